@@ -1,0 +1,193 @@
+// UTF-8 / UTF-16 conversions with replacement of invalid sequences.
+#include "cef_string.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char32_t kReplacement = 0xFFFD;
+
+// Decodes one scalar value from UTF-8 at s[*i], advancing *i. Returns false
+// (and the replacement character) for an invalid or truncated sequence, having
+// consumed the longest invalid prefix.
+bool DecodeUTF8(const unsigned char* s, size_t len, size_t* i, char32_t* cp) {
+  unsigned char c = s[*i];
+  if (c < 0x80) {
+    *cp = c;
+    ++*i;
+    return true;
+  }
+  size_t need;
+  char32_t value;
+  char32_t min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1, value = c & 0x1F, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2, value = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3, value = c & 0x07, min = 0x10000;
+  } else {
+    *cp = kReplacement;
+    ++*i;
+    return false;
+  }
+  size_t j = *i + 1;
+  for (size_t k = 0; k < need; ++k, ++j) {
+    if (j >= len || (s[j] & 0xC0) != 0x80) {
+      *cp = kReplacement;
+      *i = j;
+      return false;
+    }
+    value = (value << 6) | (s[j] & 0x3F);
+  }
+  *i = j;
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    *cp = kReplacement;
+    return false;
+  }
+  *cp = value;
+  return true;
+}
+
+void AppendUTF8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void FreeUTF16(char16* str) { free(str); }
+void FreeUTF8(char* str) { free(str); }
+
+}  // namespace
+
+bool CefUTF8ToUTF16(const char* src, size_t src_len, std::u16string* output) {
+  output->clear();
+  if (!src) return true;
+  output->reserve(src_len);
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
+  bool valid = true;
+  size_t i = 0;
+  // ASCII runs are the common case: copy them without decoding.
+  while (i < src_len) {
+    if (s[i] < 0x80) {
+      output->push_back(static_cast<char16>(s[i++]));
+      continue;
+    }
+    char32_t cp;
+    if (!DecodeUTF8(s, src_len, &i, &cp)) valid = false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      output->push_back(static_cast<char16>(0xD800 + (cp >> 10)));
+      output->push_back(static_cast<char16>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      output->push_back(static_cast<char16>(cp));
+    }
+  }
+  return valid;
+}
+
+bool CefUTF16ToUTF8(const char16* src, size_t src_len, std::string* output) {
+  output->clear();
+  if (!src) return true;
+  output->reserve(src_len);
+  bool valid = true;
+  for (size_t i = 0; i < src_len; ++i) {
+    char32_t c = src[i];
+    if (c < 0x80) {
+      output->push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < src_len && src[i + 1] >= 0xDC00 &&
+        src[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+      valid = false;
+    }
+    AppendUTF8(c, output);
+  }
+  return valid;
+}
+
+extern "C" {
+
+int cef_string_utf16_set(const char16* src, size_t src_len, cef_string_utf16_t* output,
+                         int copy) {
+  cef_string_utf16_clear(output);
+  if (!src || src_len == 0) return 1;
+  if (!copy) {
+    output->str = const_cast<char16*>(src);
+    output->length = src_len;
+    output->dtor = nullptr;
+    return 1;
+  }
+  output->str = static_cast<char16*>(malloc((src_len + 1) * sizeof(char16)));
+  if (!output->str) return 0;
+  memcpy(output->str, src, src_len * sizeof(char16));
+  output->str[src_len] = 0;
+  output->length = src_len;
+  output->dtor = FreeUTF16;
+  return 1;
+}
+
+int cef_string_utf8_to_utf16(const char* src, size_t src_len, cef_string_utf16_t* output) {
+  std::u16string out;
+  bool valid = CefUTF8ToUTF16(src, src_len, &out);
+  if (!cef_string_utf16_set(out.data(), out.size(), output, 1)) return 0;
+  return valid ? 1 : 0;
+}
+
+int cef_string_utf16_to_utf8(const char16* src, size_t src_len, cef_string_utf8_t* output) {
+  std::string out;
+  bool valid = CefUTF16ToUTF8(src, src_len, &out);
+  cef_string_utf8_clear(output);
+  if (!out.empty()) {
+    output->str = static_cast<char*>(malloc(out.size() + 1));
+    if (!output->str) return 0;
+    memcpy(output->str, out.data(), out.size());
+    output->str[out.size()] = 0;
+    output->length = out.size();
+    output->dtor = FreeUTF8;
+  }
+  return valid ? 1 : 0;
+}
+
+int cef_string_utf16_cmp(const cef_string_utf16_t* str1, const cef_string_utf16_t* str2) {
+  size_t n1 = str1 ? str1->length : 0, n2 = str2 ? str2->length : 0;
+  size_t n = n1 < n2 ? n1 : n2;
+  for (size_t i = 0; i < n; ++i) {
+    if (str1->str[i] != str2->str[i]) return str1->str[i] < str2->str[i] ? -1 : 1;
+  }
+  return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+void cef_string_utf16_clear(cef_string_utf16_t* str) {
+  if (!str) return;
+  if (str->dtor && str->str) str->dtor(str->str);
+  str->str = nullptr;
+  str->length = 0;
+  str->dtor = nullptr;
+}
+
+void cef_string_utf8_clear(cef_string_utf8_t* str) {
+  if (!str) return;
+  if (str->dtor && str->str) str->dtor(str->str);
+  str->str = nullptr;
+  str->length = 0;
+  str->dtor = nullptr;
+}
+
+}  // extern "C"

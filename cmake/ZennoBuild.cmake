@@ -1,0 +1,73 @@
+# Compiler settings, output layout and component selection shared by every target.
+
+# The build tree mirrors the install layout, so everything runs from build/ as it
+# would from an installation.
+set(ZENNO_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(ZENNO_LIBEXEC_DIR ${CMAKE_BINARY_DIR}/lib/zenno)
+set(ZENNO_SHARE_DIR ${CMAKE_BINARY_DIR}/share/zenno)
+set(ZENNO_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
+set(ZENNO_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
+set(ZENNO_BENCH_DIR ${CMAKE_BINARY_DIR}/bench)
+file(MAKE_DIRECTORY ${ZENNO_BIN_DIR} ${ZENNO_LIBEXEC_DIR} ${ZENNO_SHARE_DIR} ${ZENNO_PYTHON_DIR})
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ZENNO_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/static)
+
+include(GNUInstallDirs)
+
+add_compile_options(-Wall -Wextra
+  # Log lines name source files relative to the source root: __FILE__ carries the
+  # marker "/Zenno/" that the code logger strips.
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=/Zenno/)
+
+if(ZENNO_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZENNO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ZENNO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZENNO_SANITIZE must be address, thread or empty")
+endif()
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# zenno_component_enabled(<path> <out-var>): whether <path> (e.g. "modules/mimehdr")
+# is selected by ZENNO_COMPONENTS, either by itself or through a parent folder.
+function(zenno_component_enabled path out)
+  if(ZENNO_COMPONENTS STREQUAL "all")
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  foreach(selected IN LISTS ZENNO_COMPONENTS)
+    string(LENGTH "${selected}" _len)
+    string(SUBSTRING "${path}" 0 ${_len} _prefix)
+    # A selection names this folder, one of its parents, or one of its children.
+    string(LENGTH "${path}" _plen)
+    string(SUBSTRING "${selected}" 0 ${_plen} _child_prefix)
+    if(selected STREQUAL path OR (_prefix STREQUAL selected AND path MATCHES "^${selected}/")
+       OR (_child_prefix STREQUAL path AND selected MATCHES "^${path}/"))
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# zenno_add_subdirectories(): adds every child folder of the current source folder
+# that has a CMakeLists.txt and is selected.
+function(zenno_add_subdirectories)
+  file(RELATIVE_PATH _here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(child IN LISTS _children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      zenno_component_enabled(${_here}/${child} _enabled)
+      if(_enabled)
+        add_subdirectory(${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()
