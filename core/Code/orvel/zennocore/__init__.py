@@ -1,0 +1,1 @@
+"""The Zenno reference Core: request handling, the mail store and its helpers."""

@@ -1,0 +1,139 @@
+"""Request dispatch of the reference Core.
+
+A request is (operation, JSON arguments, request id); the answer is
+(operation, JSON result, request id) where the result is {"ok": true,
+"result": ...} or {"ok": false, "error": "..."}. "ping" answers with its
+arguments unchanged, so a page can measure the round trip.
+"""
+
+import json
+import os
+import sys
+import time
+
+from . import codecs_ops
+from . import fetch
+from . import headers
+from .mailstore import MailStore
+
+
+def _text(value):
+    return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+
+
+class RequestError(Exception):
+    """A request that cannot be served; its text goes back to the page."""
+
+
+class Core:
+    def __init__(self, script_path, plugin_dir, first_text, second_text, base_url, debug,
+                 console, components_dir, core_dir):
+        self.script_path = script_path
+        self.plugin_dir = plugin_dir
+        self.first_text = first_text
+        self.second_text = second_text
+        self.base_url = base_url
+        self.debug = debug
+        self.console = console
+        self.components_dir = components_dir
+        self.core_dir = core_dir
+        self.wants_close = False
+        self.handled = 0
+        self.started = time.time()
+        self._store = None
+        self._operations = {
+            "version": self.op_version,
+            "stats": self.op_stats,
+            "echo": lambda args: args,
+            "quit": self.op_quit,
+            "parse_header": headers.parse_header,
+            "parse_addresses": headers.parse_addresses,
+            "decode_header": headers.decode_header,
+            "parse_fetch": fetch.parse_fetch,
+            "decode": codecs_ops.decode,
+            "encode": codecs_ops.encode,
+            "import_mbox": self.op_import_mbox,
+            "list_messages": self.op_list_messages,
+            "get_message": self.op_get_message,
+            "count_messages": self.op_count_messages,
+        }
+
+    # -- dispatch ---------------------------------------------------------
+
+    def handle(self, operation, arguments, request_id):
+        """Answers one request; returns the reply triple."""
+        self.handled += 1
+        if operation == b"ping":
+            return (operation, arguments, request_id)
+        name = _text(operation)
+        handler = self._operations.get(name)
+        try:
+            if handler is None:
+                raise RequestError("unknown operation: %s" % name)
+            try:
+                args = json.loads(arguments.decode("utf-8")) if arguments else {}
+            except ValueError as exc:
+                raise RequestError("arguments are not JSON: %s" % exc)
+            if not isinstance(args, dict):
+                raise RequestError("arguments must be a JSON object")
+            reply = {"ok": True, "result": handler(args)}
+        except (RequestError, ValueError, TypeError, KeyError, OSError) as exc:
+            reply = {"ok": False, "error": str(exc) or exc.__class__.__name__}
+        except Exception as exc:  # keep serving whatever one request does
+            reply = {"ok": False, "error": "%s: %s" % (exc.__class__.__name__, exc)}
+        return (name, json.dumps(reply, separators=(",", ":")), request_id)
+
+    def close(self):
+        if self._store is not None:
+            self._store.close()
+            self._store = None
+
+    # -- operations -------------------------------------------------------
+
+    def op_version(self, args):
+        version_file = os.path.join(self.core_dir, "version.txt")
+        with open(version_file, "r", encoding="utf-8") as handle:
+            version = handle.readline().strip()
+        return {
+            "version": version,
+            "python": sys.version.split()[0],
+            "target": getattr(sys, "orvel_target", None),
+            "arch": getattr(sys, "orvel_arch", None),
+            "darwinver": getattr(sys, "darwinver", None),
+            "optimize": sys.flags.optimize,
+            "plugin_dir": self.plugin_dir,
+            "base_url": self.base_url,
+            "texts": [self.first_text, self.second_text],
+            "debug": self.debug,
+            "console": self.console,
+            "script": self.script_path,
+        }
+
+    def op_stats(self, args):
+        return {"handled": self.handled, "uptime": time.time() - self.started}
+
+    def op_quit(self, args):
+        self.wants_close = True
+        return {"closing": True}
+
+    def _mail_store(self):
+        if self._store is None:
+            self._store = MailStore(os.path.join(self.plugin_dir, "mail.db"))
+        return self._store
+
+    def op_import_mbox(self, args):
+        path = args.get("path")
+        if not isinstance(path, str) or not path:
+            raise RequestError("import_mbox needs a path")
+        return self._mail_store().import_mbox(path, folder=str(args.get("folder", "INBOX")))
+
+    def op_list_messages(self, args):
+        return self._mail_store().list_messages(
+            folder=args.get("folder"), limit=int(args.get("limit", 50)),
+            offset=int(args.get("offset", 0)), order=str(args.get("order", "date")))
+
+    def op_get_message(self, args):
+        return self._mail_store().get_message(int(args["id"]))
+
+    def op_count_messages(self, args):
+        return self._mail_store().count(folder=args.get("folder"))

@@ -1,0 +1,44 @@
+"""Header operations on mimehdr, with results made JSON-ready."""
+
+import mimehdr
+
+
+def to_bytes(value):
+    if isinstance(value, bytes):
+        return value
+    if isinstance(value, str):
+        return value.encode("utf-8", "surrogateescape")
+    raise TypeError("expected a text")
+
+
+def text(value):
+    return value.decode("utf-8", "replace")
+
+
+def decode_words(raw):
+    """A header value with encoded words as one Unicode text."""
+    parts = []
+    for chunk, charset in mimehdr.decode_header(raw):
+        name = charset.decode("ascii", "replace") if charset else "utf-8"
+        try:
+            parts.append(chunk.decode(name, "replace"))
+        except LookupError:
+            parts.append(chunk.decode("latin-1"))
+    return "".join(parts)
+
+
+def parse_header(args):
+    parsed = mimehdr.parse_header(to_bytes(args["text"]), bool(args.get("lowercase")) is True)
+    return {text(k): [text(v) for v in values] for k, values in parsed.items()}
+
+
+def parse_addresses(args):
+    return [[text(name), text(addr)] for name, addr in mimehdr.parse_addresses(to_bytes(args["text"]))]
+
+
+def decode_header(args):
+    words = mimehdr.decode_header(to_bytes(args["text"]))
+    return {
+        "words": [[text(chunk), text(cs) if cs is not None else None] for chunk, cs in words],
+        "text": decode_words(to_bytes(args["text"])),
+    }

@@ -1,0 +1,108 @@
+import json
+import os
+import email.generator
+import email.message
+import email.policy
+import io
+
+import pytest
+
+from conftest import CORE_DIR
+
+
+def make_mbox(path, count):
+    """An mbox with encoded subjects, quoted names, Base64, QP and attachments."""
+    out = io.BytesIO()
+    for i in range(count):
+        msg = email.message.EmailMessage(policy=email.policy.SMTP)
+        msg["From"] = '"Doe, Jane %d" <jane%d@example.org>' % (i, i)
+        msg["To"] = "bob@example.org, Amy <amy@example.org>"
+        msg["Subject"] = "Café report %d ✓" % i
+        msg["Date"] = "Mon, %d Jan 2024 10:00:00 +0000" % (i % 28 + 1)
+        msg["Message-ID"] = "<m%d@example.org>" % i
+        msg.set_content("Hello número %d\nFrom the team\n" % i,
+                        cte="quoted-printable" if i % 2 else "base64")
+        if i % 3 == 0:
+            msg.add_attachment(bytes(range(256)) * 4, maintype="application",
+                               subtype="octet-stream", filename="data%d.bin" % i)
+        out.write(b"From jane@example.org Mon Jan  1 10:00:00 2024\n")
+        out.write(msg.as_bytes(policy=email.policy.SMTP.clone(linesep="\n")))
+        out.write(b"\n")
+    path.write_bytes(out.getvalue())
+
+
+def test_requests_are_answered_in_order(connection):
+    for rid in (1, 2, 3):
+        connection.send("ping", "payload-%d" % rid, rid)
+    answers = [connection.receive() for _ in range(3)]
+    assert answers == [(b"ping", b"payload-%d" % r, r) for r in (1, 2, 3)]
+
+
+def test_version_and_errors(connection):
+    version = connection.call("version")
+    with open(os.path.join(CORE_DIR, "version.txt")) as handle:
+        assert version["result"]["version"] == handle.read().strip()
+    assert connection.call("nonsense") == {"ok": False, "error": "unknown operation: nonsense"}
+    connection.send("echo", "{not json", 9)
+    name, reply, rid = connection.receive()
+    assert rid == 9 and json.loads(reply)["ok"] is False
+    # The connection keeps serving after failed requests.
+    assert connection.call("echo", {"x": [1, 2]})["result"] == {"x": [1, 2]}
+
+
+def test_disconnect_ends_the_loop(connection):
+    connection.call("ping")
+    connection.disconnect()
+    assert not connection.thread.is_alive()
+
+
+def test_quit_closes_the_outgoing_queue(connection):
+    assert connection.call("quit")["result"] == {"closing": True}
+    connection.thread.join(10)
+    assert not connection.thread.is_alive()
+    assert not connection.from_core.is_open()
+
+
+@pytest.mark.parametrize("operation,arguments,expected", [
+    ("parse_header", {"text": "Subject: hi\r\nX-A: 1\r\nX-A:  2\r\n\r\nbody", "lowercase": True},
+     {"subject": ["hi"], "x-a": ["1", "2"]}),
+    ("parse_addresses", {"text": 'To: "Doe, John" <jd>, amy (Amy)'}, [["Doe, John", "jd"], ["", "amy"]]),
+    ("decode", {"encoding": "quoted-printable", "text": "a=3Db"}, {"length": 3, "text": "a=b"}),
+    ("decode", {"encoding": "base64", "text": "aGVsbG8="}, {"length": 5, "text": "hello"}),
+    ("encode", {"encoding": "json32", "text": "\u0001\u0002\u0003"}, {"text": "[0x01020300]"}),
+    ("parse_fetch", {"text": '* 1 FETCH (UID 7 FLAGS (\\Seen) RFC822.SIZE 12)', "lines": True},
+     {"count": 1, "messages": [{"seq": 1, "uid": 7, "flags": ["\\Seen"], "size": 12}]}),
+])
+def test_accelerated_operations(connection, operation, arguments, expected):
+    assert connection.call(operation, arguments) == {"ok": True, "result": expected}
+
+
+def test_decode_header_joins_encoded_words(connection):
+    result = connection.call("decode_header", {"text": "=?UTF-8?Q?caf=C3=A9_au_lait?="})["result"]
+    assert result["text"] == "café au lait"
+    assert result["words"] == [["café au lait", "utf-8"]]
+
+
+def test_import_and_list_mailbox(connection, tmp_path):
+    mbox = tmp_path / "sample.mbox"
+    make_mbox(mbox, 30)
+    imported = connection.call("import_mbox", {"path": str(mbox)})["result"]
+    assert imported["imported"] == 30
+    assert connection.call("count_messages")["result"] == 30
+    rows = connection.call("list_messages", {"limit": 5, "order": "date"})["result"]
+    assert len(rows) == 5
+    first = rows[0]
+    assert set(first) >= {"id", "subject", "from_name", "from_addr", "date", "preview"}
+    assert first["subject"].startswith("Café report") and first["subject"].endswith("✓")
+    assert first["from_name"].startswith("Doe, Jane") and first["from_addr"].startswith("jane")
+    assert "Hello número" in first["preview"]
+    by_id = {row["id"]: row for row in connection.call("list_messages", {"limit": 100})["result"]}
+    with_attachment = [r for r in by_id.values() if r["attachments"]]
+    assert len(with_attachment) == 10
+    assert with_attachment[0]["attachments"][0]["size"] == 1024
+    assert os.path.exists(tmp_path / "mail.db")
+
+
+def test_import_of_missing_file_is_an_error(connection, tmp_path):
+    reply = connection.call("import_mbox", {"path": str(tmp_path / "absent.mbox")})
+    assert reply["ok"] is False and "absent.mbox" in reply["error"]
