@@ -43,11 +43,22 @@ typedef enum {
   VTYPE_LIST,
 } cef_value_type_t;
 
+// Why a frame is about to navigate.
+typedef enum {
+  NAVIGATION_LINK_CLICKED = 0,
+  NAVIGATION_FORM_SUBMITTED,
+  NAVIGATION_BACK_FORWARD,
+  NAVIGATION_RELOAD,
+  NAVIGATION_FORM_RESUBMITTED,
+  NAVIGATION_OTHER,
+} cef_navigation_type_t;
+
 }  // extern "C"
 
 typedef cef_thread_id_t CefThreadId;
 typedef cef_process_id_t CefProcessId;
 typedef cef_value_type_t CefValueType;
+typedef cef_navigation_type_t CefNavigationType;
 
 // How many named threads there are (identifiers are 0 to kCefThreadCount - 1).
 constexpr int kCefThreadCount = 4;
