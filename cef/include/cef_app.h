@@ -1,0 +1,44 @@
+// The application object a process hands to the runtime.
+#ifndef ZENNO_CEF_INCLUDE_CEF_APP_H_
+#define ZENNO_CEF_INCLUDE_CEF_APP_H_
+
+#include "cef_base.h"
+#include "cef_string.h"
+
+class CefBrowserProcessHandler;
+class CefCommandLine;
+class CefRenderProcessHandler;
+class CefResourceBundleHandler;
+class CefSchemeRegistrar;
+
+// The arguments of main().
+class CefMainArgs {
+ public:
+  CefMainArgs() : argc(0), argv(nullptr) {}
+  CefMainArgs(int argc_arg, char** argv_arg) : argc(argc_arg), argv(argv_arg) {}
+
+  int argc;
+  char** argv;
+};
+
+// Callbacks of the process as a whole. Each has a default that does nothing or
+// returns null.
+class CefApp : public virtual CefBase {
+ public:
+  // Before the command line is used to start the runtime; `process_type` is
+  // empty in the browser process.
+  virtual void OnBeforeCommandLineProcessing(const CefString& process_type,
+                                             CefRefPtr<CefCommandLine> command_line) {
+    (void)process_type;
+    (void)command_line;
+  }
+  // Registers the process's custom schemes, in every process.
+  virtual void OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) {
+    (void)registrar;
+  }
+  virtual CefRefPtr<CefResourceBundleHandler> GetResourceBundleHandler() { return nullptr; }
+  virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() { return nullptr; }
+  virtual CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() { return nullptr; }
+};
+
+#endif  // ZENNO_CEF_INCLUDE_CEF_APP_H_
