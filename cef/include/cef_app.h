@@ -41,4 +41,7 @@ class CefApp : public virtual CefBase {
   virtual CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() { return nullptr; }
 };
 
+// CefExecuteProcess, which CEF declares beside CefApp.
+#include "cef_process.h"
+
 #endif  // ZENNO_CEF_INCLUDE_CEF_APP_H_
