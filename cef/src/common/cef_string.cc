@@ -3,69 +3,13 @@
 
 #include <cstdlib>
 
+#include "common/utf8.h"
+
 namespace {
 
-const char32_t kReplacement = 0xFFFD;
-
-// Decodes one scalar value from UTF-8 at s[*i], advancing *i. Returns false
-// (and the replacement character) for an invalid or truncated sequence, having
-// consumed the longest invalid prefix.
-bool DecodeUTF8(const unsigned char* s, size_t len, size_t* i, char32_t* cp) {
-  unsigned char c = s[*i];
-  if (c < 0x80) {
-    *cp = c;
-    ++*i;
-    return true;
-  }
-  size_t need;
-  char32_t value;
-  char32_t min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1, value = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2, value = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3, value = c & 0x07, min = 0x10000;
-  } else {
-    *cp = kReplacement;
-    ++*i;
-    return false;
-  }
-  size_t j = *i + 1;
-  for (size_t k = 0; k < need; ++k, ++j) {
-    if (j >= len || (s[j] & 0xC0) != 0x80) {
-      *cp = kReplacement;
-      *i = j;
-      return false;
-    }
-    value = (value << 6) | (s[j] & 0x3F);
-  }
-  *i = j;
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    *cp = kReplacement;
-    return false;
-  }
-  *cp = value;
-  return true;
-}
-
-void AppendUTF8(char32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+using cefimpl::AppendUTF8;
+using cefimpl::DecodeUTF8;
+using cefimpl::kReplacementCharacter;
 
 void FreeUTF16(char16* str) { free(str); }
 void FreeUTF8(char* str) { free(str); }
@@ -114,7 +58,7 @@ bool CefUTF16ToUTF8(const char16* src, size_t src_len, std::string* output) {
       c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
+      c = kReplacementCharacter;
       valid = false;
     }
     AppendUTF8(c, output);
