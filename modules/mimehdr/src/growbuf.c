@@ -1,0 +1,46 @@
+#include "growbuf.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { MH_GROWBUF_FIRST = 1024 };
+
+int mh_growbuf_reserve(mh_growbuf *buf, size_t extra)
+{
+    if (extra > SIZE_MAX - 1 - buf->len)
+        return -1;
+    size_t need = buf->len + extra;
+    if (need <= buf->cap && buf->data != NULL)
+        return 0;
+    size_t cap = buf->cap ? buf->cap : MH_GROWBUF_FIRST;
+    while (cap < need) {
+        if (cap > (SIZE_MAX - 1) / 2)
+            return -1;
+        cap *= 2;
+    }
+    char *data = realloc(buf->data, cap + 1);
+    if (data == NULL)
+        return -1;
+    buf->data = data;
+    buf->cap = cap;
+    return 0;
+}
+
+int mh_growbuf_append(mh_growbuf *buf, const char *bytes, size_t n)
+{
+    if (mh_growbuf_reserve(buf, n) != 0)
+        return -1;
+    if (n)
+        memcpy(buf->data + buf->len, bytes, n);
+    buf->len += n;
+    buf->data[buf->len] = '\0';
+    return 0;
+}
+
+void mh_growbuf_free(mh_growbuf *buf)
+{
+    free(buf->data);
+    buf->data = NULL;
+    buf->len = buf->cap = 0;
+}
