@@ -9,6 +9,7 @@
 #ifndef ZENNO_CEF_INCLUDE_CEF_RUNNABLE_H_
 #define ZENNO_CEF_INCLUDE_CEF_RUNNABLE_H_
 
+#include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -24,8 +25,7 @@ class CefRunnableMethod : public CefTask {
       : object_(object), method_(method), params_(std::move(params)...) {}
 
   void Execute() override {
-    T* object = object_.get();
-    std::apply([&](Params&... p) { (object->*method_)(p...); }, params_);
+    std::apply([this](Params&... p) { std::invoke(method_, object_.get(), p...); }, params_);
   }
 
  private:
