@@ -19,26 +19,30 @@ void FreeUTF8(char* str) { free(str); }
 bool CefUTF8ToUTF16(const char* src, size_t src_len, std::u16string* output) {
   output->clear();
   if (!src) return true;
-  output->reserve(src_len);
+  // Every input byte yields at most one code unit (a four-byte sequence gives a
+  // surrogate pair), so the result fits in src_len units: write in place.
+  output->resize(src_len);
+  char16* out = &(*output)[0];
   const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
   bool valid = true;
-  size_t i = 0;
-  // ASCII runs are the common case: copy them without decoding.
+  size_t i = 0, n = 0;
   while (i < src_len) {
+    // ASCII runs are the common case: copy them without decoding.
     if (s[i] < 0x80) {
-      output->push_back(static_cast<char16>(s[i++]));
+      out[n++] = s[i++];
       continue;
     }
     char32_t cp;
     if (!DecodeUTF8(s, src_len, &i, &cp)) valid = false;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      output->push_back(static_cast<char16>(0xD800 + (cp >> 10)));
-      output->push_back(static_cast<char16>(0xDC00 + (cp & 0x3FF)));
+      out[n++] = static_cast<char16>(0xD800 + (cp >> 10));
+      out[n++] = static_cast<char16>(0xDC00 + (cp & 0x3FF));
     } else {
-      output->push_back(static_cast<char16>(cp));
+      out[n++] = static_cast<char16>(cp);
     }
   }
+  output->resize(n);
   return valid;
 }
 
