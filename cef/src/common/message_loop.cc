@@ -18,6 +18,7 @@ namespace cefimpl {
 
 namespace {
 const uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+const int64_t kMaxDelayMs = int64_t(100) * 365 * 24 * 3600 * 1000;  // a century
 }  // namespace
 
 MessageLoop::MessageLoop(CefThreadId thread_id)
@@ -40,6 +41,8 @@ bool MessageLoop::PostTask(CefRefPtr<CefTask> task, int64_t delay_ms) {
   if (!accepting_) return false;
   uint64_t seq = next_seq_++;
   if (delay_ms > 0) {
+    // A delay beyond any sensible wait is capped, so the deadline cannot overflow.
+    delay_ms = std::min<int64_t>(delay_ms, kMaxDelayMs);
     Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
     bool earliest = delayed_.empty() || due < delayed_.begin()->first.first;
     delayed_.emplace(std::make_pair(due, seq), std::move(task));
@@ -139,7 +142,10 @@ void MessageLoop::RunUntilIdle() {
 bool MessageLoop::RunUntilEmpty(int64_t max_wait_ms) {
   Clock::time_point end = Clock::now() + std::chrono::milliseconds(max_wait_ms);
   for (;;) {
-    RunUntilIdle();
+    // Checked per round, so that tasks which keep re-posting themselves cannot
+    // hold the caller past its limit.
+    while (RunReady() > 0 && Clock::now() < end) {
+    }
     int delay = NextDelayMs();
     if (delay < 0) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());

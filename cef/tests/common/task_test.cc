@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -185,6 +187,16 @@ TEST_F(TaskTest, DelayedTasksRunWhenDueInDeadlineOrder) {
   EXPECT_GT(loop->NextDelayMs(), 0);
 }
 
+TEST_F(TaskTest, HugeDelayIsFarAwayNotOverdue) {
+  auto loop = cefimpl::BindCurrentThread(TID_RENDERER);
+  int ran = 0;
+  ASSERT_TRUE(CefPostDelayedTask(TID_RENDERER, NewCefRunnableFunction([&] { ++ran; }),
+                                 std::numeric_limits<int64>::max()));
+  EXPECT_EQ(loop->NextDelayMs(), std::numeric_limits<int>::max());
+  loop->RunUntilIdle();
+  EXPECT_EQ(ran, 0);
+}
+
 TEST_F(TaskTest, DelayedTaskOnAStartedThread) {
   ASSERT_TRUE(cefimpl::StartThread(TID_FILE));
   Signal done;
@@ -215,6 +227,9 @@ TEST_F(TaskTest, RunReadyLeavesTasksPostedMeanwhile) {
     EXPECT_EQ(loop->RunReady(), 1u);
     EXPECT_EQ(runs, round);
   }
+  // Waiting for an empty queue gives up at its limit instead of spinning forever.
+  EXPECT_FALSE(loop->RunUntilEmpty(20));
+  EXPECT_GT(runs, 3);
   cefimpl::UnbindCurrentThread();
   // Nothing queued and nothing posted: the descriptor is quiet.
   auto fresh = cefimpl::BindCurrentThread(TID_RENDERER);
