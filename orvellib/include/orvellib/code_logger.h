@@ -1,0 +1,43 @@
+// Writers that prefix each line with the source position of the statement
+// that logs.
+#pragma once
+
+#include <string>
+
+#include "orvellib/log.h"
+
+namespace orvellib {
+
+// Writes "<file>, <function> (<line>): <message>" to a Log. The file is given
+// without its prefix up to and including the first "/Zenno/" (SRC_ROOT).
+// One logger may be called any number of times; each call writes one line.
+class CodeLogger {
+ public:
+  CodeLogger(Log& log, const char* file, const char* function, int line);
+
+  // printf-style; throws tstring_format_error on a bad format.
+  void operator()(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+ protected:
+  Log& log_;
+  std::string file_;
+  std::string function_;
+  int line_;
+};
+
+// Writes "<file>, function <function>, line <line>: <message>" to the Log and
+// to standard error, then aborts the process. For failures the library cannot
+// continue after.
+class CodeLoggerAbort : public CodeLogger {
+ public:
+  using CodeLogger::CodeLogger;
+
+  [[noreturn]] void operator()(const char* format, ...) const
+      __attribute__((format(printf, 2, 3)));
+};
+
+}  // namespace orvellib
+
+// The logger for the current statement: ORVELLIB_LOG(orvellib::dlog)("x %d", 1);
+#define ORVELLIB_LOG(log) ::orvellib::CodeLogger((log), __FILE__, __func__, __LINE__)
+#define ORVELLIB_ABORT(log) ::orvellib::CodeLoggerAbort((log), __FILE__, __func__, __LINE__)

@@ -1,0 +1,78 @@
+// The process log: one append-only text file with size-based rotation.
+//
+// Every line reads "[MM/DD/YYYY hh:mm:ss.mmm <zone> ><thread>] <text>", where the
+// zone is the local offset from UTC as sign, hours and two-digit minutes
+// ("+000", "-500", "+530") and the thread is the writer's library thread name
+// or its system identifier in hexadecimal ("0x7f...").
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "orvellib/mutex.h"
+
+namespace orvellib {
+
+class Log {
+ public:
+  // Closed, no path, no rotation (maximum size 0) and backups -1.
+  Log();
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+  // Rotation threshold in bytes (0 or less: never rotate) and the number of
+  // numbered backups ("<path>.1" is the newest). A negative backup count also
+  // makes every open truncate the file. Read at each write and each open.
+  void configure(long long maximumSize, int backups);
+
+  // Closes an open descriptor, then opens `path` (0600, append, create).
+  bool open(const std::string& path);
+  // Re-opens the stored path.
+  bool open();
+  // Writes to the stream's descriptor from now on; the path is cleared, so
+  // nothing rotates. The stream stays the caller's.
+  bool open(FILE* stream);
+  // False when the log was not open, else whether close(2) succeeded.
+  bool close();
+  bool isOpen() const { return fd_.load(std::memory_order_relaxed) != -1; }
+
+  // Writes one line with a single write(2); true when all of it was written.
+  // A closed log drops the line and returns false. Safe from any thread: lines
+  // never interleave and rotation never splits one.
+  bool writeln(const std::string& text);
+  // printf-style `writeln`; throws tstring_format_error on a bad format.
+  bool log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A line of 80 hyphen-minus characters.
+  bool mark();
+
+  // The local time now, with milliseconds and the zone as sign ('-' west of
+  // UTC, '+' otherwise), hours and minutes. On failure everything is zero, the
+  // sign is ' ' and the result is false.
+  static bool get_time(struct tm& local, unsigned& milliseconds, char& zoneSign, int& zoneHours,
+                       int& zoneMinutes);
+
+ private:
+  // Both run under mutex_, just before a line of `lineLength` bytes is written.
+  void rotate_if_needed(int lineLength);
+  bool rotate();
+  bool openLocked();
+
+  Mutex_posix mutex_;
+  std::string path_;
+  // Atomic because writers test them before taking the mutex and
+  // configure/close run without it.
+  std::atomic<int> fd_;
+  std::atomic<long long> maximumSize_;
+  std::atomic<int> backups_;
+};
+
+// The process-wide log, closed until the application opens it.
+extern Log dlog;
+
+// The marker that ends the build's source-root prefix in __FILE__.
+extern const char SRC_ROOT[];
+
+}  // namespace orvellib

@@ -1,0 +1,25 @@
+// The user's and the installation's standard directories.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The directory where the application keeps its per-user data; an attempt is
+// made to create it (0700) when missing. On Linux $XDG_DATA_HOME when it is an
+// absolute path, else $HOME/.local/share; "" when neither is known.
+std::string userDataDirectory();
+
+// The user's desktop. On Linux XDG_DESKTOP_DIR from user-dirs.dirs in
+// $XDG_CONFIG_HOME (else $HOME/.config), else $HOME/Desktop. "" without a home.
+std::string userDesktopDirectory();
+
+// The installation's resources directory, found from the running executable.
+std::string resourcesDirectory();
+
+// The resources directory of an installation holding `executable`:
+// "<prefix>/share/zenno" for "<prefix>/bin/x" and "<prefix>/lib/zenno/x";
+// "" for an executable in any other place.
+std::string resourcesDirectoryFor(const std::string& executable);
+
+}  // namespace platform
