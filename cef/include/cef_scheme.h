@@ -4,12 +4,11 @@
 #define ZENNO_CEF_INCLUDE_CEF_SCHEME_H_
 
 #include "cef_base.h"
+#include "cef_browser.h"
+#include "cef_frame.h"
 #include "cef_request.h"
 #include "cef_resource_handler.h"
 #include "cef_string.h"
-
-class CefBrowser;
-class CefFrame;
 
 // Handed to CefApp::OnRegisterCustomSchemes during start-up.
 class CefSchemeRegistrar : public virtual CefBase {

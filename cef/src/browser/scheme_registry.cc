@@ -1,0 +1,88 @@
+#include "browser/scheme_registry.h"
+
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct Registry {
+  std::mutex mutex;
+  // (scheme, domain) -> factory; the domain is empty for "every URL".
+  std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
+};
+
+Registry& GetRegistry() {
+  static Registry* registry = new Registry();  // lives as long as the process
+  return *registry;
+}
+
+// The host of a URL with an authority ("scheme://host:port/..."), lower case.
+std::string HostOf(const std::string& url) {
+  size_t start = url.find("://");
+  if (start == std::string::npos) return std::string();
+  start += 3;
+  size_t end = url.find_first_of("/?#", start);
+  std::string host = url.substr(start, end == std::string::npos ? end : end - start);
+  size_t at = host.rfind('@');
+  if (at != std::string::npos) host = host.substr(at + 1);
+  size_t colon = host.rfind(':');
+  if (colon != std::string::npos && host.find(']', colon) == std::string::npos)
+    host = host.substr(0, colon);
+  return Lower(host);
+}
+
+}  // namespace
+
+namespace cef_browser {
+
+std::string SchemeOf(const std::string& url) {
+  size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return std::string();
+  for (size_t i = 0; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.') || (i == 0 && !std::isalpha(c)))
+      return std::string();
+  }
+  return Lower(url.substr(0, colon));
+}
+
+CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
+                                                            std::string* scheme) {
+  *scheme = SchemeOf(url);
+  if (scheme->empty()) return nullptr;
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.factories.find({*scheme, HostOf(url)});
+  if (it == r.factories.end()) it = r.factories.find({*scheme, std::string()});
+  return it == r.factories.end() ? nullptr : it->second;
+}
+
+}  // namespace cef_browser
+
+bool CefRegisterSchemeHandlerFactory(const CefString& scheme_name, const CefString& domain_name,
+                                     CefRefPtr<CefSchemeHandlerFactory> factory) {
+  std::string scheme = Lower(scheme_name.ToString());
+  if (scheme.empty()) return false;
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto key = std::make_pair(scheme, Lower(domain_name.ToString()));
+  if (factory)
+    r.factories[key] = factory;
+  else
+    r.factories.erase(key);
+  return true;
+}
+
+bool CefClearSchemeHandlerFactories() {
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.factories.clear();
+  return true;
+}

@@ -1,0 +1,22 @@
+// The scheme handler factories registered in this process.
+#ifndef ZENNO_CEF_SRC_BROWSER_SCHEME_REGISTRY_H_
+#define ZENNO_CEF_SRC_BROWSER_SCHEME_REGISTRY_H_
+
+#include <string>
+
+#include "cef_scheme.h"
+
+namespace cef_browser {
+
+// The factory for `url`: one registered for its scheme and host, else one for
+// its scheme with an empty domain, else null. `scheme` receives the URL's
+// scheme in lower case.
+CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
+                                                            std::string* scheme);
+
+// The scheme of a URL in lower case ("" when it has none).
+std::string SchemeOf(const std::string& url);
+
+}  // namespace cef_browser
+
+#endif  // ZENNO_CEF_SRC_BROWSER_SCHEME_REGISTRY_H_
