@@ -3,13 +3,15 @@
 #define ZENNO_CEF_INCLUDE_CEF_APP_H_
 
 #include "cef_base.h"
+#include "cef_browser_process_handler.h"
+#include "cef_render_process_handler.h"
 #include "cef_string.h"
 
-class CefBrowserProcessHandler;
 class CefCommandLine;
-class CefRenderProcessHandler;
-class CefResourceBundleHandler;
 class CefSchemeRegistrar;
+
+// Localized strings and resources for the runtime; this runtime asks for none.
+class CefResourceBundleHandler : public virtual CefBase {};
 
 // The arguments of main().
 class CefMainArgs {

@@ -10,9 +10,11 @@
 #include "cef_v8.h"
 
 class CefListValue;
-class CefLoadHandler;
 class CefRequest;
 class CefDOMNode;
+
+// Load-state callbacks of a render process; this runtime reports none.
+class CefLoadHandler : public virtual CefBase {};
 
 // Every callback has a default that does nothing (or returns false or null).
 class CefRenderProcessHandler : public virtual CefBase {

@@ -195,8 +195,8 @@ class CefV8Value : public virtual CefBase {
   // An accessor property served by the object's CefV8Accessor.
   virtual bool SetValue(const CefString& key, CefV8AccessControl settings,
                         CefV8PropertyAttribute attribute) = 0;
-  // Own enumerable property names in the engine's order (integer keys
-  // ascending, then strings in insertion order).
+  // The enumerable property names, own and inherited, as for-in lists them
+  // (integer keys ascending, then strings in insertion order).
   virtual bool GetKeys(std::vector<CefString>& keys) = 0;
   virtual int GetArrayLength() = 0;
 

@@ -28,6 +28,8 @@ namespace cefimpl {
 class BrowserImpl;
 class FrameImpl;
 class JsEngine;
+class V8ContextImpl;
+typedef V8ContextImpl* V8ContextImplPtr;
 
 // What the render side hands back to whoever drives it. Every call comes on
 // the renderer thread. The defaults drop everything.
@@ -128,6 +130,8 @@ class RenderHost {
   // OnUncaughtException. Returns whether the script completed.
   bool RunScript(int browser_id, int64 frame_id, const std::string& source,
                  const std::string& filename, int line = 1);
+  bool RunScript(int browser_id, int64 frame_id, const std::u16string& source,
+                 const std::string& filename, int line = 1);
 
   // Hands an incoming message to OnProcessMessageReceived; returns its result
   // (false for an unknown browser or without a handler).
@@ -142,6 +146,10 @@ class RenderHost {
 
  private:
   FrameImpl* FindFrame(int browser_id, int64 frame_id) const;
+  void DestroyFrameTree(BrowserImpl* browser, FrameImpl* frame);
+  void ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame);
+  void ReportConsole(V8ContextImplPtr context, bool error, const std::string& message,
+                     const std::string& source, int line);
 
   CefRefPtr<CefApp> app_;
   CefRefPtr<CefRenderProcessHandler> handler_;

@@ -1,0 +1,294 @@
+#include "render/js_engine.h"
+
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/ErrorReport.h>
+#include <js/Exception.h>
+#include <js/Initialization.h>
+#include <jsfriendapi.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "cef_task.h"
+#include "cef_runnable.h"
+#include "render/v8_context_impl.h"
+#include "render/v8_exception_impl.h"
+
+namespace cefimpl {
+
+namespace {
+
+// The engine that runs now, if any. Guarded by g_engine_mutex for the hand-off
+// of deletions from other threads.
+std::mutex g_engine_mutex;
+JsEngine* g_engine = nullptr;
+
+// JS_Init may run once per process and JS_ShutDown once at its end; a second
+// engine started later in the process (test kits do that) reuses the first init.
+std::once_flag g_init_once;
+bool g_init_ok = false;
+std::atomic<int> g_live_engines{0};
+
+// The engine of the calling thread: a cheap check for every value operation.
+thread_local JsEngine* t_engine = nullptr;
+
+void ShutDownAtExit() {
+  // The engine's own statics must go before the C++ runtime's; doing it with
+  // an engine context still alive would crash, so it is skipped then.
+  if (g_init_ok && g_live_engines.load() == 0) JS_ShutDown();
+}
+
+void InitOnce() {
+  g_init_ok = JS_Init();
+  if (g_init_ok) std::atexit(ShutDownAtExit);
+}
+
+const JSClass kGlobalClass = {"Window", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
+                              nullptr, nullptr, nullptr};
+
+void DrainTask() {
+  if (JsEngine* engine = JsEngine::Current()) engine->DrainDeferred();
+}
+
+}  // namespace
+
+void DeleteOnEngineThread(EngineOwned* object) {
+  JsEngine* engine;
+  {
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    engine = g_engine;
+    if (engine && !engine->OnThread()) {
+      std::lock_guard<std::mutex> deferred_lock(engine->deferred_mutex_);
+      engine->deferred_.push_back(object);
+      if (engine->drain_posted_) return;
+      engine->drain_posted_ = true;
+    } else {
+      engine = nullptr;
+    }
+  }
+  if (engine) {
+    // Posting outside the locks: the loop may release tasks that end up here.
+    CefPostTask(TID_RENDERER, NewCefRunnableFunction(&DrainTask));
+    return;
+  }
+  delete object;
+}
+
+EngineRooted::~EngineRooted() { UnlinkRoot(); }
+
+void EngineRooted::LinkRoot(JsEngine* engine) { engine->LinkRoot(this); }
+
+void EngineRooted::UnlinkRoot() {
+  if (engine_) engine_->UnlinkRoot(this);
+}
+
+JsEngine::JsEngine() {}
+
+JsEngine::~JsEngine() { Shutdown(); }
+
+bool JsEngine::Start() {
+  if (cx_) return true;
+  std::call_once(g_init_once, InitOnce);
+  if (!g_init_ok) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    if (g_engine) return false;
+    g_engine = this;
+  }
+  thread_ = std::this_thread::get_id();
+  cx_ = JS_NewContext(JS::DefaultHeapMaxBytes);
+  if (!cx_ || !JS::InitSelfHostedCode(cx_) || !js::UseInternalJobQueues(cx_)) {
+    if (cx_) JS_DestroyContext(cx_);
+    cx_ = nullptr;
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    g_engine = nullptr;
+    return false;
+  }
+  g_live_engines.fetch_add(1);
+  t_engine = this;
+  JS::RealmOptions options;
+  JSObject* anchor = JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook,
+                                        options);
+  anchor_root_ = new JS::PersistentRooted<JSObject*>(cx_, anchor);
+  anchor_ = anchor;
+  {
+    JSAutoRealm realm(cx_, anchor);
+    JS::InitRealmStandardClasses(cx_);
+  }
+  return anchor_ != nullptr;
+}
+
+JsEngine* JsEngine::Current() { return t_engine; }
+
+JSObject* JsEngine::NewGlobal() {
+  JS::RealmOptions options;
+  options.creationOptions().setExistingCompartment(anchor_);
+  JS::RootedObject global(cx_, JS_NewGlobalObject(cx_, &kGlobalClass, nullptr,
+                                                  JS::FireOnNewGlobalHook, options));
+  if (!global) return nullptr;
+  JSAutoRealm realm(cx_, global);
+  if (!JS::InitRealmStandardClasses(cx_)) return nullptr;
+  return global;
+}
+
+void JsEngine::Shutdown() {
+  if (!cx_) return;
+  stack_.clear();
+  DrainDeferred();
+  JS_GC(cx_);
+  DrainDeferred();
+  // Whoever still holds a value or a context keeps a dead wrapper from now on.
+  while (roots_) roots_->ResetRoot();
+  delete anchor_root_;
+  anchor_root_ = nullptr;
+  anchor_ = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    g_engine = nullptr;
+  }
+  t_engine = nullptr;
+  {
+    // No drain task during the final collection: nothing would run it.
+    std::lock_guard<std::mutex> lock(deferred_mutex_);
+    drain_posted_ = true;
+  }
+  // The final collection finalizes every function; their handlers are released
+  // below, once the engine is gone.
+  JS_DestroyContext(cx_);
+  cx_ = nullptr;
+  g_live_engines.fetch_sub(1);
+  DrainDeferred();
+}
+
+void JsEngine::Push(V8ContextImpl* context, bool entered) {
+  context->AddRef();
+  stack_.push_back(Entry{context, entered});
+}
+
+void JsEngine::Pop() {
+  V8ContextImpl* context = stack_.back().context;
+  stack_.pop_back();
+  context->Release();
+}
+
+V8ContextImpl* JsEngine::CurrentContext() const { return Top(); }
+
+V8ContextImpl* JsEngine::EnteredContext() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+    if (it->entered) return it->context;
+  return nullptr;
+}
+
+void JsEngine::RunJobs() {
+  if (!cx_ || running_jobs_ || busy_ > 0) return;
+  running_jobs_ = true;
+  js::RunJobs(cx_);
+  running_jobs_ = false;
+}
+
+CefRefPtr<CefV8Exception> JsEngine::TakePendingException() {
+  if (!JS_IsExceptionPending(cx_)) return nullptr;
+  JS::ExceptionStack stack(cx_);
+  if (!JS::StealPendingExceptionStack(cx_, &stack)) return nullptr;
+  // V8 reports "Uncaught " and the thrown value as a string ("Error: boom").
+  std::u16string text = u"Uncaught ";
+  text += JsValueToUTF16(cx_, stack.exception(), u"exception");
+  JS::ErrorReportBuilder builder(cx_);
+  std::string file;
+  int line = 0, column = 0;
+  std::u16string source_line;
+  if (builder.init(cx_, stack, JS::ErrorReportBuilder::NoSideEffects) && builder.report()) {
+    JSErrorReport* report = builder.report();
+    if (report->filename) file = report->filename;
+    line = static_cast<int>(report->lineno);
+    column = static_cast<int>(report->column);
+    if (report->linebuf()) source_line.assign(report->linebuf(), report->linebufLength());
+  }
+  JS_ClearPendingException(cx_);
+  return new V8ExceptionImpl(CefString(text), CefString(source_line), CefString(file), line,
+                             column);
+}
+
+void JsEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {
+  if (reporter_ && exception) reporter_(context, exception);
+}
+
+void JsEngine::Defer(EngineOwned* object) {
+  bool post;
+  {
+    std::lock_guard<std::mutex> lock(deferred_mutex_);
+    deferred_.push_back(object);
+    post = cx_ && !drain_posted_;
+    if (post) drain_posted_ = true;
+  }
+  if (post) CefPostTask(TID_RENDERER, NewCefRunnableFunction(&DrainTask));
+}
+
+void JsEngine::DrainDeferred() {
+  for (;;) {
+    std::vector<EngineOwned*> batch;
+    {
+      std::lock_guard<std::mutex> lock(deferred_mutex_);
+      batch.swap(deferred_);
+      drain_posted_ = false;
+    }
+    if (batch.empty()) return;
+    for (EngineOwned* object : batch) delete object;
+  }
+}
+
+void JsEngine::CollectGarbage() {
+  if (!cx_) return;
+  JS_GC(cx_);
+  DrainDeferred();
+}
+
+void JsEngine::LinkRoot(EngineRooted* node) {
+  node->engine_ = this;
+  node->prev_ = nullptr;
+  node->next_ = roots_;
+  if (roots_) roots_->prev_ = node;
+  roots_ = node;
+}
+
+void JsEngine::UnlinkRoot(EngineRooted* node) {
+  if (node->prev_)
+    node->prev_->next_ = node->next_;
+  else
+    roots_ = node->next_;
+  if (node->next_) node->next_->prev_ = node->prev_;
+  node->engine_ = nullptr;
+  node->prev_ = node->next_ = nullptr;
+}
+
+ContextScope::ContextScope(JsEngine* engine, V8ContextImpl* context, bool entered)
+    : engine_(engine), pushed_(context != nullptr) {
+  if (pushed_) engine_->Push(context, entered);
+}
+
+ContextScope::~ContextScope() {
+  if (pushed_) engine_->Pop();
+}
+
+std::u16string JsStringToUTF16(JSContext* cx, JSString* str) {
+  std::u16string out;
+  if (!str) return out;
+  size_t length = JS_GetStringLength(str);
+  out.resize(length);
+  if (length && !JS_CopyStringChars(cx, mozilla::Range<char16_t>(&out[0], length), str))
+    out.clear();
+  return out;
+}
+
+std::u16string JsValueToUTF16(JSContext* cx, JS::HandleValue value, const char16_t* fallback) {
+  if (value.isString()) return JsStringToUTF16(cx, value.toString());
+  JS::RootedString str(cx, JS::ToString(cx, value));
+  if (!str) {
+    JS_ClearPendingException(cx);
+    return fallback;
+  }
+  return JsStringToUTF16(cx, str);
+}
+
+}  // namespace cefimpl
