@@ -3,36 +3,32 @@
 
 #include <string.h>
 
-static int hex_value(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c |= 0x20; /* fold upper case onto lower case */
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+/* Hexadecimal digit values (either case); 0xff for everything else. */
+static const uint8_t hex_table[256] = {
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+};
 
-/* Whether any byte of the eight in w equals c (the usual zero-byte test applied to
- * w ^ c repeated). */
-static uint64_t has_byte(uint64_t w, uint8_t c) {
+/* Bit 7 of each byte of the result is set where w holds c; the lowest such bit is
+ * exact (the usual zero-byte test applied to w ^ c repeated). */
+static uint64_t byte_mask(uint64_t w, uint8_t c) {
     const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     uint64_t v = w ^ (ones * c);
     return (v - ones) & ~v & highs;
-}
-
-/* Length of the run of bytes from in[0] up to the first "=" or CR (or n). */
-static size_t plain_run(const uint8_t *in, size_t n) {
-    size_t i = 0;
-    while (n - i >= 8) {
-        uint64_t w;
-        memcpy(&w, in + i, 8);
-        if (has_byte(w, '=') | has_byte(w, '\r'))
-            break;
-        i += 8;
-    }
-    while (i < n && in[i] != '=' && in[i] != '\r')
-        ++i;
-    return i;
 }
 
 size_t mc_qpdecode_bound(size_t n) {
@@ -42,29 +38,39 @@ size_t mc_qpdecode_bound(size_t n) {
 size_t mc_qpdecode(const uint8_t *in, size_t n, uint8_t *out) {
     size_t i = 0, o = 0;
     while (i < n) {
-        /* Copy the run of ordinary bytes up to the next "=" or CR in one go. */
-        size_t run = plain_run(in + i, n - i);
-        memcpy(out + o, in + i, run);
-        o += run;
-        i += run;
-        if (i == n)
-            break;
-        if (in[i] == '\r') {
-            out[o++] = '\n';
-            i += (i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
-            continue;
-        }
-        /* in[i] is "=". */
-        size_t left = n - i - 1;
-        if (left >= 2) {
-            int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out[o++] = (uint8_t)(hi << 4 | lo);
-                i += 3;
+        /* Ordinary bytes eight at a time. The output never runs ahead of the
+         * input, so a whole word may be stored even when only part of it is
+         * ordinary. */
+        if (n - i >= 8) {
+            uint64_t w;
+            memcpy(&w, in + i, 8);
+            uint64_t special = byte_mask(w, '=') | byte_mask(w, '\r');
+            memcpy(out + o, &w, 8);
+            if (!special) {
+                i += 8;
+                o += 8;
                 continue;
             }
+            size_t plain = (size_t)__builtin_ctzll(special) / 8;
+            i += plain;
+            o += plain;
+        } else if (in[i] != '=' && in[i] != '\r') {
+            out[o++] = in[i++];
+            continue;
         }
-        if (left >= 1 && in[i + 1] == '\n') {
+        /* in[i] is "=" or CR. Escapes come in runs (one per byte of a UTF-8
+         * character), so they are decoded in a loop of their own. */
+        size_t left = n - i - 1;
+        if (in[i] == '=' && left >= 2 && (hex_table[in[i + 1]] | hex_table[in[i + 2]]) != 0xff) {
+            do {
+                out[o++] = (uint8_t)(hex_table[in[i + 1]] << 4 | hex_table[in[i + 2]]);
+                i += 3;
+            } while (n - i >= 3 && in[i] == '=' &&
+                     (hex_table[in[i + 1]] | hex_table[in[i + 2]]) != 0xff);
+        } else if (in[i] == '\r') {
+            out[o++] = '\n';
+            i += (left >= 1 && in[i + 1] == '\n') ? 2 : 1;
+        } else if (left >= 1 && in[i + 1] == '\n') {
             i += 2;
         } else if (left >= 2 && in[i + 1] == '\r' && in[i + 2] == '\n') {
             i += 3;
