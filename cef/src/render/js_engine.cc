@@ -98,7 +98,8 @@ bool JsEngine::Start() {
   }
   thread_ = std::this_thread::get_id();
   cx_ = JS_NewContext(JS::DefaultHeapMaxBytes);
-  if (!cx_ || !JS::InitSelfHostedCode(cx_) || !js::UseInternalJobQueues(cx_)) {
+  // The job queue must exist before the self-hosted code is initialised.
+  if (!cx_ || !js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_)) {
     if (cx_) JS_DestroyContext(cx_);
     cx_ = nullptr;
     std::lock_guard<std::mutex> lock(g_engine_mutex);
