@@ -31,6 +31,12 @@ static uint64_t byte_mask(uint64_t w, uint8_t c) {
     return (v - ones) & ~v & highs;
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define WORD_AT_A_TIME 1
+#else
+#define WORD_AT_A_TIME 0
+#endif
+
 size_t mc_qpdecode_bound(size_t n) {
     return n;
 }
@@ -40,8 +46,8 @@ size_t mc_qpdecode(const uint8_t *in, size_t n, uint8_t *out) {
     while (i < n) {
         /* Ordinary bytes eight at a time. The output never runs ahead of the
          * input, so a whole word may be stored even when only part of it is
-         * ordinary. */
-        if (n - i >= 8) {
+         * ordinary; the first special byte is the lowest flagged one. */
+        if (WORD_AT_A_TIME && n - i >= 8) {
             uint64_t w;
             memcpy(&w, in + i, 8);
             uint64_t special = byte_mask(w, '=') | byte_mask(w, '\r');
