@@ -63,6 +63,17 @@ V8ContextImpl* CallerContext(JSContext* cx, JsEngine* engine) {
   return V8ContextImpl::FromRealm(JS::GetCurrentRealmOrNull(cx));
 }
 
+// The receiver as V8 gives it to native callbacks: a plain call (no `this`)
+// receives the function's global, as a sloppy-mode function would.
+CefRefPtr<CefV8Value> WrapReceiver(JSContext* cx, JsEngine* engine, const JS::CallArgs& args,
+                                   V8ContextImpl* context) {
+  JS::RootedValue self(cx, args.thisv());
+  if (self.isNullOrUndefined()) {
+    if (JSObject* global = JS::CurrentGlobalOrNull(cx)) self.setObject(*global);
+  }
+  return V8ValueImpl::Wrap(engine, self, context);
+}
+
 CefV8ValueList WrapArguments(JsEngine* engine, const JS::CallArgs& args,
                              V8ContextImpl* context) {
   CefV8ValueList list;
@@ -101,7 +112,7 @@ bool CallHandler(JSContext* cx, unsigned argc, JS::Value* vp) {
   ContextScope scope(engine, caller, false);
   NativeCallScope native(engine);
   CefRefPtr<CefV8Handler> handler = data->handler;
-  CefRefPtr<CefV8Value> self = V8ValueImpl::Wrap(engine, args.thisv(), caller);
+  CefRefPtr<CefV8Value> self = WrapReceiver(cx, engine, args, caller);
   CefV8ValueList arguments = WrapArguments(engine, args, caller);
   CefRefPtr<CefV8Value> retval;
   CefString exception;
@@ -128,7 +139,7 @@ bool CallAccessor(JSContext* cx, unsigned argc, JS::Value* vp, bool setter) {
   NativeCallScope native(engine);
   CefRefPtr<CefV8Accessor> accessor = data->accessor;
   CefString property(JsStringToUTF16(cx, name));
-  CefRefPtr<CefV8Value> self = V8ValueImpl::Wrap(engine, args.thisv(), caller);
+  CefRefPtr<CefV8Value> self = WrapReceiver(cx, engine, args, caller);
   CefRefPtr<CefV8Value> retval;
   CefString exception;
   if (setter) {
