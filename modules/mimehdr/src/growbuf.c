@@ -2,7 +2,6 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 
 enum { MH_GROWBUF_FIRST = 1024 };
 
@@ -24,17 +23,6 @@ int mh_growbuf_reserve(mh_growbuf *buf, size_t extra)
         return -1;
     buf->data = data;
     buf->cap = cap;
-    return 0;
-}
-
-int mh_growbuf_append(mh_growbuf *buf, const char *bytes, size_t n)
-{
-    if (mh_growbuf_reserve(buf, n) != 0)
-        return -1;
-    if (n)
-        memcpy(buf->data + buf->len, bytes, n);
-    buf->len += n;
-    buf->data[buf->len] = '\0';
     return 0;
 }
 

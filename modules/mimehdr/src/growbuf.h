@@ -5,6 +5,7 @@
 #define MIMEHDR_GROWBUF_H
 
 #include <stddef.h>
+#include <string.h>
 
 typedef struct mh_growbuf {
     char *data;
@@ -17,8 +18,19 @@ typedef struct mh_growbuf {
 /* Makes room for `extra` more bytes; 0 on success, -1 when memory runs out. */
 int mh_growbuf_reserve(mh_growbuf *buf, size_t extra);
 
-/* Appends `n` bytes; 0 on success, -1 when memory runs out. */
-int mh_growbuf_append(mh_growbuf *buf, const char *bytes, size_t n);
+/* Appends `n` bytes and keeps the contents terminated; 0 on success, -1 when
+ * memory runs out. Inline: folded header values are built from many short
+ * pieces. */
+static inline int mh_growbuf_append(mh_growbuf *buf, const char *bytes, size_t n)
+{
+    if ((buf->data == NULL || buf->cap - buf->len < n) && mh_growbuf_reserve(buf, n) != 0)
+        return -1;
+    if (n)
+        memcpy(buf->data + buf->len, bytes, n);
+    buf->len += n;
+    buf->data[buf->len] = '\0';
+    return 0;
+}
 
 void mh_growbuf_free(mh_growbuf *buf);
 

@@ -1,5 +1,11 @@
 #include "header_block.h"
 
+#include <stdint.h>
+#include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "growbuf.h"
 #include "mimehdr_core.h"
 
@@ -11,30 +17,70 @@ static size_t line_end_len(const unsigned char *s, size_t len, size_t p)
     return 1;
 }
 
+/* Position of the first CR or LF at or after `p`, or `len`. Header lines are
+ * long and line ends rare, so many bytes are tested at a time. */
+static size_t find_line_end(const unsigned char *s, size_t len, size_t p)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (len - p >= 16) {
+        __m128i chunk = _mm_loadu_si128((const __m128i *)(s + p));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (hits)
+            return p + (size_t)__builtin_ctz((unsigned)hits);
+        p += 16;
+    }
+#else
+    const uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (len - p >= 8) {
+        uint64_t word;
+        memcpy(&word, s + p, 8);
+        uint64_t cr = word ^ (ones * '\r'), lf = word ^ (ones * '\n');
+        if (((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs))
+            break;
+        p += 8;
+    }
+#endif
+    while (p < len && !mh_is_line_end(s[p]))
+        p++;
+    return p;
+}
+
+/* Position of the first byte at or after `p` that is not a printable byte other
+ * than ":", or `len`: the common header name runs straight up to its colon. */
+static size_t skip_name_bytes(const unsigned char *s, size_t len, size_t p)
+{
+#ifdef __SSE2__
+    /* As signed bytes, 8-bit ones are negative, so "below '!'" covers them. */
+    const __m128i bang = _mm_set1_epi8('!'), del = _mm_set1_epi8(0x7f), colon = _mm_set1_epi8(':');
+    while (len - p >= 16) {
+        __m128i chunk = _mm_loadu_si128((const __m128i *)(s + p));
+        __m128i stop = _mm_or_si128(_mm_cmplt_epi8(chunk, bang),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, del), _mm_cmpeq_epi8(chunk, colon)));
+        int hits = _mm_movemask_epi8(stop);
+        if (hits)
+            return p + (size_t)__builtin_ctz((unsigned)hits);
+        p += 16;
+    }
+#endif
+    while (p < len && s[p] > ' ' && s[p] <= '~' && s[p] != ':')
+        p++;
+    return p;
+}
+
 /* Scans a header name starting at `*pos`. On a colon, stores the name's length
  * without trailing blanks, moves past the colon and returns 1; returns 0 when
  * the name is malformed or the input ends, which stops the whole parse. */
 static int read_name(const unsigned char *s, size_t len, size_t *pos, size_t *name_len)
 {
-    size_t start = *pos, p = *pos, end = *pos;
-    int saw_blank = 0;
-    for (; p < len; p++) {
-        unsigned char c = s[p];
-        if (c == ':') {
-            *name_len = end - start;
-            *pos = p + 1;
-            return 1;
-        }
-        if (mh_is_blank(c)) {
-            saw_blank = 1;
-        } else if (c >= '!' && c <= '~' && !saw_blank) {
-            end = p + 1;
-        } else {
-            /* A second word, a control byte, a line end, DEL or an 8-bit byte. */
-            return 0;
-        }
-    }
-    return 0;
+    size_t start = *pos, end = skip_name_bytes(s, len, start), p = end;
+    while (p < len && mh_is_blank(s[p]))
+        p++;
+    if (p >= len || s[p] != ':')
+        return 0; /* a second word, a control byte, a line end, DEL or an 8-bit byte */
+    *name_len = end - start;
+    *pos = p + 1;
+    return 1;
 }
 
 int mh_parse_header_block(const char *block, size_t len, mh_header_sink sink, void *ctx)
@@ -66,9 +112,7 @@ int mh_parse_header_block(const char *block, size_t len, mh_header_sink sink, vo
         int at_end = 0;
         folded.len = 0;
         for (;;) {
-            size_t q = p;
-            while (q < len && !mh_is_line_end(s[q]))
-                q++;
+            size_t q = find_line_end(s, len, p);
             if (!skipping) {
                 if (is_folded) {
                     if (mh_growbuf_append(&folded, (const char *)s + p, q - p) != 0) {

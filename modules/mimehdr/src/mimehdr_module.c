@@ -3,6 +3,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "address_list.h"
@@ -10,8 +11,16 @@
 #include "header_block.h"
 #include "mimehdr_core.h"
 
+/* Header names repeat from message to message, so recent name objects are kept
+ * for reuse: a reused bytes object brings its hash along, and saves making and
+ * freeing one per header. Bytes are immutable, so sharing them changes no
+ * result. */
+#define MH_NAME_SLOTS 128
+#define MH_NAME_MAX 40
+
 typedef struct {
     PyObject *error;
+    PyObject *names[MH_NAME_SLOTS];
 } mimehdr_state;
 
 static mimehdr_state *get_state(PyObject *module)
@@ -19,10 +28,17 @@ static mimehdr_state *get_state(PyObject *module)
     return (mimehdr_state *)PyModule_GetState(module);
 }
 
-/* Text arguments are parsed with "s*": any bytes-like object, or a str taken as
- * UTF-8. A zero byte is then refused the way the "y" and "s" formats refuse it. */
-static int refuse_zero_byte(Py_buffer *text)
+/* Reads a text argument as the "s*" format does (any bytes-like object, or a
+ * str taken as UTF-8), with a shortcut for bytes, the common case. A zero byte
+ * is then refused the way the "y" and "s" formats refuse it. */
+static int get_text(PyObject *arg, const char *format, Py_buffer *text)
 {
+    if (PyBytes_CheckExact(arg)) {
+        if (PyObject_GetBuffer(arg, text, PyBUF_SIMPLE) != 0)
+            return -1;
+    } else if (!PyArg_Parse(arg, format, text)) {
+        return -1;
+    }
     if (memchr(text->buf, '\0', (size_t)text->len) == NULL)
         return 0;
     PyBuffer_Release(text);
@@ -45,53 +61,97 @@ static PyObject *finish(int rc, PyObject *result)
 
 typedef struct {
     PyObject *dict;
-    PyObject *spare; /* an empty list ready to become a new name's list */
+    PyObject *spare; /* a one-item list ready to become a new name's list */
     int lowercase;
+    mimehdr_state *state;
 } header_ctx;
+
+static void ascii_lower(char *out, const char *in, size_t len)
+{
+    for (size_t i = 0; i < len; i++) {
+        unsigned char c = (unsigned char)in[i];
+        out[i] = (char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+}
+
+/* A new reference to a bytes object holding the name, lower-cased on request. */
+static PyObject *name_object(header_ctx *ctx, const char *name, size_t len)
+{
+    if (len == 0 || len > MH_NAME_MAX) {
+        PyObject *key = PyBytes_FromStringAndSize(name, (Py_ssize_t)len);
+        if (key != NULL && ctx->lowercase)
+            ascii_lower(PyBytes_AS_STRING(key), name, len);
+        return key;
+    }
+    char lowered[MH_NAME_MAX];
+    if (ctx->lowercase) {
+        ascii_lower(lowered, name, len);
+        name = lowered;
+    }
+    /* A cheap slot choice is enough: a collision only costs a new object. */
+    const unsigned char *u = (const unsigned char *)name;
+    size_t hash = len * 31u + u[0] * 7u + u[len / 2] * 3u + u[len - 1];
+    PyObject **slot = &ctx->state->names[hash % MH_NAME_SLOTS];
+    PyObject *cached = *slot;
+    if (cached != NULL && (size_t)PyBytes_GET_SIZE(cached) == len &&
+        memcmp(PyBytes_AS_STRING(cached), name, len) == 0)
+        return Py_NewRef(cached);
+    PyObject *key = PyBytes_FromStringAndSize(name, (Py_ssize_t)len);
+    if (key != NULL)
+        Py_XSETREF(*slot, Py_NewRef(key));
+    return key;
+}
 
 static int add_header(void *arg, const char *name, size_t name_len, const char *value, size_t value_len)
 {
     header_ctx *ctx = arg;
-    PyObject *key = PyBytes_FromStringAndSize(ctx->lowercase ? NULL : name, (Py_ssize_t)name_len);
+    PyObject *item = PyBytes_FromStringAndSize(value, (Py_ssize_t)value_len);
+    if (item == NULL)
+        return -1;
+    /* The value goes into the spare list first, so a new name's list is made
+     * at its final size. */
+    if (ctx->spare == NULL) {
+        if ((ctx->spare = PyList_New(1)) == NULL) {
+            Py_DECREF(item);
+            return -1;
+        }
+        PyList_SET_ITEM(ctx->spare, 0, item);
+    } else {
+        Py_SETREF(PyList_GET_ITEM(ctx->spare, 0), item);
+    }
+
+    PyObject *key = name_object(ctx, name, name_len);
     if (key == NULL)
         return -1;
-    if (ctx->lowercase) {
-        char *out = PyBytes_AS_STRING(key);
-        for (size_t i = 0; i < name_len; i++) {
-            unsigned char c = (unsigned char)name[i];
-            out[i] = (char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        }
-    }
-    if (ctx->spare == NULL && (ctx->spare = PyList_New(0)) == NULL) {
-        Py_DECREF(key);
-        return -1;
-    }
     /* One dictionary look-up per header: the spare list is stored if the name
      * is new, and the existing list comes back otherwise. */
     PyObject *list = PyDict_SetDefault(ctx->dict, key, ctx->spare);
     Py_DECREF(key);
     if (list == NULL)
         return -1;
-    if (list == ctx->spare)
+    if (list == ctx->spare) {
         Py_CLEAR(ctx->spare);
-    PyObject *item = PyBytes_FromStringAndSize(value, (Py_ssize_t)value_len);
-    if (item == NULL)
-        return -1;
-    int rc = PyList_Append(list, item);
-    Py_DECREF(item);
-    return rc;
+        return 0;
+    }
+    return PyList_Append(list, item);
 }
 
 static PyObject *mimehdr_parse_header(PyObject *module, PyObject *args, PyObject *kwargs)
 {
     static char *keywords[] = {"header", "lowercase_keys", NULL};
+    PyObject *header, *lowercase = NULL;
     Py_buffer text;
-    PyObject *lowercase = NULL;
-    (void)module;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s*|O:parse_header", keywords, &text, &lowercase) ||
-        refuse_zero_byte(&text) != 0)
+    /* Plain positional calls skip the general argument parser. */
+    Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    if (kwargs == NULL && nargs >= 1 && nargs <= 2) {
+        header = PyTuple_GET_ITEM(args, 0);
+        lowercase = nargs == 2 ? PyTuple_GET_ITEM(args, 1) : NULL;
+    } else if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O:parse_header", keywords, &header, &lowercase)) {
         return NULL;
-    header_ctx ctx = {PyDict_New(), NULL, lowercase == Py_True};
+    }
+    if (get_text(header, "s*:parse_header", &text) != 0)
+        return NULL;
+    header_ctx ctx = {PyDict_New(), NULL, lowercase == Py_True, get_state(module)};
     if (ctx.dict == NULL) {
         PyBuffer_Release(&text);
         return NULL;
@@ -139,10 +199,10 @@ static int add_word(void *list, const char *text, size_t text_len, const char *c
 /* Both pair readers share one sink signature. */
 typedef int (*pair_reader)(const char *text, size_t len, mh_address_sink sink, void *ctx);
 
-static PyObject *read_pairs(PyObject *args, const char *format, pair_reader reader, mh_address_sink sink)
+static PyObject *read_pairs(PyObject *arg, const char *format, pair_reader reader, mh_address_sink sink)
 {
     Py_buffer text;
-    if (!PyArg_ParseTuple(args, format, &text) || refuse_zero_byte(&text) != 0)
+    if (get_text(arg, format, &text) != 0)
         return NULL;
     PyObject *list = PyList_New(0);
     if (list == NULL) {
@@ -154,16 +214,16 @@ static PyObject *read_pairs(PyObject *args, const char *format, pair_reader read
     return finish(rc, list);
 }
 
-static PyObject *mimehdr_parse_addresses(PyObject *module, PyObject *args)
+static PyObject *mimehdr_parse_addresses(PyObject *module, PyObject *arg)
 {
     (void)module;
-    return read_pairs(args, "s*:parse_addresses", mh_parse_address_list, add_address);
+    return read_pairs(arg, "s*:parse_addresses", mh_parse_address_list, add_address);
 }
 
-static PyObject *mimehdr_decode_header(PyObject *module, PyObject *args)
+static PyObject *mimehdr_decode_header(PyObject *module, PyObject *arg)
 {
     (void)module;
-    return read_pairs(args, "s*:decode_header", mh_decode_words, add_word);
+    return read_pairs(arg, "s*:decode_header", mh_decode_words, add_word);
 }
 
 /* The module */
@@ -173,10 +233,10 @@ static PyMethodDef mimehdr_methods[] = {
      "parse_header(header_string, lowercase_keys=False) -> \n"
      "Parse an RFC822-format header. Returns a dict where the keys are header names and the values "
      "are lists of strings.\n"},
-    {"parse_addresses", mimehdr_parse_addresses, METH_VARARGS,
+    {"parse_addresses", mimehdr_parse_addresses, METH_O,
      "parse_addresses(header_string) -> \n"
      "Parse an RFC822-format header line and return a list of addresses\n"},
-    {"decode_header", mimehdr_decode_header, METH_VARARGS,
+    {"decode_header", mimehdr_decode_header, METH_O,
      "decode_header(header_string) -> \n"
      "Parse an RFC822-format header line and return a list of (decoded_string, charset) pairs. "
      "This is just like email.utils.decode_header, only faster.\n"},
@@ -200,7 +260,10 @@ static int mimehdr_traverse(PyObject *module, visitproc visit, void *arg)
 
 static int mimehdr_clear(PyObject *module)
 {
-    Py_CLEAR(get_state(module)->error);
+    mimehdr_state *state = get_state(module);
+    Py_CLEAR(state->error);
+    for (size_t i = 0; i < MH_NAME_SLOTS; i++)
+        Py_CLEAR(state->names[i]);
     return 0;
 }
 

@@ -85,3 +85,17 @@ def test_long_folded_value_grows_past_first_buffer():
     pieces = [b"w%05d" % i for i in range(3000)]
     block = b"References: " + b"\r\n\t".join(pieces) + b"\r\n\r\n"
     assert parse_header(block) == {b"References": [b" ".join(pieces)]}
+
+
+def test_names_stay_exact_across_calls_cases_and_lengths():
+    # Name objects are reused between calls; every call must still see exactly
+    # its own names, whatever was parsed before.
+    names = [b"X" * n for n in (1, 39, 40, 41, 200)] + [b"Subject", b"SUBJECT", b"subject"]
+    names += [b"H%03d-%s" % (i, b"ab" * (i % 7)) for i in range(300)]
+    block = b"".join(n + b": v\n" for n in names) + b"\n"
+    for _ in range(3):
+        for flag in (False, True):
+            expected = {}
+            for n in names:
+                expected.setdefault(n.lower() if flag else n, []).append(b"v")
+            assert parse_header(block, flag) == expected

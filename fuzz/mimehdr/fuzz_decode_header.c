@@ -1,0 +1,43 @@
+/* Encoded words: no part is empty unless it decodes to nothing, charsets are
+ * lower case and never empty, and the decoders never write more bytes than
+ * they read. */
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "encoded_words.h"
+#include "mimehdr_core.h"
+
+static volatile unsigned char touched;
+
+static int check_part(void *ctx, const char *text, size_t text_len, const char *charset, size_t charset_len)
+{
+    size_t *parts = ctx;
+    if (charset != NULL && charset_len == 0)
+        abort();
+    for (size_t i = 0; i < charset_len; i++)
+        if (charset[i] >= 'A' && charset[i] <= 'Z')
+            abort();
+    /* Touch every byte so the sanitizers see any bad pointer. */
+    for (size_t i = 0; i < text_len; i++)
+        touched ^= (unsigned char)text[i];
+    ++*parts;
+    return 0;
+}
+
+int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    char *value = malloc(size ? size : 1);
+    memcpy(value, data, size);
+    size_t parts = 0;
+    if (mh_decode_words(value, size, check_part, &parts) != MH_OK || parts > size)
+        abort();
+
+    /* Exactly-sized output buffers: an overrun is a heap overflow. */
+    char *out = malloc(size ? size : 1);
+    if (mh_decode_base64(value, size, out) > size || mh_decode_q(value, size, out) > size)
+        abort();
+    free(out);
+    free(value);
+    return 0;
+}
