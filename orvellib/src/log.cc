@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "format.h"
+#include "line_prefix.h"
 #include "orvellib/exceptions.h"
 #include "orvellib/osutil.h"
 #include "orvellib/thread.h"
@@ -23,9 +24,14 @@ namespace {
 // Lines up to this size are assembled on the stack.
 constexpr size_t kStackLine = 2048;
 
+// The rotation check trusts its own count of the bytes written and asks the
+// system for the real offset only this often, or when the count says a
+// rotation is due (another process may append to the same file).
+constexpr unsigned kOffsetSyncInterval = 64;
+
 }  // namespace
 
-Log::Log() : fd_(-1), maximumSize_(0), backups_(-1) {}
+Log::Log() : fd_(-1), maximumSize_(0), backups_(-1), offset_(0), writesSinceSync_(0) {}
 
 Log::~Log() { close(); }
 
@@ -58,6 +64,9 @@ bool Log::openLocked() {
   int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   if (backups_.load(std::memory_order_relaxed) < 0) flags |= O_TRUNC;
   int fd = ::open(path_.c_str(), flags, 0600);
+  // In append mode the offset stays 0 until the first write.
+  offset_ = 0;
+  writesSinceSync_ = 0;
   fd_.store(fd, std::memory_order_relaxed);
   return fd != -1;
 }
@@ -71,41 +80,15 @@ bool Log::close() {
 bool Log::get_time(struct tm& local, unsigned& milliseconds, char& zoneSign, int& zoneHours,
                    int& zoneMinutes) {
   struct timeval now;
-  if (gettimeofday(&now, nullptr) == 0 && localtime_r(&now.tv_sec, &local) != nullptr) {
-    // The zone of the local time itself (TZ, daylight saving), not the kernel's
-    // obsolete time zone that gettimeofday reports.
-    long minutesWest = -local.tm_gmtoff / 60;
-    long absolute = minutesWest < 0 ? -minutesWest : minutesWest;
-    zoneSign = minutesWest > 0 ? '-' : '+';
-    zoneHours = static_cast<int>(absolute / 60);
-    zoneMinutes = static_cast<int>(absolute % 60);
-    milliseconds = static_cast<unsigned>(now.tv_usec / 1000);
-    return true;
-  }
-  std::memset(&local, 0, sizeof local);
-  milliseconds = 0;
-  zoneSign = ' ';
-  zoneHours = 0;
-  zoneMinutes = 0;
-  return false;
+  const bool clock = gettimeofday(&now, nullptr) == 0;
+  return detail::localTimeOf(clock ? &now : nullptr, local, milliseconds, zoneSign, zoneHours,
+                             zoneMinutes);
 }
 
 bool Log::writeln(const std::string& text) {
-  struct tm local;
-  unsigned milliseconds;
-  char zoneSign;
-  int zoneHours, zoneMinutes;
-  get_time(local, milliseconds, zoneSign, zoneHours, zoneMinutes);
-  std::string thread = Thread_posix::getCurrentThreadName();
-
-  char prefix[128];
-  int prefixLength = std::snprintf(
-      prefix, sizeof prefix, "[%02u/%02u/%04u %02u:%02u:%02u.%03u %c%u%02u >",
-      static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
-      static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_hour),
-      static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec), milliseconds,
-      zoneSign, static_cast<unsigned>(zoneHours), static_cast<unsigned>(zoneMinutes));
-  if (prefixLength < 0 || static_cast<size_t>(prefixLength) >= sizeof prefix) return false;
+  char prefix[detail::kLinePrefixCapacity];
+  const size_t prefixLength = detail::formatLinePrefix(prefix);
+  const std::string thread = Thread_posix::getCurrentThreadName();
 
   // prefix, thread name, "] ", text, "\n"; the text is copied byte for byte.
   size_t length = prefixLength + thread.size() + 2 + text.size() + 1;
@@ -134,6 +117,7 @@ bool Log::writeln(const std::string& text) {
   int fd = fd_.load(std::memory_order_relaxed);
   if (fd == -1) return false;  // a rotation could not re-open the file
   ssize_t written = ::write(fd, line, length);
+  if (written > 0) countWritten(fd, written);
   return written >= 0 && static_cast<size_t>(written) == length;
 }
 
@@ -154,14 +138,35 @@ void Log::rotate_if_needed(int lineLength) {
   long long maximumSize = maximumSize_.load(std::memory_order_relaxed);
   // A log on a caller's stream has no path to rotate.
   if (fd == -1 || maximumSize <= 0 || path_.empty()) return;
-  // In append mode the offset stays 0 until the first write after an open, so
-  // the first line never rotates, however large the file already is.
+  // The first line after an open never rotates, however large the file
+  // already is: in append mode the offset is 0 until that line is written.
+  if (offset_ == 0 || offset_ + lineLength <= maximumSize) return;
+  offset_ = currentOffset(fd);
+  if (offset_ != 0 && offset_ + lineLength > maximumSize) rotate();
+}
+
+void Log::countWritten(int fd, ssize_t written) {
+  // A first write learns the size the file had; later ones add up, with a
+  // periodic look at the real offset.
+  if (maximumSize_.load(std::memory_order_relaxed) <= 0 || path_.empty()) return;
+  if (offset_ == 0 || ++writesSinceSync_ >= kOffsetSyncInterval) {
+    offset_ = currentOffset(fd);
+    writesSinceSync_ = 0;
+  } else {
+    offset_ += written;
+  }
+}
+
+long long Log::currentOffset(int fd) {
   off_t offset = lseek(fd, 0, SEEK_CUR);
-  if (offset > 0 && offset + lineLength > maximumSize) rotate();
+  return offset > 0 ? static_cast<long long>(offset) : 0;
 }
 
 bool Log::rotate() {
-  int fd = fd_.exchange(-1, std::memory_order_relaxed);
+  // fd_ keeps the old number until the re-open replaces it: writers test it
+  // for -1 before they take the mutex, and would drop their lines if they saw
+  // the log closed for the moment of the rotation.
+  int fd = fd_.load(std::memory_order_relaxed);
   if (fd != -1) ::close(fd);
   int backups = backups_.load(std::memory_order_relaxed);
   for (int n = backups - 1; n >= 1; --n) {

@@ -1,7 +1,6 @@
 #include "orvellib/thread.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 
 #include "orvellib/code_logger.h"
 #include "thread_name.h"
@@ -23,9 +22,19 @@ constexpr size_t kSystemNameLength = 15;
 namespace detail {
 
 std::string hexThreadId(pthread_t thread) {
-  char text[2 + 2 * sizeof(uintptr_t) + 1];
-  std::snprintf(text, sizeof text, "0x%" PRIxPTR, static_cast<uintptr_t>(thread));
-  return text;
+  // By hand rather than with "%p": every log line of a foreign thread asks.
+  static const char kDigits[] = "0123456789abcdef";
+  uintptr_t id = static_cast<uintptr_t>(thread);
+  char text[2 + 2 * sizeof id];
+  char* end = text + sizeof text;
+  char* p = end;
+  do {
+    *--p = kDigits[id & 0xf];
+    id >>= 4;
+  } while (id != 0);
+  *--p = 'x';
+  *--p = '0';
+  return std::string(p, end);
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <sys/types.h>
 #include <string>
 
 #include "orvellib/mutex.h"
@@ -59,6 +60,8 @@ class Log {
   void rotate_if_needed(int lineLength);
   bool rotate();
   bool openLocked();
+  void countWritten(int fd, ssize_t written);
+  static long long currentOffset(int fd);
 
   Mutex_posix mutex_;
   std::string path_;
@@ -67,6 +70,10 @@ class Log {
   std::atomic<int> fd_;
   std::atomic<long long> maximumSize_;
   std::atomic<int> backups_;
+  // The descriptor's file offset as far as this log knows it, and the writes
+  // since it last asked the system; under mutex_.
+  long long offset_;
+  unsigned writesSinceSync_;
 };
 
 // The process-wide log, closed until the application opens it.
