@@ -28,12 +28,13 @@ static int open_list(void *ctx)
     return 0;
 }
 
-static void close_list(void *ctx)
+static int close_list(void *ctx)
 {
     tally *t = ctx;
     if (t->depth == 0)
         abort();
     t->depth--;
+    return 0;
 }
 
 static int string(void *ctx, const char *bytes, size_t len)
@@ -74,9 +75,9 @@ static int stop_quoted(void *ctx, const char *raw, size_t raw_len, size_t len)
     return stop_countdown(ctx);
 }
 
-static void ignore_close(void *ctx)
+static int close_countdown(void *ctx)
 {
-    (void)ctx;
+    return stop_countdown(ctx);
 }
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -88,7 +89,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fp_parse(reply, size, &checker, &t) != 0 || t.depth != 0)
         abort();
 
-    static const fp_sink stopper = {stop_countdown, ignore_close, stop_string, stop_quoted};
+    static const fp_sink stopper = {stop_countdown, close_countdown, stop_string, stop_quoted};
     size_t left = size % 7;
     fp_parse(reply, size, &stopper, &left);
     free(reply);

@@ -1,7 +1,7 @@
 /* The fetchparse extension module: ParenReplyParser turns an IMAP FETCH reply
  * into nested lists of bytes. The tokenizer (paren_reply.c) is plain C; this
- * file builds the Python objects. Open lists are kept on an explicit stack, so
- * a reply nested a million levels deep costs memory, not the thread's stack. */
+ * file builds the Python objects. Open lists are kept on explicit stacks, so a
+ * reply nested a million levels deep costs memory, not the thread's stack. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -17,59 +17,83 @@ static fetchparse_state *get_state(PyObject *module)
     return (fetchparse_state *)PyModule_GetState(module);
 }
 
-/* Building the result */
+/* Building the result
+ *
+ * Items of the lists still open wait on one stack; a list is made when it ends,
+ * at its exact size, from the items above its start. The starts of the open
+ * lists are a second stack. Both live on the heap, so nesting depth is bounded
+ * by memory only. */
 
 typedef struct {
-    PyObject **open;  /* open[0] is the top-level list; the others are borrowed
-                         from the list that holds them */
-    size_t depth;     /* index of the innermost open list */
-    size_t capacity;
+    PyObject **items;
+    size_t n_items, items_cap;
+    size_t *starts;
+    size_t depth, starts_cap;
 } builder;
 
-static int append_new(builder *b, PyObject *item)
+static int grow(void **array, size_t *cap, size_t size)
+{
+    size_t new_cap = *cap ? *cap * 2 : 64;
+    void *grown = new_cap <= PY_SSIZE_T_MAX / size ? PyMem_Realloc(*array, new_cap * size) : NULL;
+    if (grown == NULL) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    *array = grown;
+    *cap = new_cap;
+    return 0;
+}
+
+static int push_item(builder *b, PyObject *item)
 {
     if (item == NULL)
         return -1;
-    int rc = PyList_Append(b->open[b->depth], item);
-    Py_DECREF(item);
-    return rc;
+    if (b->n_items == b->items_cap && grow((void **)&b->items, &b->items_cap, sizeof *b->items) != 0) {
+        Py_DECREF(item);
+        return -1;
+    }
+    b->items[b->n_items++] = item;
+    return 0;
+}
+
+/* The items from `start` up become one new list, which owns them. */
+static PyObject *take_list(builder *b, size_t start)
+{
+    PyObject *list = PyList_New((Py_ssize_t)(b->n_items - start));
+    if (list == NULL)
+        return NULL;
+    for (size_t i = start; i < b->n_items; i++)
+        PyList_SET_ITEM(list, (Py_ssize_t)(i - start), b->items[i]);
+    b->n_items = start;
+    return list;
+}
+
+static void builder_free(builder *b)
+{
+    while (b->n_items > 0)
+        Py_DECREF(b->items[--b->n_items]);
+    PyMem_Free(b->items);
+    PyMem_Free(b->starts);
 }
 
 static int open_list(void *arg)
 {
     builder *b = arg;
-    if (b->depth + 1 == b->capacity) {
-        size_t capacity = b->capacity * 2;
-        PyObject **open = PyMem_Resize(b->open, PyObject *, capacity);
-        if (open == NULL) {
-            PyErr_NoMemory();
-            return -1;
-        }
-        b->open = open;
-        b->capacity = capacity;
-    }
-    /* The nested list takes its place in the enclosing one now: nothing else can
-     * be appended there before it ends, so the order is the same. */
-    PyObject *list = PyList_New(0);
-    if (list == NULL)
+    if (b->depth == b->starts_cap && grow((void **)&b->starts, &b->starts_cap, sizeof *b->starts) != 0)
         return -1;
-    int rc = PyList_Append(b->open[b->depth], list);
-    Py_DECREF(list);
-    if (rc != 0)
-        return -1;
-    b->open[++b->depth] = list;
+    b->starts[b->depth++] = b->n_items;
     return 0;
 }
 
-static void close_list(void *arg)
+static int close_list(void *arg)
 {
     builder *b = arg;
-    b->depth--;
+    return push_item(b, take_list(b, b->starts[--b->depth]));
 }
 
 static int add_string(void *arg, const char *bytes, size_t len)
 {
-    return append_new(arg, PyBytes_FromStringAndSize(bytes, (Py_ssize_t)len));
+    return push_item(arg, PyBytes_FromStringAndSize(bytes, (Py_ssize_t)len));
 }
 
 static int add_quoted(void *arg, const char *raw, size_t raw_len, size_t len)
@@ -79,7 +103,7 @@ static int add_quoted(void *arg, const char *raw, size_t raw_len, size_t len)
     PyObject *text = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)len);
     if (text != NULL)
         fp_unescape(raw, raw_len, PyBytes_AS_STRING(text));
-    return append_new(arg, text);
+    return push_item(arg, text);
 }
 
 static const fp_sink list_builder = {open_list, close_list, add_string, add_quoted};
@@ -95,24 +119,11 @@ static PyObject *parser_parse(PyObject *self, PyObject *args)
     (void)self;
     if (!PyArg_ParseTuple(args, "s*O:parse", &data, &context))
         return NULL;
-    builder b = {PyMem_New(PyObject *, 32), 0, 32};
-    PyObject *result = PyList_New(0);
-    if (b.open == NULL || result == NULL) {
-        if (b.open == NULL)
-            PyErr_NoMemory();
-        PyMem_Free(b.open);
-        Py_XDECREF(result);
-        PyBuffer_Release(&data);
-        return NULL;
-    }
-    b.open[0] = result;
+    builder b = {NULL, 0, 0, NULL, 0, 0};
     int rc = fp_parse(data.buf, (size_t)data.len, &list_builder, &b);
-    PyMem_Free(b.open);
     PyBuffer_Release(&data);
-    if (rc != 0) {
-        Py_DECREF(result);
-        return NULL;
-    }
+    PyObject *result = rc == 0 ? take_list(&b, 0) : NULL;
+    builder_free(&b);
     return result;
 }
 

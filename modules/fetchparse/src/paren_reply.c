@@ -95,7 +95,8 @@ int fp_parse(const char *data, size_t len, const fp_sink *sink, void *ctx)
     while (p < len || depth > 0) {
         if (p >= len) {
             /* Lists still open at the end of the input end there. */
-            sink->close_list(ctx);
+            if (sink->close_list(ctx) != 0)
+                return -1;
             depth--;
             continue;
         }
@@ -153,11 +154,13 @@ int fp_parse(const char *data, size_t len, const fp_sink *sink, void *ctx)
              * reply: whatever follows is not parsed. */
             if (depth == 0)
                 return 0;
-            sink->close_list(ctx);
+            if (sink->close_list(ctx) != 0)
+                return -1;
             depth--;
         }
     }
     for (; depth > 0; depth--)
-        sink->close_list(ctx);
+        if (sink->close_list(ctx) != 0)
+            return -1;
     return 0;
 }

@@ -8,12 +8,12 @@
 #include <stddef.h>
 
 /* Events in reading order. Every open_list is matched by one close_list, also
- * when the input ends early. Callbacks that can fail return 0 to go on and any
- * other value to stop the parse at once (fp_parse then returns -1 and no more
- * events follow, not even the closing ones). */
+ * when the input ends early. Each callback returns 0 to go on and any other
+ * value to stop the parse at once (fp_parse then returns -1 and no more events
+ * follow, not even the closing ones). */
 typedef struct fp_sink {
     int (*open_list)(void *ctx);
-    void (*close_list)(void *ctx);
+    int (*close_list)(void *ctx);
     /* An atom or a literal's data, exactly as in the input. */
     int (*string)(void *ctx, const char *bytes, size_t len);
     /* A quoted string between its quotes, escapes still in place; `len` is its
