@@ -37,12 +37,17 @@ static int check_pair(void *ctx, const char *name, size_t name_len, const char *
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char *line = malloc(size ? size : 1);
-    memcpy(line, data, size);
+    /* The input repeated up to four times (by its first byte), so that inputs
+     * within the fuzzer's length limit still overrun the collection buffers. */
+    size_t copies = size ? 1 + data[0] % 4 : 1;
+    char *line = malloc(size ? size * copies : 1);
+    for (size_t i = 0; i < copies; i++)
+        memcpy(line + i * size, data, size);
+    size *= copies;
     /* 8-bit bytes come back 7-bit, so they could turn into white space too. */
     int quoted_input = memchr(line, '"', size) != NULL;
     for (size_t i = 0; i < size && !quoted_input; i++)
-        quoted_input = data[i] >= 128;
+        quoted_input = (unsigned char)line[i] >= 128;
     if (mh_parse_address_list(line, size, check_pair, &quoted_input) != MH_OK)
         abort();
     free(line);
