@@ -2,7 +2,7 @@
 
 #include <sys/time.h>
 
-#include "check.h"
+#include "orvellib/check.h"
 
 namespace orvellib {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <memory>
-#include <regex>
+#include <boost/regex.hpp>
 #include <vector>
 
 #include "log_test_support.h"
@@ -64,7 +64,7 @@ TEST(LogStressTest, ConcurrentWritersWithRotationLoseNoLine) {
   ASSERT_LT(files.size(), static_cast<size_t>(kBackups)) << "the oldest backups may have been dropped";
   ASSERT_GT(files.size(), 10u) << "rotation did not happen";
 
-  const std::regex line(
+  const boost::regex line(
       R"(\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} [-+]\d{3,4} >Writer(\d)\] writer (\d) line (\d{5}) payload-payload-payload)");
   std::vector<int> next(kThreads, 0);
   size_t total = 0;
@@ -76,8 +76,8 @@ TEST(LogStressTest, ConcurrentWritersWithRotationLoseNoLine) {
     ASSERT_FALSE(content.empty()) << file;
     ASSERT_EQ(content.back(), '\n') << file << " ends inside a line";
     for (const std::string& text : logtest::lines(file)) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(text, m, line)) << file << ": " << text;
+      boost::smatch m;
+      ASSERT_TRUE(boost::regex_match(text, m, line)) << file << ": " << text;
       const int thread = std::stoi(m[1]);
       ASSERT_EQ(std::stoi(m[2]), thread);
       // Each thread's lines appear once each, in the order it wrote them.

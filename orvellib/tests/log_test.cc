@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <boost/regex.hpp>
 
 #include "log_test_support.h"
+#include "orvellib/check.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/exceptions.h"
 #include "scratch.h"
@@ -43,7 +44,7 @@ TEST_F(LogTest, LineCarriesLocalTimeZoneAndThread) {
       {"IST-5:30", '+', 5, 30, "+530"},   {"NST3:30", '-', 3, 30, "-330"},
       {"EST5", '-', 5, 0, "-500"},        {"ABC-13:45", '+', 13, 45, "+1345"},
   };
-  const std::regex format(
+  const boost::regex format(
       R"(\[(\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d)\.(\d{3}) ([-+]\d+) >(0x[0-9a-f]+)\] (.*))");
   ASSERT_TRUE(log_.open(path_));
   for (const auto& zone : zones) {
@@ -65,9 +66,9 @@ TEST_F(LogTest, LineCarriesLocalTimeZoneAndThread) {
     ASSERT_TRUE(log_.writeln(std::string("zone ") + zone.tz));
     time_t after = time(nullptr);
 
-    std::smatch m;
+    boost::smatch m;
     const std::string line = lines(path_).back();
-    ASSERT_TRUE(std::regex_match(line, m, format)) << line;
+    ASSERT_TRUE(boost::regex_match(line, m, format)) << line;
     EXPECT_EQ(m[8], zone.field);
     EXPECT_EQ(m[9], orvellib::Thread_posix::getCurrentThreadName());
     EXPECT_EQ(m[10], std::string("zone ") + zone.tz);
@@ -275,6 +276,21 @@ TEST_F(LogTest, CodeLoggerAbortLogsAndEndsTheProcess) {
   const auto all = lines(path_);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(textOf(all[0]), "u.cc, function step, line 9: failed, error 22.");
+}
+
+TEST(CheckTest, FailedCheckNamesTheUnitInTheLogAndOnStandardError) {
+  scratch::TempDir dir;
+  ASSERT_TRUE(orvellib::dlog.open(dir / "check.log"));
+  const int ready = 0;
+  EXPECT_DEATH(ORVELLIB_CHECK(ready == 1),
+               "orvellib/tests/log_test\\.cc, function TestBody, line [0-9]+: "
+               "Assertion `ready == 1' failed\\.");
+  const auto all = lines(dir / "check.log");
+  orvellib::dlog.close();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(textOf(all[0]).rfind("orvellib/tests/log_test.cc, function TestBody, line ", 0), 0u);
+  EXPECT_NE(all[0].find(": Assertion `ready == 1' failed."), std::string::npos);
+  ORVELLIB_CHECK(ready == 0);  // a check that holds does nothing
 }
 
 }  // namespace

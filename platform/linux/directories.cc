@@ -125,6 +125,9 @@ std::string resourcesDirectoryFor(const std::string& executable) {
   return std::string();
 }
 
-std::string resourcesDirectory() { return resourcesDirectoryFor(executablePath()); }
+std::string resourcesDirectory() {
+  const std::string chosen = absoluteEnvironment("ZENNO_RESOURCES_DIR");
+  return chosen.empty() ? resourcesDirectoryFor(executablePath()) : chosen;
+}
 
 }  // namespace platform

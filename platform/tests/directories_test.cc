@@ -96,7 +96,12 @@ TEST(ResourcesDirectory, MapsInstallLayout) {
   }
 }
 
-TEST(ResourcesDirectory, UsesTheRunningExecutable) {
+TEST(ResourcesDirectory, UsesTheVariableOrTheRunningExecutable) {
+  {
+    ScopedEnv chosen("ZENNO_RESOURCES_DIR", std::string("/srv/zenno-resources"));
+    EXPECT_EQ(platform::resourcesDirectory(), "/srv/zenno-resources");
+  }
+  ScopedEnv relative("ZENNO_RESOURCES_DIR", std::string("relative/resources"));
   // Test programs live in <build>/tests/bin.
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

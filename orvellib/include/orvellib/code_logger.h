@@ -18,6 +18,9 @@ class CodeLogger {
   // printf-style; throws tstring_format_error on a bad format.
   void operator()(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
+  // The source file as it appears in lines.
+  const std::string& file() const { return file_; }
+
  protected:
   Log& log_;
   std::string file_;

@@ -14,7 +14,9 @@ std::string userDataDirectory();
 // $XDG_CONFIG_HOME (else $HOME/.config), else $HOME/Desktop. "" without a home.
 std::string userDesktopDirectory();
 
-// The installation's resources directory, found from the running executable.
+// The installation's resources directory: $ZENNO_RESOURCES_DIR when it is an
+// absolute path (tests and the demo point programs at resources of their
+// own), else found from the running executable with resourcesDirectoryFor.
 std::string resourcesDirectory();
 
 // The resources directory of an installation holding `executable`:
