@@ -20,6 +20,8 @@ CASES = [
     (b'To: " Ann  B " <a>', [(b" Ann  B ", b"a")]),
     (b'To: <"a b"@x>', [(b"", b'"a b@x')]),
     (b'To: "a\r\n b" <a>', [(b"a\r\n b", b"a")]),
+    # inside quotes even a line feed that does not fold is kept
+    (b'To: "a\nb" <x>, c', [(b"a\nb", b"x"), (b"", b"c")]),
     # the display name loses one quote at each end
     (b'To: Ann "B" <a>', [(b'Ann "B', b"a")]),
     # a quoted name followed by a plain address names it
