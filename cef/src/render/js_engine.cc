@@ -30,8 +30,12 @@ std::once_flag g_init_once;
 bool g_init_ok = false;
 std::atomic<int> g_live_engines{0};
 
-// The engine of the calling thread: a cheap check for every value operation.
-thread_local JsEngine* t_engine = nullptr;
+}  // namespace
+
+// A cheap check for every value operation.
+thread_local JsEngine* t_current_engine = nullptr;
+
+namespace {
 
 void ShutDownAtExit() {
   // The engine's own statics must go before the C++ runtime's; doing it with
@@ -54,6 +58,11 @@ void DrainTask() {
 }  // namespace
 
 void DeleteOnEngineThread(EngineOwned* object) {
+  // The common case, on the engine's own thread, needs no lock.
+  if (t_current_engine) {
+    object->Destroy();
+    return;
+  }
   JsEngine* engine;
   {
     std::lock_guard<std::mutex> lock(g_engine_mutex);
@@ -72,7 +81,7 @@ void DeleteOnEngineThread(EngineOwned* object) {
     CefPostTask(TID_RENDERER, NewCefRunnableFunction(&DrainTask));
     return;
   }
-  delete object;
+  object->Destroy();
 }
 
 EngineRooted::~EngineRooted() { UnlinkRoot(); }
@@ -107,7 +116,7 @@ bool JsEngine::Start() {
     return false;
   }
   g_live_engines.fetch_add(1);
-  t_engine = this;
+  t_current_engine = this;
   JS::RealmOptions options;
   JSObject* anchor = JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook,
                                         options);
@@ -120,7 +129,7 @@ bool JsEngine::Start() {
   return anchor_ != nullptr;
 }
 
-JsEngine* JsEngine::Current() { return t_engine; }
+JsEngine* JsEngine::Current() { return t_current_engine; }
 
 JSObject* JsEngine::NewGlobal() {
   JS::RealmOptions options;
@@ -135,7 +144,7 @@ JSObject* JsEngine::NewGlobal() {
 
 void JsEngine::Shutdown() {
   if (!cx_) return;
-  stack_.clear();
+  while (!stack_.empty()) Pop();
   DrainDeferred();
   JS_GC(cx_);
   DrainDeferred();
@@ -148,7 +157,7 @@ void JsEngine::Shutdown() {
     std::lock_guard<std::mutex> lock(g_engine_mutex);
     g_engine = nullptr;
   }
-  t_engine = nullptr;
+  t_current_engine = nullptr;
   {
     // No drain task during the final collection: nothing would run it.
     std::lock_guard<std::mutex> lock(deferred_mutex_);
@@ -160,17 +169,55 @@ void JsEngine::Shutdown() {
   cx_ = nullptr;
   g_live_engines.fetch_sub(1);
   DrainDeferred();
+  for (CefV8ValueList* list : spare_lists_) delete list;
+  spare_lists_.clear();
+  for (void* block : pool_) ::operator delete(block);
+  pool_.clear();
+}
+
+CefV8ValueList* JsEngine::BorrowArguments() {
+  if (spare_lists_.empty()) return new CefV8ValueList;
+  CefV8ValueList* list = spare_lists_.back();
+  spare_lists_.pop_back();
+  return list;
+}
+
+void JsEngine::ReturnArguments(CefV8ValueList* list) {
+  list->clear();
+  spare_lists_.push_back(list);
+}
+
+void* JsEngine::AllocateValue(size_t size) {
+  JsEngine* engine = t_current_engine;
+  if (engine && size == engine->pool_size_ && !engine->pool_.empty()) {
+    void* block = engine->pool_.back();
+    engine->pool_.pop_back();
+    return block;
+  }
+  return ::operator new(size);
+}
+
+void JsEngine::FreeValue(void* block, size_t size) {
+  JsEngine* engine = t_current_engine;
+  if (engine && engine->pool_.size() < kPoolLimit) {
+    if (engine->pool_size_ == 0) engine->pool_size_ = size;
+    if (size == engine->pool_size_) {
+      engine->pool_.push_back(block);
+      return;
+    }
+  }
+  ::operator delete(block);
 }
 
 void JsEngine::Push(V8ContextImpl* context, bool entered) {
-  context->AddRef();
+  context->AddEngineRef();
   stack_.push_back(Entry{context, entered});
 }
 
 void JsEngine::Pop() {
   V8ContextImpl* context = stack_.back().context;
   stack_.pop_back();
-  context->Release();
+  context->ReleaseEngineRef();
 }
 
 V8ContextImpl* JsEngine::CurrentContext() const { return Top(); }
@@ -235,7 +282,7 @@ void JsEngine::DrainDeferred() {
       drain_posted_ = false;
     }
     if (batch.empty()) return;
-    for (EngineOwned* object : batch) delete object;
+    for (EngineOwned* object : batch) object->Destroy();
   }
 }
 
@@ -270,6 +317,30 @@ ContextScope::ContextScope(JsEngine* engine, V8ContextImpl* context, bool entere
 
 ContextScope::~ContextScope() {
   if (pushed_) engine_->Pop();
+}
+
+CefString JsStringToCefString(JSContext* cx, JSString* str) {
+  if (!str) return CefString();
+  JSLinearString* linear = JS_EnsureLinearString(cx, str);
+  if (!linear) {
+    JS_ClearPendingException(cx);
+    return CefString();
+  }
+  size_t length = 0;
+  JS::AutoCheckCannotGC nogc;
+  if (!JS::LinearStringHasLatin1Chars(linear)) {
+    const char16_t* chars = JS_GetTwoByteStringCharsAndLength(cx, nogc, str, &length);
+    return CefString(chars, length);
+  }
+  const JS::Latin1Char* chars = JS_GetLatin1StringCharsAndLength(cx, nogc, str, &length);
+  // Short strings (most arguments) widen on the stack: one allocation, not two.
+  char16_t buffer[128];
+  if (length <= sizeof buffer / sizeof buffer[0]) {
+    for (size_t i = 0; i < length; ++i) buffer[i] = chars[i];
+    return CefString(buffer, length);
+  }
+  std::u16string wide(chars, chars + length);
+  return CefString(wide);
 }
 
 std::u16string JsStringToUTF16(JSContext* cx, JSString* str) {

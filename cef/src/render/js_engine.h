@@ -32,6 +32,9 @@ class V8ContextImpl;
 class EngineOwned {
  public:
   virtual ~EngineOwned() {}
+  // Called on the engine thread (or anywhere once no engine runs) when the
+  // object may go; deletes it unless it has holders of its own.
+  virtual void Destroy() { delete this; }
 };
 
 // Deletes `object` now when called on the engine thread or when no engine
@@ -62,6 +65,10 @@ class EngineRooted {
   EngineRooted* next_ = nullptr;
 };
 
+class JsEngine;
+// The engine of the calling thread (set while an engine runs on it).
+extern thread_local JsEngine* t_current_engine;
+
 class JsEngine {
  public:
   // Reports an exception that no script caught; `context` may be null.
@@ -88,7 +95,7 @@ class JsEngine {
   static JsEngine* Current();
 
   JSContext* cx() const { return cx_; }
-  bool OnThread() const { return std::this_thread::get_id() == thread_; }
+  bool OnThread() const { return t_current_engine == this; }
   // A global of no V8 context, for values made while no context is current.
   JSObject* anchor() const { return anchor_; }
 
@@ -105,6 +112,16 @@ class JsEngine {
   bool InContext() const { return !stack_.empty(); }
   V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
   bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
+  // An empty argument list for a native call at the current depth, reused so
+  // that a call allocates no list; give it back with ReturnArguments.
+  CefV8ValueList* BorrowArguments();
+  void ReturnArguments(CefV8ValueList* list);
+
+  // Memory for value wrappers: a small pool of the engine thread, since every
+  // native call makes and drops a few. Other threads use the heap.
+  static void* AllocateValue(size_t size);
+  static void FreeValue(void* block, size_t size);
+
   // Native handler calls now running.
   int native_depth() const { return native_depth_; }
   void set_native_depth(int depth) { native_depth_ = depth; }
@@ -150,6 +167,10 @@ class JsEngine {
   JS::PersistentRooted<JSObject*>* anchor_root_ = nullptr;
   JSObject* anchor_ = nullptr;
   std::vector<Entry> stack_;
+  std::vector<CefV8ValueList*> spare_lists_;
+  static constexpr size_t kPoolLimit = 256;
+  std::vector<void*> pool_;
+  size_t pool_size_ = 0;
   int native_depth_ = 0;
   int busy_ = 0;
   bool running_jobs_ = false;
@@ -207,6 +228,8 @@ class NativeCallScope {
 
 // UTF-16 text of a JavaScript string.
 std::u16string JsStringToUTF16(JSContext* cx, JSString* str);
+// The same as a CefString, with one copy of the characters.
+CefString JsStringToCefString(JSContext* cx, JSString* str);
 // ToString of any value, with a pending exception cleared; `fallback` on failure.
 std::u16string JsValueToUTF16(JSContext* cx, JS::HandleValue value, const char16_t* fallback);
 

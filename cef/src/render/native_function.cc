@@ -69,19 +69,32 @@ CefRefPtr<CefV8Value> WrapReceiver(JSContext* cx, JsEngine* engine, const JS::Ca
                                    V8ContextImpl* context) {
   JS::RootedValue self(cx, args.thisv());
   if (self.isNullOrUndefined()) {
-    if (JSObject* global = JS::CurrentGlobalOrNull(cx)) self.setObject(*global);
+    JSObject* global = JS::CurrentGlobalOrNull(cx);
+    if (!global) return V8ValueImpl::Wrap(engine, self, context);
+    V8ContextImpl* own = V8ContextImpl::FromGlobal(global);
+    if (own && own->IsValid()) return own->GlobalWrapper();
+    self.setObject(*global);
   }
   return V8ValueImpl::Wrap(engine, self, context);
 }
 
-CefV8ValueList WrapArguments(JsEngine* engine, const JS::CallArgs& args,
-                             V8ContextImpl* context) {
-  CefV8ValueList list;
-  list.reserve(args.length());
-  for (unsigned i = 0; i < args.length(); ++i)
-    list.push_back(V8ValueImpl::Wrap(engine, args[i], context));
-  return list;
-}
+// The call's arguments as values, in a list borrowed from the engine.
+class WrappedArguments {
+ public:
+  WrappedArguments(JsEngine* engine, const JS::CallArgs& args, V8ContextImpl* context)
+      : engine_(engine), list_(engine->BorrowArguments()) {
+    for (unsigned i = 0; i < args.length(); ++i)
+      list_->push_back(V8ValueImpl::Wrap(engine, args[i], context));
+  }
+  ~WrappedArguments() { engine_->ReturnArguments(list_); }
+  WrappedArguments(const WrappedArguments&) = delete;
+  WrappedArguments& operator=(const WrappedArguments&) = delete;
+  const CefV8ValueList& list() const { return *list_; }
+
+ private:
+  JsEngine* engine_;
+  CefV8ValueList* list_;
+};
 
 // Ends a native call: throws the handler's exception text as an Error, keeps
 // an exception a nested call left pending, or returns `retval`.
@@ -111,12 +124,14 @@ bool CallHandler(JSContext* cx, unsigned argc, JS::Value* vp) {
   V8ContextImpl* caller = CallerContext(cx, engine);
   ContextScope scope(engine, caller, false);
   NativeCallScope native(engine);
-  CefRefPtr<CefV8Handler> handler = data->handler;
+  // The function being called cannot be collected during the call, so its
+  // reference keeps the handler.
+  CefV8Handler* handler = data->handler.get();
   CefRefPtr<CefV8Value> self = WrapReceiver(cx, engine, args, caller);
-  CefV8ValueList arguments = WrapArguments(engine, args, caller);
+  WrappedArguments arguments(engine, args, caller);
   CefRefPtr<CefV8Value> retval;
   CefString exception;
-  handler->Execute(data->name, self, arguments, retval, exception);
+  handler->Execute(data->name, self, arguments.list(), retval, exception);
   return FinishCall(cx, args, exception, retval);
 }
 

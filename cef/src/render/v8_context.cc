@@ -76,12 +76,31 @@ int V8ContextImpl::Release() {
   return count;
 }
 
+void V8ContextImpl::Destroy() {
+  // A reference taken again meanwhile (from a wrapper's context) keeps it.
+  if (refct_.GetRefCt() > 0) return;
+  if (engine_refs_ > 0) {
+    released_ = true;
+    return;
+  }
+  delete this;
+}
+
+void V8ContextImpl::ReleaseEngineRef() {
+  if (--engine_refs_ == 0 && released_ && refct_.GetRefCt() == 0) delete this;
+}
+
 bool V8ContextImpl::IsValid() { return valid_ && engine_ && engine_->OnThread(); }
 
 CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
   if (!IsValid()) return nullptr;
   JS::RootedValue global(engine_->cx(), JS::ObjectValue(*global_.get()));
   return V8ValueImpl::Wrap(engine_, global, this);
+}
+
+CefRefPtr<CefV8Value> V8ContextImpl::GlobalWrapper() {
+  if (!global_wrapper_) global_wrapper_ = GetGlobal();
+  return global_wrapper_;
 }
 
 bool V8ContextImpl::Enter() {
@@ -133,6 +152,7 @@ bool V8ContextImpl::Run(const std::u16string& source, const std::string& filenam
 void V8ContextImpl::Invalidate() {
   if (!valid_) return;
   valid_ = false;
+  global_wrapper_ = nullptr;  // it refers back to this context
   std::map<int, Timer> timers;
   timers.swap(timers_);
   if (global_.initialized()) {

@@ -27,6 +27,13 @@ class V8ContextImpl : public CefV8Context, public EngineRooted, public EngineOwn
   int Release() override;
   int GetRefCt() override { return refct_.GetRefCt(); }
 
+  // Holders on the engine thread (value wrappers, the context stack) count
+  // without atomics: they are many and short-lived. The context goes once
+  // both counts are zero.
+  void AddEngineRef() { ++engine_refs_; }
+  void ReleaseEngineRef();
+  void Destroy() override;
+
   bool IsValid() override;
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefFrame> GetFrame() override { return frame_; }
@@ -45,6 +52,10 @@ class V8ContextImpl : public CefV8Context, public EngineRooted, public EngineOwn
   // false and, when an exception was thrown, `exception`.
   bool Run(const std::u16string& source, const std::string& filename, int line,
            JS::MutableHandleValue result, CefRefPtr<CefV8Exception>* exception);
+
+  // One shared wrapper of the global object, handed to native calls as their
+  // receiver for plain calls (they are frequent: every call of a page method).
+  CefRefPtr<CefV8Value> GlobalWrapper();
 
   JsEngine* engine() const { return engine_; }
   JSObject* global() const { return global_.initialized() ? global_.get() : nullptr; }
@@ -75,8 +86,11 @@ class V8ContextImpl : public CefV8Context, public EngineRooted, public EngineOwn
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
   bool valid_ = true;
+  CefRefPtr<CefV8Value> global_wrapper_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;
+  int engine_refs_ = 0;
+  bool released_ = false;  // the CEF count reached zero
   CefRefCount refct_;
 };
 

@@ -21,11 +21,13 @@ namespace {
 // context-free anchor realm.
 class MakeScope {
  public:
-  MakeScope() : engine_(JsEngine::Current()) {
+  // Numbers, bools, null and undefined live in no realm: `in_realm` false
+  // skips entering one.
+  explicit MakeScope(bool in_realm = true) : engine_(JsEngine::Current()) {
     if (!engine_) return;
     context_ = engine_->CurrentContext();
     if (context_ && !context_->IsValid()) context_ = nullptr;
-    realm_.emplace(engine_->cx(), context_ ? context_->global() : engine_->anchor());
+    if (in_realm) realm_.emplace(engine_->cx(), context_ ? context_->global() : engine_->anchor());
   }
   JsEngine* engine() const { return engine_; }
   JSContext* cx() const { return engine_->cx(); }
@@ -76,32 +78,32 @@ using cefimpl::NewAccessorObject;
 using cefimpl::NewNativeFunction;
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
-  MakeScope scope;
+  MakeScope scope(false);
   return scope.engine() ? scope.Wrap(JS::UndefinedValue()) : nullptr;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
-  MakeScope scope;
+  MakeScope scope(false);
   return scope.engine() ? scope.Wrap(JS::NullValue()) : nullptr;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
-  MakeScope scope;
+  MakeScope scope(false);
   return scope.engine() ? scope.Wrap(JS::BooleanValue(value)) : nullptr;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32 value) {
-  MakeScope scope;
+  MakeScope scope(false);
   return scope.engine() ? scope.Wrap(JS::Int32Value(value)) : nullptr;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32 value) {
-  MakeScope scope;
+  MakeScope scope(false);
   return scope.engine() ? scope.Wrap(JS::NumberValue(value)) : nullptr;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
-  MakeScope scope;
+  MakeScope scope(false);
   return scope.engine() ? scope.Wrap(JS::NumberValue(value)) : nullptr;
 }
 
@@ -165,16 +167,21 @@ bool V8ValueImpl::Unwrap(const CefRefPtr<CefV8Value>& value, JS::MutableHandleVa
   if (!value) return false;
   V8ValueImpl* impl = static_cast<V8ValueImpl*>(value.get());
   if (!impl->Ready()) return false;
-  out.set(impl->value_.get());
+  out.set(impl->Get());
   return true;
 }
 
 V8ValueImpl::V8ValueImpl(JsEngine* engine, JS::HandleValue value, V8ContextImpl* context)
-    : engine_(engine), value_(engine->cx(), value), context_(context) {
+    : engine_(engine), plain_(value), context_(context) {
+  // Only values that live in the engine's heap need a root.
+  if (value.isGCThing()) rooted_.init(engine->cx(), value);
+  if (context_) context_->AddEngineRef();
   LinkRoot(engine);
 }
 
-V8ValueImpl::~V8ValueImpl() {}
+V8ValueImpl::~V8ValueImpl() {
+  if (context_) context_->ReleaseEngineRef();
+}
 
 int V8ValueImpl::Release() {
   int count = refct_.Release();
@@ -183,9 +190,14 @@ int V8ValueImpl::Release() {
 }
 
 void V8ValueImpl::ResetRoot() {
-  value_.reset();
+  rooted_.reset();
+  plain_ = JS::UndefinedValue();
   UnlinkRoot();
   engine_ = nullptr;
+  // Dead wrappers may be dropped on any thread: they keep nothing.
+  V8ContextImpl* context = context_;
+  context_ = nullptr;
+  if (context) context->ReleaseEngineRef();
 }
 
 JsEngine* V8ValueImpl::Ready() {
@@ -195,26 +207,26 @@ JsEngine* V8ValueImpl::Ready() {
 }
 
 JSObject* V8ValueImpl::Object() {
-  if (!Ready() || !value_.get().isObject()) return nullptr;
-  return &value_.get().toObject();
+  if (!Ready() || !Get().isObject()) return nullptr;
+  return &Get().toObject();
 }
 
 CefRefPtr<CefV8Value> V8ValueImpl::WrapResult(JS::HandleValue value) {
   V8ContextImpl* context = engine_->CurrentContext();
-  if (!context || !context->IsValid()) context = context_.get();
+  if (!context || !context->IsValid()) context = context_;
   return Wrap(engine_, value, context);
 }
 
 // Kinds ----------------------------------------------------------------------
 
 bool V8ValueImpl::IsValid() { return Ready() != nullptr; }
-bool V8ValueImpl::IsUndefined() { return Ready() && value_.get().isUndefined(); }
-bool V8ValueImpl::IsNull() { return Ready() && value_.get().isNull(); }
-bool V8ValueImpl::IsBool() { return Ready() && value_.get().isBoolean(); }
-bool V8ValueImpl::IsInt() { return Ready() && IsInt32Number(value_.get()); }
-bool V8ValueImpl::IsUInt() { return Ready() && IsUInt32Number(value_.get()); }
-bool V8ValueImpl::IsDouble() { return Ready() && value_.get().isNumber(); }
-bool V8ValueImpl::IsString() { return Ready() && value_.get().isString(); }
+bool V8ValueImpl::IsUndefined() { return Ready() && Get().isUndefined(); }
+bool V8ValueImpl::IsNull() { return Ready() && Get().isNull(); }
+bool V8ValueImpl::IsBool() { return Ready() && Get().isBoolean(); }
+bool V8ValueImpl::IsInt() { return Ready() && IsInt32Number(Get()); }
+bool V8ValueImpl::IsUInt() { return Ready() && IsUInt32Number(Get()); }
+bool V8ValueImpl::IsDouble() { return Ready() && Get().isNumber(); }
+bool V8ValueImpl::IsString() { return Ready() && Get().isString(); }
 bool V8ValueImpl::IsObject() { return Object() != nullptr; }
 
 bool V8ValueImpl::IsDate() {
@@ -247,7 +259,7 @@ bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
   JSContext* cx = engine->cx();
   JS::RootedValue other(cx);
   if (!Unwrap(that, &other)) return false;
-  JS::RootedValue self(cx, value_.get());
+  JS::RootedValue self(cx, Get());
   if (self.isObject() || other.isObject())
     return self.isObject() && other.isObject() && &self.toObject() == &other.toObject();
   JSAutoRealm realm(cx, engine->anchor());
@@ -259,28 +271,28 @@ bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
 // Primitive reads ------------------------------------------------------------
 
 bool V8ValueImpl::GetBoolValue() {
-  return Ready() && value_.get().isBoolean() && value_.get().toBoolean();
+  return Ready() && Get().isBoolean() && Get().toBoolean();
 }
 
 int32 V8ValueImpl::GetIntValue() {
-  if (!Ready() || !value_.get().isNumber()) return 0;
-  if (value_.get().isInt32()) return value_.get().toInt32();
-  return JS::ToInt32(value_.get().toDouble());
+  if (!Ready() || !Get().isNumber()) return 0;
+  if (Get().isInt32()) return Get().toInt32();
+  return JS::ToInt32(Get().toDouble());
 }
 
 uint32 V8ValueImpl::GetUIntValue() {
-  if (!Ready() || !value_.get().isNumber()) return 0;
-  return JS::ToUint32(value_.get().toNumber());
+  if (!Ready() || !Get().isNumber()) return 0;
+  return JS::ToUint32(Get().toNumber());
 }
 
 double V8ValueImpl::GetDoubleValue() {
-  if (!Ready() || !value_.get().isNumber()) return 0;
-  return value_.get().toNumber();
+  if (!Ready() || !Get().isNumber()) return 0;
+  return Get().toNumber();
 }
 
 CefString V8ValueImpl::GetStringValue() {
-  if (!Ready() || !value_.get().isString()) return CefString();
-  return CefString(JsStringToUTF16(engine_->cx(), value_.get().toString()));
+  if (!Ready() || !Get().isString()) return CefString();
+  return JsStringToCefString(engine_->cx(), Get().toString());
 }
 
 // Exceptions -----------------------------------------------------------------
@@ -532,7 +544,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context, CefRefPtr<C
   if (ok) return WrapResult(result);
   if (exception_ && !rethrow_) {
     V8ContextImpl* where = call_context ? call_context : engine->CurrentContext();
-    if (!where) where = context_.get();
+    if (!where) where = context_;
     engine->ReportUncaught(where, exception_);
   }
   return nullptr;

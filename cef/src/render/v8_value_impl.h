@@ -73,6 +73,12 @@ class V8ValueImpl : public CefV8Value, public EngineRooted, public EngineOwned {
 
   void ResetRoot() override;
 
+#ifndef __SANITIZE_ADDRESS__
+  // Pooled: the sanitizer build keeps plain allocation to see misuse.
+  static void* operator new(size_t size) { return JsEngine::AllocateValue(size); }
+  static void operator delete(void* block, size_t size) { JsEngine::FreeValue(block, size); }
+#endif
+
  private:
   V8ValueImpl(JsEngine* engine, JS::HandleValue value, V8ContextImpl* context);
   ~V8ValueImpl() override;
@@ -86,9 +92,13 @@ class V8ValueImpl : public CefV8Value, public EngineRooted, public EngineOwned {
   CefRefPtr<CefV8Value> Call(V8ContextImpl* call_context, CefRefPtr<CefV8Value> object,
                              const CefV8ValueList& arguments);
 
+  // The value: rooted_ when it is a heap thing, else plain_.
+  const JS::Value& Get() const { return rooted_.initialized() ? rooted_.get() : plain_; }
+
   JsEngine* engine_;
-  JS::PersistentRooted<JS::Value> value_;
-  CefRefPtr<V8ContextImpl> context_;
+  JS::Value plain_;
+  JS::PersistentRooted<JS::Value> rooted_;
+  V8ContextImpl* context_;  // holds an engine reference while set
   CefRefPtr<CefV8Exception> exception_;
   bool rethrow_ = false;
   CefRefCount refct_;
