@@ -13,6 +13,7 @@ import email.utils
 import os
 import pathlib
 import sys
+import time
 import timeit
 from email.parser import BytesHeaderParser
 from email.policy import compat32
@@ -154,23 +155,34 @@ class PyParenParser:
         return data[p:self.pos]
 
 
-def per_call(func, seconds):
-    """Best time of one call, in microseconds. Many short rounds, of which the
-    fastest counts: on a shared machine the others are slowed by neighbours."""
-    timer = timeit.Timer(func)
+def round_size(func):
+    """Calls per timing round: enough for about 5 ms."""
     number = 1
-    while timer.timeit(number) < 0.005:
+    while timeit.timeit(func, number=number) < 0.005:
         number *= 2
-    round_time = timer.timeit(number)
-    rounds = max(5, int(seconds / round_time))
-    return min(timer.repeat(repeat=rounds, number=number)) / number * 1e6
+    return number
+
+
+def best_times(native, anchor, seconds):
+    """Best time of one call of each, in microseconds. Rounds of the two
+    alternate, so both meet the same load on a shared machine, and the fastest
+    round of each counts: neighbours only ever slow a round down."""
+    timers = [(timeit.Timer(f), round_size(f)) for f in (native, anchor)]
+    best = [float("inf"), float("inf")]
+    deadline = time.perf_counter() + seconds
+    rounds = 0
+    while rounds < 10 or time.perf_counter() < deadline:
+        for i, (timer, number) in enumerate(timers):
+            best[i] = min(best[i], timer.timeit(number) / number * 1e6)
+        rounds += 1
+    return best
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     default_build = os.environ.get("ZENNO_BUILD_DIR") or str(pathlib.Path(__file__).resolve().parents[2] / "build")
     parser.add_argument("--build", default=default_build)
-    parser.add_argument("--seconds", type=float, default=1.0, help="timing budget per measurement")
+    parser.add_argument("--seconds", type=float, default=2.0, help="timing budget per function")
     args = parser.parse_args()
     sys.path.insert(0, str(pathlib.Path(args.build) / "python"))
     import fetchparse
@@ -203,8 +215,7 @@ def main():
     ]
     missed = 0
     for name, native, anchor_name, anchor, goal in cases:
-        ours = per_call(native, args.seconds)
-        theirs = per_call(anchor, args.seconds)
+        ours, theirs = best_times(native, anchor, args.seconds)
         ratio = theirs / ours
         verdict = "met" if ratio >= goal else "MISSED"
         missed += ratio < goal
