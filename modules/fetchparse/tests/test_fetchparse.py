@@ -158,3 +158,15 @@ def test_random_bytes_never_raise_and_results_are_fresh():
     assert [sys.getrefcount(result[i]) for i in range(4)] == [sys.getrefcount(same[i]) for i in range(4)]
     holder = [list(same)]
     assert sys.getrefcount(result[4]) == sys.getrefcount(holder[0])
+
+
+def test_works_in_a_subinterpreter():
+    interpreters = pytest.importorskip("_xxsubinterpreters")
+    interp = interpreters.create()
+    try:
+        interpreters.run_string(interp, (
+            "import fetchparse\n"
+            "assert fetchparse.ParenReplyParser().parse(b'(a {1}b)', None) == [[b'a', b'b']]\n"))
+    finally:
+        interpreters.destroy(interp)
+    assert parse(b"(c)", None) == [[b"c"]]

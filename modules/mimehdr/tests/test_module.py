@@ -113,3 +113,18 @@ def test_results_hold_no_stray_references():
         same = fresh(pairs)
         assert [sys.getrefcount(p) for p in pairs] == [sys.getrefcount(p) for p in same]
         assert sys.getrefcount(pairs[0][0]) == sys.getrefcount(same[0][0])
+
+
+def test_works_in_a_subinterpreter():
+    # Multi-phase initialisation: a second interpreter gets a module of its own
+    # and the first one's keeps working after the second is gone.
+    interpreters = pytest.importorskip("_xxsubinterpreters")
+    interp = interpreters.create()
+    try:
+        interpreters.run_string(interp, (
+            "import mimehdr\n"
+            "assert mimehdr.parse_header(b'Subject: x\\n\\n') == {b'Subject': [b'x']}\n"
+            "assert issubclass(mimehdr.Error, Exception)\n"))
+    finally:
+        interpreters.destroy(interp)
+    assert mimehdr.parse_header(b"Subject: y\n\n", True) == {b"subject": [b"y"]}
