@@ -111,6 +111,9 @@ int mh_parse_header_block(const char *block, size_t len, mh_header_sink sink, vo
         int is_folded = 0;
         int at_end = 0;
         folded.len = 0;
+        /* Reads the line and its continuations. When the input ends inside
+         * them, or right after a line end, the header is still completed
+         * below: a block handed over without its empty line loses nothing. */
         for (;;) {
             size_t q = find_line_end(s, len, p);
             if (!skipping) {
