@@ -230,6 +230,12 @@ TEST_F(V8ContextTest, CallbacksFollowTheBrowserAndFrameLifecycle) {
   EXPECT_TRUE(main_->IsMain());
   EXPECT_FALSE(child_->IsMain());
 
+  // Navigation is the loader's: the frame only asks for it.
+  child_->LoadURL("http://localhost/next.html");
+  browser_->Reload();
+  EXPECT_EQ((std::vector<std::string>{"http://localhost/next.html", ""}), renderer_.TakeLoads());
+  EXPECT_EQ("http://localhost/a/child.html", child_->GetURL().ToString());
+
   EXPECT_TRUE(renderer_.Deliver(browser_, CefProcessMessage::Create("Known")));
   EXPECT_FALSE(renderer_.Deliver(browser_, CefProcessMessage::Create("Other")));
 
