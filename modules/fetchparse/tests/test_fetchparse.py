@@ -170,3 +170,23 @@ def test_works_in_a_subinterpreter():
     finally:
         interpreters.destroy(interp)
     assert parse(b"(c)", None) == [[b"c"]]
+
+
+def test_agrees_with_the_benchmarks_python_parser():
+    # The benchmark's anchor is a recursive-descent parser of the same grammar
+    # written separately in Python; on random replies the two must agree.
+    import os
+    import pathlib
+    source = pathlib.Path(os.environ.get("ZENNO_SOURCE_DIR", pathlib.Path(__file__).parents[3]))
+    sys.path.insert(0, str(source / "bench" / "parsers"))
+    try:
+        from bench_parsers import PyParenParser, fetch_reply
+    finally:
+        sys.path.pop(0)
+    python_parse = PyParenParser().parse
+    rng = random.Random(5)
+    alphabet = b'() "\\{}~0123abc\0\r\n'
+    samples = [data for data, _ in CASES + MALFORMED] + [fetch_reply(3)]
+    samples += [bytes(rng.choice(alphabet) for _ in range(rng.randrange(30))) for _ in range(3000)]
+    for data in samples:
+        assert parse(data, None) == python_parse(data, None), data
