@@ -91,10 +91,14 @@ TEST(OsutilFilesTest, DeleteTreeRemovesLinksNotTheirTargets) {
   EXPECT_FALSE(osutil::pathExists(tree));
   EXPECT_EQ(scratch::readFile(outside / "precious"), "keep");
 
-  // A link given as the tree itself is removed, not followed.
-  ASSERT_EQ(symlink(outside.path().c_str(), (dir / "link").c_str()), 0);
-  EXPECT_TRUE(osutil::deleteTree(dir / "link"));
-  EXPECT_EQ(scratch::readFile(outside / "precious"), "keep");
+  // A link given as the tree itself is removed, not followed, even when
+  // written with a trailing slash.
+  for (const char* name : {"link", "link/", "link//"}) {
+    ASSERT_EQ(symlink(outside.path().c_str(), (dir / "link").c_str()), 0);
+    EXPECT_TRUE(osutil::deleteTree(dir / name)) << name;
+    EXPECT_FALSE(osutil::pathExists(dir / "link")) << name;
+    EXPECT_EQ(scratch::readFile(outside / "precious"), "keep") << name;
+  }
 
   ASSERT_TRUE(scratch::writeFile(dir / "plain", ""));
   EXPECT_TRUE(osutil::deleteTree(dir / "plain"));
