@@ -129,8 +129,6 @@ bool JsEngine::Start() {
   return anchor_ != nullptr;
 }
 
-JsEngine* JsEngine::Current() { return t_current_engine; }
-
 JSObject* JsEngine::NewGlobal() {
   JS::RealmOptions options;
   options.creationOptions().setExistingCompartment(anchor_);
@@ -185,28 +183,6 @@ CefV8ValueList* JsEngine::BorrowArguments() {
 void JsEngine::ReturnArguments(CefV8ValueList* list) {
   list->clear();
   spare_lists_.push_back(list);
-}
-
-void* JsEngine::AllocateValue(size_t size) {
-  JsEngine* engine = t_current_engine;
-  if (engine && size == engine->pool_size_ && !engine->pool_.empty()) {
-    void* block = engine->pool_.back();
-    engine->pool_.pop_back();
-    return block;
-  }
-  return ::operator new(size);
-}
-
-void JsEngine::FreeValue(void* block, size_t size) {
-  JsEngine* engine = t_current_engine;
-  if (engine && engine->pool_.size() < kPoolLimit) {
-    if (engine->pool_size_ == 0) engine->pool_size_ = size;
-    if (size == engine->pool_size_) {
-      engine->pool_.push_back(block);
-      return;
-    }
-  }
-  ::operator delete(block);
 }
 
 void JsEngine::Push(V8ContextImpl* context, bool entered) {

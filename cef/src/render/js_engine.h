@@ -92,7 +92,7 @@ class JsEngine {
   void Shutdown();
 
   // The running engine if the calling thread is its thread, else null.
-  static JsEngine* Current();
+  static JsEngine* Current() { return t_current_engine; }
 
   JSContext* cx() const { return cx_; }
   bool OnThread() const { return t_current_engine == this; }
@@ -119,8 +119,25 @@ class JsEngine {
 
   // Memory for value wrappers: a small pool of the engine thread, since every
   // native call makes and drops a few. Other threads use the heap.
-  static void* AllocateValue(size_t size);
-  static void FreeValue(void* block, size_t size);
+  static void* AllocateValue(size_t size) {
+    JsEngine* engine = t_current_engine;
+    if (engine && size == engine->pool_size_ && !engine->pool_.empty()) {
+      void* block = engine->pool_.back();
+      engine->pool_.pop_back();
+      return block;
+    }
+    return ::operator new(size);
+  }
+  static void FreeValue(void* block, size_t size) {
+    JsEngine* engine = t_current_engine;
+    if (engine && engine->pool_.size() < kPoolLimit &&
+        (size == engine->pool_size_ || engine->pool_size_ == 0)) {
+      engine->pool_size_ = size;
+      engine->pool_.push_back(block);
+      return;
+    }
+    ::operator delete(block);
+  }
 
   // Native handler calls now running.
   int native_depth() const { return native_depth_; }

@@ -72,13 +72,10 @@ void RenderHost::DestroyBrowser(int browser_id) {
   auto it = browsers_.find(browser_id);
   if (it == browsers_.end()) return;
   CefRefPtr<BrowserImpl> browser = it->second;
-  // Root frames first in creation order; each takes its children along.
-  while (!browser->frames().empty()) {
-    FrameImpl* root = browser->frames().front().get();
-    while (root->parent_id() >= 0 && !root->IsMain() && browser->Find(root->parent_id()))
-      root = browser->Find(root->parent_id());
-    DestroyFrameTree(browser.get(), root);
-  }
+  // A parent is always created before its children, so the first frame is a
+  // root (the main frame); its tree goes with it, children first.
+  while (!browser->frames().empty())
+    DestroyFrameTree(browser.get(), browser->frames().front().get());
   browsers_.erase(browser_id);
   if (handler_) handler_->OnBrowserDestroyed(browser.get());
   browser->Detach();

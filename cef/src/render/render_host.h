@@ -29,7 +29,6 @@ class BrowserImpl;
 class FrameImpl;
 class JsEngine;
 class V8ContextImpl;
-typedef V8ContextImpl* V8ContextImplPtr;
 
 // What the render side hands back to whoever drives it. Every call comes on
 // the renderer thread. The defaults drop everything.
@@ -148,7 +147,7 @@ class RenderHost {
   FrameImpl* FindFrame(int browser_id, int64 frame_id) const;
   void DestroyFrameTree(BrowserImpl* browser, FrameImpl* frame);
   void ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame);
-  void ReportConsole(V8ContextImplPtr context, bool error, const std::string& message,
+  void ReportConsole(V8ContextImpl* context, bool error, const std::string& message,
                      const std::string& source, int line);
 
   CefRefPtr<CefApp> app_;

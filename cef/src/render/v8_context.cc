@@ -90,8 +90,6 @@ void V8ContextImpl::ReleaseEngineRef() {
   if (--engine_refs_ == 0 && released_ && refct_.GetRefCt() == 0) delete this;
 }
 
-bool V8ContextImpl::IsValid() { return valid_ && engine_ && engine_->OnThread(); }
-
 CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
   if (!IsValid()) return nullptr;
   JS::RootedValue global(engine_->cx(), JS::ObjectValue(*global_.get()));

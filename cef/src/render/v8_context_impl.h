@@ -34,7 +34,7 @@ class V8ContextImpl : public CefV8Context, public EngineRooted, public EngineOwn
   void ReleaseEngineRef();
   void Destroy() override;
 
-  bool IsValid() override;
+  bool IsValid() override { return valid_ && engine_ && engine_->OnThread(); }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefFrame> GetFrame() override { return frame_; }
   CefRefPtr<CefV8Value> GetGlobal() override;
