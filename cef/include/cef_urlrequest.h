@@ -56,6 +56,8 @@ enum cef_errorcode_t {
   ERR_INVALID_RESPONSE = -320,
   ERR_EMPTY_RESPONSE = -324,
   ERR_RESPONSE_HEADERS_TOO_BIG = -325,
+  // A document answered with an HTTP status of 400 or above.
+  ERR_HTTP_RESPONSE_CODE_FAILURE = -379,
 };
 
 class CefURLRequestClient;

@@ -1,0 +1,111 @@
+// The browser process's side of the runtime: start-up of its threads, and the
+// render processes it starts, with their browsers, page loads and messages.
+//
+// Page and script loads that a render process asks for are served here on
+// TID_IO: through the scheme handler factory registered for the URL's scheme
+// (CefRegisterSchemeHandlerFactory), from disk for file: and with libcurl for
+// http(s):. Register factories before the first load.
+#ifndef ZENNO_CEF_INCLUDE_CEF_BROWSER_HOST_H_
+#define ZENNO_CEF_INCLUDE_CEF_BROWSER_HOST_H_
+
+#include "cef_app.h"
+#include "cef_base.h"
+#include "cef_command_line.h"
+#include "cef_process_message.h"
+#include "cef_settings.h"
+#include "cef_string.h"
+#include "cef_types.h"
+#include "cef_urlrequest.h"
+
+// Makes the calling thread TID_UI and starts TID_IO and TID_FILE; then calls
+// the application's browser-process handler's OnContextInitialized. False when
+// the runtime is already initialised in this process. `settings` and
+// windows_sandbox_info are not used.
+bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
+                   CefRefPtr<CefApp> application, void* windows_sandbox_info);
+// Runs TID_UI's tasks until CefQuitMessageLoop.
+void CefRunMessageLoop();
+// Ends CefRunMessageLoop; callable from any thread.
+void CefQuitMessageLoop();
+// Stops TID_FILE and TID_IO (in that order) and releases TID_UI. Close every
+// render process host first.
+void CefShutdown();
+
+// How a render process ended.
+enum cef_termination_status_t {
+  // It exited with status 0 after the channel closed.
+  TS_NORMAL_TERMINATION = 0,
+  // It exited with another status.
+  TS_ABNORMAL_TERMINATION,
+  // SIGKILL or SIGTERM ended it.
+  TS_PROCESS_WAS_KILLED,
+  // Another signal ended it (a crash).
+  TS_PROCESS_CRASHED,
+  // It sent a malformed frame; the channel was closed and it was killed.
+  TS_PROTOCOL_ERROR,
+};
+
+class CefRenderProcessHost;
+
+// Every callback runs on the thread that launched the host.
+class CefRenderProcessHostClient : public virtual CefBase {
+ public:
+  // The render process has started and runs its loop.
+  virtual void OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> /*host*/) {}
+  // A message from the render process (read only). Returns whether it was handled.
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> /*host*/,
+                                        int /*browser_id*/,
+                                        CefRefPtr<CefProcessMessage> /*message*/) {
+    return false;
+  }
+  // console.log (is_error false), console.error and uncaught exceptions.
+  virtual void OnConsoleMessage(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
+                                bool /*is_error*/, const CefString& /*message*/,
+                                const CefString& /*source*/, int /*line*/) {}
+  // A frame's document, its scripts and its child frames have loaded.
+  virtual void OnLoadEnd(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
+                         int64 /*frame_id*/, bool /*is_main*/, const CefString& /*url*/) {}
+  // A frame's document could not be loaded (or its first load was cancelled:
+  // ERR_ABORTED). An HTTP status of 400 or above is ERR_HTTP_RESPONSE_CODE_FAILURE.
+  virtual void OnLoadError(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
+                           int64 /*frame_id*/, bool /*is_main*/, const CefString& /*url*/,
+                           cef_errorcode_t /*error*/) {}
+  virtual void OnBrowserDestroyed(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/) {}
+  // The render process is gone without Close having been called. exit_code is
+  // its exit status, or the signal number for the killed and crashed cases.
+  virtual void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> /*host*/,
+                                         cef_termination_status_t /*status*/,
+                                         int /*exit_code*/) {}
+};
+
+// One render process and the channel to it. Call every method on the thread
+// that launched it.
+class CefRenderProcessHost : public virtual CefBase {
+ public:
+  // Starts `command_line`'s program with its switches and arguments plus
+  // "--type=renderer" and "--ipc-fd=N" (the render end of a socket pair).
+  // Must be called on a named thread (normally TID_UI) after CefInitialize.
+  // Returns null when no process could be started (the program is missing or
+  // cannot be executed).
+  static CefRefPtr<CefRenderProcessHost> Launch(CefRefPtr<CefCommandLine> command_line,
+                                                CefRefPtr<CefRenderProcessHostClient> client);
+
+  // A new browser with one main frame and no document; returns its
+  // identifier, or 0 when the channel is gone.
+  virtual int CreateBrowser() = 0;
+  // Loads `url` in the browser's main frame (through OnBeforeNavigation).
+  virtual bool LoadURL(int browser_id, const CefString& url) = 0;
+  // Sends a browser-to-render message; its arguments must be null, bool, int,
+  // double or string values.
+  virtual bool SendProcessMessage(int browser_id, CefRefPtr<CefProcessMessage> message) = 0;
+  virtual bool DestroyBrowser(int browser_id) = 0;
+  // Closes the channel and waits for the process to end (killing it after two
+  // seconds). No callback follows. Returns the process's exit status, or -1
+  // when it ended by a signal.
+  virtual int Close() = 0;
+  virtual int GetProcessId() = 0;
+  // Whether the channel is still open.
+  virtual bool IsConnected() = 0;
+};
+
+#endif  // ZENNO_CEF_INCLUDE_CEF_BROWSER_HOST_H_

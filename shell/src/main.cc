@@ -1,0 +1,102 @@
+// zenno-shell: the browser process that runs pages (see --help).
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cef_browser_host.h"
+#include "cef_runnable.h"
+#include "cef_task.h"
+#include "shell_client.h"
+#include "shell_options.h"
+#include "shell_paths.h"
+
+using namespace zenno_shell;
+
+namespace {
+
+class FinishTask : public CefTask {
+ public:
+  FinishTask(CefRefPtr<ShellClient> client, int status) : client_(client), status_(status) {}
+  void Execute() override { client_->Finish(status_); }
+
+ private:
+  CefRefPtr<ShellClient> client_;
+  int status_;
+  IMPLEMENT_REFCOUNTING(FinishTask);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ShellOptions options;
+  std::string error;
+  if (!ParseShellOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "zenno-shell: %s\nTry zenno-shell --help.\n", error.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(ShellUsage().c_str(), stdout);
+    return 0;
+  }
+  std::string helper = options.helper.empty() ? DefaultHelperPath(argv[0]) : options.helper;
+  std::string url = options.url.empty() ? DefaultPageURL(argv[0]) : PageURL(options.url);
+  if (url.empty()) {
+    std::fprintf(stderr, "zenno-shell: no page given and no default page installed\n");
+    return kExitUsage;
+  }
+
+  FILE* trace = nullptr;
+  if (!options.trace_path.empty()) {
+    trace = std::fopen(options.trace_path.c_str(), "w");
+    if (!trace) {
+      std::fprintf(stderr, "zenno-shell: cannot write %s: %s\n", options.trace_path.c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+  }
+
+  // A render process that goes away must not take the shell with it.
+  signal(SIGPIPE, SIG_IGN);
+  CefMainArgs args(argc, argv);
+  CefSettings settings;
+  settings.no_sandbox = true;
+  if (!CefInitialize(args, settings, nullptr, nullptr)) {
+    std::fprintf(stderr, "zenno-shell: the runtime did not start\n");
+    return kExitUsage;
+  }
+  // The application's scheme handler factories are registered here, before
+  // the first load, once the application provides them.
+
+  CefRefPtr<ShellClient> client = new ShellClient(options, url, trace);
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  command_line->SetProgram(helper);
+  CefRefPtr<CefRenderProcessHost> host = CefRenderProcessHost::Launch(command_line, client.get());
+  int status;
+  if (!host) {
+    std::fprintf(stderr, "zenno-shell: cannot start the render process %s: %s\n", helper.c_str(),
+                 std::strerror(errno));
+    status = kExitUsage;
+  } else {
+    if (options.timeout_seconds > 0) {
+      double ms = std::ceil(options.timeout_seconds * 1000.0);
+      CefPostDelayedTask(TID_UI, new FinishTask(client, kExitTimeout),
+                         ms > 1e12 ? static_cast<int64>(1e12) : static_cast<int64>(ms));
+    }
+    CefRunMessageLoop();
+    if (client->exit_status() == kExitTimeout)
+      std::fprintf(stderr, "zenno-shell: timed out after %g seconds\n", options.timeout_seconds);
+    host->Close();
+    status = client->exit_status();
+  }
+  host = nullptr;
+  CefShutdown();
+  if (trace) std::fclose(trace);
+  return status;
+}

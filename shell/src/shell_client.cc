@@ -1,0 +1,116 @@
+#include "shell_client.h"
+
+#include "json_values.h"
+
+namespace zenno_shell {
+
+namespace {
+
+const char kShutdownRequest[] = "Zenno.Shutdown.Request";
+
+// A copy that can be sent (messages parsed from the command line are sent
+// more than once when a reply is reused).
+CefRefPtr<CefProcessMessage> CopyMessage(CefRefPtr<CefProcessMessage> m) {
+  CefRefPtr<CefProcessMessage> copy = CefProcessMessage::Create(m->GetName());
+  CefRefPtr<CefListValue> from = m->GetArgumentList();
+  CefRefPtr<CefListValue> to = copy->GetArgumentList();
+  for (int k = 0; k < static_cast<int>(from->GetSize()); ++k) {
+    switch (from->GetType(k)) {
+      case VTYPE_BOOL: to->SetBool(k, from->GetBool(k)); break;
+      case VTYPE_INT: to->SetInt(k, from->GetInt(k)); break;
+      case VTYPE_DOUBLE: to->SetDouble(k, from->GetDouble(k)); break;
+      case VTYPE_STRING: to->SetString(k, from->GetString(k)); break;
+      default: to->SetNull(k); break;
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+ShellClient::ShellClient(const ShellOptions& options, const std::string& url, FILE* trace)
+    : options_(options), url_(url), trace_(trace) {}
+
+void ShellClient::Finish(int status) {
+  if (finished_) return;
+  finished_ = true;
+  exit_status_ = status;
+  CefQuitMessageLoop();
+}
+
+void ShellClient::OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) {
+  browser_id_ = host->CreateBrowser();
+  if (!browser_id_ || !host->LoadURL(browser_id_, url_)) {
+    std::fprintf(stderr, "zenno-shell: the render process closed the channel\n");
+    Finish(kExitRenderProcessGone);
+  }
+}
+
+bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int,
+                                           CefRefPtr<CefProcessMessage> message) {
+  std::string name = message->GetName().ToString();
+  if (trace_) {
+    std::string line = "{\"name\":" + JsonString(name) +
+                       ",\"args\":" + JsonArray(message->GetArgumentList()) + "}\n";
+    std::fputs(line.c_str(), trace_);
+    std::fflush(trace_);
+  }
+  auto replies = options_.replies.find(name);
+  if (replies != options_.replies.end() && !replies->second.empty()) {
+    size_t& used = replies_used_[name];
+    size_t index = used < replies->second.size() ? used : replies->second.size() - 1;
+    ++used;
+    host->SendProcessMessage(browser_id_, CopyMessage(replies->second[index]));
+  }
+  if (name == kShutdownRequest) Finish(kExitShutdown);
+  return true;
+}
+
+void ShellClient::OnConsoleMessage(CefRefPtr<CefRenderProcessHost>, int, bool is_error,
+                                   const CefString& message, const CefString& source, int line) {
+  std::string text = message.ToString();
+  if (!is_error) {
+    std::fprintf(stdout, "%s\n", text.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  std::string where = source.ToString();
+  if (!where.empty()) text += " (" + where + ":" + std::to_string(line) + ")";
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void ShellClient::OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id, int64,
+                            bool is_main, const CefString&) {
+  if (!is_main || browser_id != browser_id_ || sent_) return;
+  sent_ = true;
+  for (const CefRefPtr<CefProcessMessage>& m : options_.sends)
+    host->SendProcessMessage(browser_id_, CopyMessage(m));
+}
+
+void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, int64,
+                              bool is_main, const CefString& url, cef_errorcode_t error) {
+  if (!is_main || browser_id != browser_id_) return;
+  std::fprintf(stderr, "zenno-shell: cannot load %s (error %d)\n", url.ToString().c_str(),
+               static_cast<int>(error));
+  Finish(kExitLoadFailed);
+}
+
+void ShellClient::OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost>,
+                                            cef_termination_status_t status, int exit_code) {
+  switch (status) {
+    case TS_PROTOCOL_ERROR:
+      std::fprintf(stderr, "zenno-shell: the render process broke the protocol and was stopped\n");
+      break;
+    case TS_PROCESS_CRASHED:
+    case TS_PROCESS_WAS_KILLED:
+      std::fprintf(stderr, "zenno-shell: the render process died of signal %d\n", exit_code);
+      break;
+    default:
+      std::fprintf(stderr, "zenno-shell: the render process exited with status %d\n", exit_code);
+      break;
+  }
+  Finish(kExitRenderProcessGone);
+}
+
+}  // namespace zenno_shell

@@ -1,0 +1,59 @@
+// What zenno-shell does with one render process: one browser, its page,
+// console output, the trace, the messages of the command line, and the exit
+// status.
+#ifndef ZENNO_SHELL_SRC_SHELL_CLIENT_H_
+#define ZENNO_SHELL_SRC_SHELL_CLIENT_H_
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "cef_browser_host.h"
+#include "shell_options.h"
+
+namespace zenno_shell {
+
+enum ExitStatus {
+  kExitShutdown = 0,
+  kExitUsage = 1,
+  kExitLoadFailed = 2,
+  kExitTimeout = 3,
+  kExitRenderProcessGone = 4,
+};
+
+class ShellClient : public CefRenderProcessHostClient {
+ public:
+  // `trace` may be null; it is not closed here.
+  ShellClient(const ShellOptions& options, const std::string& url, FILE* trace);
+
+  // Ends the run with `status` (the first call wins) and quits the loop.
+  void Finish(int status);
+  int exit_status() const { return exit_status_; }
+
+  void OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int browser_id,
+                                CefRefPtr<CefProcessMessage> message) override;
+  void OnConsoleMessage(CefRefPtr<CefRenderProcessHost> host, int browser_id, bool is_error,
+                        const CefString& message, const CefString& source, int line) override;
+  void OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id, int64 frame_id,
+                 bool is_main, const CefString& url) override;
+  void OnLoadError(CefRefPtr<CefRenderProcessHost> host, int browser_id, int64 frame_id,
+                   bool is_main, const CefString& url, cef_errorcode_t error) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> host,
+                                 cef_termination_status_t status, int exit_code) override;
+
+ private:
+  const ShellOptions& options_;
+  std::string url_;
+  FILE* trace_;
+  int browser_id_ = 0;
+  bool sent_ = false;
+  bool finished_ = false;
+  int exit_status_ = kExitShutdown;
+  std::map<std::string, size_t> replies_used_;
+  IMPLEMENT_REFCOUNTING(ShellClient);
+};
+
+}  // namespace zenno_shell
+
+#endif  // ZENNO_SHELL_SRC_SHELL_CLIENT_H_

@@ -1,0 +1,174 @@
+#include "shell_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "cef_values.h"
+#include "json_values.h"
+
+namespace zenno_shell {
+
+namespace {
+
+const char kOpenRequest[] = "Zenno.Dialog.Open.Request";
+const char kOpenReply[] = "Zenno.Dialog.Open.Reply";
+const char kSaveRequest[] = "Zenno.Dialog.Save.Request";
+const char kSaveReply[] = "Zenno.Dialog.Save.Reply";
+
+CefRefPtr<CefProcessMessage> DialogReply(const char* name, bool chosen,
+                                         const std::vector<std::string>& paths) {
+  CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(name);
+  CefRefPtr<CefListValue> args = m->GetArgumentList();
+  args->SetBool(0, chosen);
+  for (size_t k = 0; k < paths.size(); ++k) args->SetString(static_cast<int>(k + 1), paths[k]);
+  return m;
+}
+
+}  // namespace
+
+CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& spec, std::string* error) {
+  size_t colon = spec.find(':');
+  std::string name = spec.substr(0, colon);
+  if (name.empty()) {
+    *error = "a message needs a name: " + spec;
+    return nullptr;
+  }
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
+  if (colon != std::string::npos) {
+    std::string why;
+    if (!ParseJsonArgs(spec.substr(colon + 1), message->GetArgumentList(), &why)) {
+      *error = "bad arguments for " + name + " (a JSON array of null, true, false, numbers "
+               "and strings): " + why;
+      return nullptr;
+    }
+  }
+  return message;
+}
+
+bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
+                       std::string* error) {
+  std::vector<std::string> open_paths;
+  bool cancel_dialogs = false;
+  std::vector<std::string> save_paths;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool has_value = false;
+    std::string name = arg;
+    size_t eq = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      has_value = true;
+    }
+    auto need_value = [&]() -> bool {
+      if (has_value) return true;
+      if (i + 1 >= argc) {
+        *error = name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    if (name == "--help" || name == "-h") {
+      options->help = true;
+    } else if (name == "--helper") {
+      if (!need_value()) return false;
+      options->helper = value;
+    } else if (name == "--timeout") {
+      if (!need_value()) return false;
+      char* end = nullptr;
+      double t = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !std::isfinite(t) || t <= 0) {
+        *error = "--timeout needs a positive number of seconds: " + value;
+        return false;
+      }
+      options->timeout_seconds = t;
+    } else if (name == "--trace") {
+      if (!need_value()) return false;
+      options->trace_path = value;
+    } else if (name == "--send") {
+      if (!need_value()) return false;
+      CefRefPtr<CefProcessMessage> m = ParseMessageSpec(value, error);
+      if (!m) return false;
+      options->sends.push_back(m);
+    } else if (name == "--reply") {
+      if (!need_value()) return false;
+      size_t sep = value.find('=');
+      if (sep == std::string::npos || sep == 0) {
+        *error = "--reply needs REQUEST=NAME[:ARGS]: " + value;
+        return false;
+      }
+      CefRefPtr<CefProcessMessage> m = ParseMessageSpec(value.substr(sep + 1), error);
+      if (!m) return false;
+      options->replies[value.substr(0, sep)].push_back(m);
+    } else if (name == "--open-dialog") {
+      if (!need_value()) return false;
+      open_paths.push_back(value);
+    } else if (name == "--save-dialog") {
+      if (!need_value()) return false;
+      save_paths.push_back(value);
+    } else if (name == "--cancel-dialogs") {
+      cancel_dialogs = true;
+    } else if (arg.compare(0, 1, "-") == 0 && arg.size() > 1) {
+      *error = "unknown option " + arg;
+      return false;
+    } else if (options->url.empty()) {
+      options->url = arg;
+    } else {
+      *error = "only one URL may be given (" + options->url + ", " + arg + ")";
+      return false;
+    }
+  }
+  if (!open_paths.empty())
+    options->replies[kOpenRequest].push_back(DialogReply(kOpenReply, true, open_paths));
+  for (const std::string& path : save_paths)
+    options->replies[kSaveRequest].push_back(DialogReply(kSaveReply, true, {path}));
+  if (cancel_dialogs) {
+    if (open_paths.empty())
+      options->replies[kOpenRequest].push_back(DialogReply(kOpenReply, false, {}));
+    if (save_paths.empty())
+      options->replies[kSaveRequest].push_back(DialogReply(kSaveReply, false, {}));
+  }
+  return true;
+}
+
+std::string ShellUsage() {
+  return
+      "Usage: zenno-shell [options] [URL]\n"
+      "\n"
+      "Loads URL (a URL, or a path to a local file) in one browser whose pages run in a\n"
+      "render process, and prints what the page writes: console.log to standard output,\n"
+      "console.error and uncaught exceptions to standard error. Without URL the demo page\n"
+      "is loaded (the runtime's own hello page when the demo is not installed).\n"
+      "\n"
+      "Options:\n"
+      "  --helper PATH         the render process program (default: 'Zenno Helper' in\n"
+      "                        lib/zenno beside this program's bin directory)\n"
+      "  --timeout SECONDS     give up after SECONDS (exit status 3)\n"
+      "  --trace FILE          write every message received from the render process to\n"
+      "                        FILE, one JSON object a line: {\"name\": ..., \"args\": [...]}\n"
+      "  --send NAME[:ARGS]    after the page has loaded, send the message NAME to the render\n"
+      "                        process; ARGS is a JSON array of null, true, false, numbers\n"
+      "                        and strings. Repeatable; sent in the order given\n"
+      "  --reply REQUEST=NAME[:ARGS]\n"
+      "                        answer each message REQUEST from the render process with the\n"
+      "                        message NAME. Repeatable: the answers to one request are used\n"
+      "                        in order, the last one again\n"
+      "  --open-dialog PATH    answer \"Zenno.Dialog.Open.Request\" as if PATH had been chosen\n"
+      "                        (repeatable for several paths)\n"
+      "  --save-dialog PATH    answer \"Zenno.Dialog.Save.Request\" as if PATH had been chosen\n"
+      "                        (repeatable: one answer each)\n"
+      "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
+      "                        if the dialog had been cancelled\n"
+      "  --help                show this text\n"
+      "\n"
+      "Exit status:\n"
+      "  0  the page asked to shut down (\"Zenno.Shutdown.Request\")\n"
+      "  1  the command line is wrong or the render process could not be started\n"
+      "  2  the main frame could not be loaded\n"
+      "  3  the timeout passed\n"
+      "  4  the render process ended on its own (it crashed or broke the protocol)\n";
+}
+
+}  // namespace zenno_shell

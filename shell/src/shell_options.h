@@ -1,0 +1,39 @@
+// The command line of zenno-shell.
+#ifndef ZENNO_SHELL_SRC_SHELL_OPTIONS_H_
+#define ZENNO_SHELL_SRC_SHELL_OPTIONS_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cef_process_message.h"
+
+namespace zenno_shell {
+
+struct ShellOptions {
+  bool help = false;
+  std::string url;     // as given (a path or a URL); empty for the default page
+  std::string helper;  // empty for the default helper
+  double timeout_seconds = 0;  // 0: none
+  std::string trace_path;
+  // Sent after the page has loaded, in order.
+  std::vector<CefRefPtr<CefProcessMessage>> sends;
+  // Answers to messages from the render process, by request name; each
+  // request takes the next answer, and the last one is used again.
+  std::map<std::string, std::vector<CefRefPtr<CefProcessMessage>>> replies;
+};
+
+// Parses argv (argv[0] is the program). Returns false with `error` set for a
+// command line that cannot be used.
+bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
+                       std::string* error);
+
+// A message from "NAME" or "NAME:[json array]".
+CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& spec, std::string* error);
+
+// The text of --help.
+std::string ShellUsage();
+
+}  // namespace zenno_shell
+
+#endif  // ZENNO_SHELL_SRC_SHELL_OPTIONS_H_

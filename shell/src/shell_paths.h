@@ -1,0 +1,21 @@
+// Where zenno-shell finds the render process program and its pages.
+#ifndef ZENNO_SHELL_SRC_SHELL_PATHS_H_
+#define ZENNO_SHELL_SRC_SHELL_PATHS_H_
+
+#include <string>
+
+namespace zenno_shell {
+
+// The directory holding this program's executable.
+std::string ProgramDirectory(const char* argv0);
+// <prefix>/lib/zenno/Zenno Helper for a program in <prefix>/bin.
+std::string DefaultHelperPath(const char* argv0);
+// The demo page when installed, else the runtime's hello page, as a file: URL;
+// empty when neither exists.
+std::string DefaultPageURL(const char* argv0);
+// A URL as given, or a file: URL for a path (made absolute).
+std::string PageURL(const std::string& url_or_path);
+
+}  // namespace zenno_shell
+
+#endif  // ZENNO_SHELL_SRC_SHELL_PATHS_H_
