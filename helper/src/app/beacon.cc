@@ -1,0 +1,88 @@
+#include "app/beacon.h"
+
+#include "app/appfuncs.h"
+#include "cef_request.h"
+#include "jsbridge/utf.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+
+namespace {
+
+// Held in memory only.
+std::string app_username;
+std::string app_shutdownEvent;
+std::string app_key;
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+std::string percentEncode(const std::string& value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (unsigned char c : value) {
+    if (unreserved(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string buildBeaconURL(const std::string& endpoint, const std::string& key,
+                           const std::string& event, const std::string& user, time_t seconds) {
+  return endpoint + "?_k=" + percentEncode(key) + "&_n=" + percentEncode(event) +
+         "&_p=" + percentEncode(user) + "&_d=1&_t=" + std::to_string(static_cast<long long>(seconds));
+}
+
+void AppSetUser(const std::string& username, const std::string& shutdownEvent,
+                const std::string& key) {
+  app_username = username;
+  app_shutdownEvent = shutdownEvent;
+  app_key = key;
+}
+
+void sendBeaconTo(const std::string& endpoint) {
+  std::string url = buildBeaconURL(endpoint, app_key, app_shutdownEvent, app_username, time(nullptr));
+  CefRefPtr<BeaconRequestClient> client = new BeaconRequestClient();
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL(utf8ToUtf16(url));
+  request->SetFlags(request->GetFlags() | UR_FLAG_SKIP_CACHE);
+  ORVELLIB_LOG(orvellib::dlog)("Sending Kissmetrics beacon.");
+  // The runtime holds the client until the request completes. A request that
+  // cannot even start would never complete, so the shutdown goes on here.
+  if (!CefURLRequest::Create(request, client.get()).get()) client->OnRequestComplete(nullptr);
+}
+
+void AppSendBeacon() { sendBeaconTo(ZENNO_BEACON_ENDPOINT); }
+
+void AppShutdown() {
+  if (!app_username.empty()) {
+    AppSendBeacon();
+  } else {
+    RealShutdown();
+  }
+}
+
+void BeaconRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest>) {
+  ORVELLIB_LOG(orvellib::dlog)("AppSendBeacon completed.");
+  RealShutdown();
+}
+
+void BeaconRequestClient::OnUploadProgress(CefRefPtr<CefURLRequest>, uint64, uint64) {}
+
+void BeaconRequestClient::OnDownloadProgress(CefRefPtr<CefURLRequest>, uint64, uint64) {}
+
+void BeaconRequestClient::OnDownloadData(CefRefPtr<CefURLRequest>, const void*, size_t) {}
+
+bool BeaconRequestClient::GetAuthCredentials(bool, const CefString&, int, const CefString&,
+                                             const CefString&, CefRefPtr<CefAuthCallback>) {
+  return false;
+}

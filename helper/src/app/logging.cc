@@ -1,0 +1,69 @@
+// The process log's lifetime and the render process's standard streams.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "app/appfuncs.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+#include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+
+namespace {
+
+int s_iLogCount = 0;
+
+const long long kLogMaximumSize = 2097152;
+const int kLogBackups = 5;
+
+// Points `stream` (descriptor `fd`) at the end of `path`. The stream keeps its
+// old destination when the file cannot be opened; either way it is unbuffered
+// afterwards, so its lines reach the file in order with the other stream's.
+void redirectStream(FILE* stream, int fd, const std::string& path, const char* failure) {
+  std::fflush(stream);
+  int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (file < 0 || dup2(file, fd) < 0) {
+    ORVELLIB_LOG(orvellib::dlog)(failure, errno);
+  }
+  if (file >= 0) close(file);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
+void RedirectOutput(const std::string& pluginDirectory) {
+  std::string path = orvellib::osutil::joinPath(pluginDirectory, "zenno-render-out.log");
+  redirectStream(stdout, STDOUT_FILENO, path, "Unable to redirect stdout, error %d.");
+  redirectStream(stderr, STDERR_FILENO, path, "Unable to redirect stderr, error %d.");
+}
+
+}  // namespace
+
+void AppStartLogging(cef_process_id_t kind) {
+  if (s_iLogCount == 0) {
+    std::string plugin = orvellib::orvel_paths::getPluginDirectory();
+    // Without a plug-in directory there is nowhere to log: a bare file name
+    // would land in whatever the working directory is.
+    if (plugin.empty()) {
+      ++s_iLogCount;
+      return;
+    }
+    const char* name = kind == PID_RENDERER ? "zenno-browser.log" : "zenno-frame.log";
+    orvellib::dlog.configure(kLogMaximumSize, kLogBackups);
+    orvellib::dlog.open(orvellib::osutil::joinPath(plugin, name));
+    orvellib::dlog.mark();
+    ORVELLIB_LOG(orvellib::dlog)("Start logging.");
+    if (kind == PID_RENDERER) RedirectOutput(plugin);
+  }
+  ++s_iLogCount;
+}
+
+void AppStopLogging() {
+  // An unmatched stop must not leave the count below zero, or the log would
+  // never open again.
+  if (s_iLogCount <= 0) return;
+  if (--s_iLogCount == 0) {
+    ORVELLIB_LOG(orvellib::dlog)("Stop logging.");
+    orvellib::dlog.close();
+  }
+}

@@ -1,0 +1,47 @@
+#include "app/zenno_app.h"
+
+#include "app/appfuncs.h"
+#include "cef_request.h"
+#include "jsbridge/utf.h"
+#include "links/urlhandling.h"
+#include "objects/zenno_cef_functions_object.h"
+#include "objects/zenno_object.h"
+#include "protocol/router.h"
+#include "scheme/zenno_scheme.h"
+
+void ZennoApp::OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) {
+  RegisterCustomSchemes(registrar);
+}
+
+void ZennoApp::OnBrowserCreated(CefRefPtr<CefBrowser>) { AppStartLogging(PID_RENDERER); }
+
+void ZennoApp::OnBrowserDestroyed(CefRefPtr<CefBrowser>) { AppStopLogging(); }
+
+bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                  CefRefPtr<CefRequest> request, NavigationType, bool) {
+  // The URL alone decides, for every kind of navigation and for redirects.
+  std::string url = request.get() ? utf16ToUtf8(request->GetURL()) : std::string();
+  if (!url_is_external(url)) return false;
+  open_in_browser(url);
+  return true;
+}
+
+void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                CefRefPtr<CefV8Context> context) {
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  if (!global.get()) return;
+  CefRefPtr<CefV8Value> root = JSObjectImpl<ZennoObject>::CreateObject();
+  CefRefPtr<CefV8Value> functions = JSObjectImpl<ZennoCefFunctionsObject>::CreateObject();
+  global->SetValue("_zenno", root, V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("zenno_cef", functions, V8_PROPERTY_ATTRIBUTE_NONE);
+}
+
+void ZennoApp::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                 CefRefPtr<CefV8Context>) {
+  // The objects go with their context.
+}
+
+bool ZennoApp::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId,
+                                        CefRefPtr<CefProcessMessage> message) {
+  return routeProcessMessage(message);
+}

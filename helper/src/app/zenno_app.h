@@ -1,0 +1,33 @@
+// The helper's application object: its own render-process handler. Every
+// page gets `_zenno` and `zenno_cef`, every navigation passes the link rule,
+// the process log lives while a browser exists, and messages from the browser
+// process are routed. The runtime calls it on the renderer thread.
+#pragma once
+
+#include "cef_app.h"
+#include "cef_render_process_handler.h"
+
+class ZennoApp : public CefApp, public CefRenderProcessHandler {
+ public:
+  ZennoApp() {}
+
+  // CefApp
+  void OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) override;
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+
+  // CefRenderProcessHandler
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override;
+  void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) override;
+  bool OnBeforeNavigation(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                          CefRefPtr<CefRequest> request, NavigationType navigation_type,
+                          bool is_redirect) override;
+  void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> context) override;
+  void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                         CefRefPtr<CefV8Context> context) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+ private:
+  IMPLEMENT_REFCOUNTING(ZennoApp);
+};

@@ -1,0 +1,25 @@
+#include "objects/module_factory.h"
+
+namespace {
+
+typedef CefRefPtr<CefV8Value> (*ModuleCreator)();
+
+struct Module {
+  const char* name;
+  // Null while the module is not part of the helper; the name is then unknown.
+  ModuleCreator create;
+};
+
+const Module kModules[] = {
+    {"core", nullptr},     // JSObjectImpl<CoreObject>::CreateObject
+    {"desktop", nullptr},  // JSObjectImpl<DesktopObject>::CreateObject
+};
+
+}  // namespace
+
+CefRefPtr<CefV8Value> createNamedModule(const std::string& name) {
+  for (const Module& module : kModules) {
+    if (name == module.name) return module.create ? module.create() : nullptr;
+  }
+  return nullptr;
+}

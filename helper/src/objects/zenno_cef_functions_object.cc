@@ -1,0 +1,3 @@
+#include "objects/zenno_cef_functions_object.h"
+
+ZennoCefFunctionsObject::ZennoCefFunctionsObject() {}

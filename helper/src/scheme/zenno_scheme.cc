@@ -1,0 +1,3 @@
+#include "scheme/zenno_scheme.h"
+
+void RegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar>) {}

@@ -1,0 +1,64 @@
+// Shared pieces of the helper's unit tests: a home and data directory of the
+// test's own, file helpers, and pages with the helper's application object in
+// the runtime's in-process render environment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/zenno_app.h"
+#include "render_test_kit.h"
+
+namespace helper_test {
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+// A fresh directory that serves as HOME, XDG_DATA_HOME (under "data") and the
+// resources directory (under "resources") while it exists.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  const std::string& root() const { return root_; }
+  // The plug-in directory inside it (created).
+  std::string plugin() const;
+  // The process log's text.
+  std::string browserLog() const;
+
+ private:
+  std::string root_;
+};
+
+// Keeps the test's standard output and error: the first browser of the
+// helper sends both to a log file.
+class SavedStdio {
+ public:
+  SavedStdio();
+  ~SavedStdio();
+
+ private:
+  int out_;
+  int err_;
+};
+
+// One browser whose pages get the helper's objects.
+class PageTest : public ::testing::Test {
+ protected:
+  PageTest();
+  // String(result) of `code` in the main frame, or "exception: " + message.
+  std::string eval(const std::string& code) { return renderer_->EvalString(frame_, code); }
+  std::string eval(CefRefPtr<CefFrame> frame, const std::string& code) {
+    return renderer_->EvalString(frame, code);
+  }
+
+  SavedStdio stdio_;
+  TempHome home_;
+  std::unique_ptr<cef_testkit::TestRenderer> renderer_;
+  CefRefPtr<CefBrowser> browser_;
+  CefRefPtr<CefFrame> frame_;
+};
+
+}  // namespace helper_test
