@@ -150,19 +150,23 @@ bool V8ContextImpl::Run(const std::u16string& source, const std::string& filenam
 void V8ContextImpl::Invalidate() {
   if (!valid_) return;
   valid_ = false;
-  global_wrapper_ = nullptr;  // it refers back to this context
-  std::map<int, Timer> timers;
-  timers.swap(timers_);
   if (global_.initialized()) {
     JS::SetRealmPrivate(JS::GetObjectRealmOrNull(global_.get()), nullptr);
     global_.reset();
   }
+  // The wrappers dropped here may hold the last references to this context.
+  AddEngineRef();
+  global_wrapper_ = nullptr;
+  timers_.clear();
+  ReleaseEngineRef();
 }
 
 void V8ContextImpl::ResetRoot() {
+  AddEngineRef();
   Invalidate();
   UnlinkRoot();
   engine_ = nullptr;
+  ReleaseEngineRef();  // may delete this: last
 }
 
 int V8ContextImpl::AddTimer(CefRefPtr<CefV8Value> callback, const std::u16string& code,

@@ -526,7 +526,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context, CefRefPtr<C
     if (!Unwrap(argument, &v) || !argv.append(v)) return nullptr;
   }
 
-  JSAutoRealm realm(cx, call_context ? call_context->global() : fn);
+  JSAutoRealm realm(cx, call_context ? call_context->global() : &callee.toObject());
   ContextScope scope(engine, call_context, true);
   exception_ = nullptr;
   JS::RootedValue result(cx);
