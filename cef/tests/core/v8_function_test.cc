@@ -183,6 +183,42 @@ TEST_F(V8FunctionTest, LastReleaseOnAnotherThreadIsDeferredToTheRenderer) {
   EXPECT_EQ("ok", Eval("'ok'"));
 }
 
+// What a receive thread does: tasks posted from other threads, each holding
+// the page's context and callback, call into the page on the renderer thread.
+void Deliver(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback, int thread,
+             int seq) {
+  ASSERT_TRUE(CefCurrentlyOn(TID_RENDERER));
+  ASSERT_TRUE(context->Enter());
+  callback->ExecuteFunction(nullptr, CefV8ValueList{CefV8Value::CreateInt(thread),
+                                                    CefV8Value::CreateInt(seq)});
+  context->Exit();
+}
+
+TEST_F(V8FunctionTest, TasksFromOtherThreadsCallIntoThePageInPostingOrder) {
+  const int kThreads = 4, kPerThread = 100;
+  std::string error;
+  EXPECT_TRUE(renderer_.Run(frame_, "var got = [[], [], [], []];"));
+  CefRefPtr<CefV8Value> callback =
+      renderer_.Eval(frame_, "(function (t, n) { got[t].push(n); })", &error);
+  ASSERT_TRUE(callback) << error;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    CefRefPtr<CefV8Context> context = context_;
+    CefRefPtr<CefV8Value> fn = callback;
+    threads.emplace_back([context, fn, t] {
+      for (int n = 0; n < kPerThread; ++n)
+        EXPECT_TRUE(CefPostTask(TID_RENDERER, NewCefRunnableFunction(&Deliver, context, fn, t, n)));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  callback = nullptr;
+  EXPECT_TRUE(renderer_.RunUntilEmpty(5000));
+  std::string expected;
+  for (int n = 0; n < kPerThread; ++n) expected += (n ? "," : "") + std::to_string(n);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(expected, Eval("got[" + std::to_string(t) + "].join()")) << t;
+}
+
 TEST_F(V8FunctionTest, TimersRunOnTheRendererLoopInOrder) {
   EXPECT_TRUE(renderer_.Run(frame_,
                             "var log = [];"
