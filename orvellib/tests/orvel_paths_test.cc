@@ -50,6 +50,12 @@ class OrvelPathsTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // Ends a death-test child that re-ran this test from the start: its own
+  // scratch directories go too (std::exit also removes dataHome's).
+  [[noreturn]] void finishChild(bool ok) {
+    logDir_.remove();
+    std::exit(ok ? 0 : 1);
+  }
   static void makeFile(const std::string& path, const std::string& content, time_t mtime = -1) {
     ASSERT_TRUE(osutil::makeDirs(osutil::dirname(path)));
     ASSERT_TRUE(scratch::writeFile(path, content));
@@ -101,10 +107,12 @@ TEST_F(OrvelPathsTest, MissingWritableDirectoryIsLoggedAndAskedAgain) {
         ok = ok && texts.size() == 4 &&
              std::all_of(texts.begin(), texts.end(),
                          [](const std::string& t) { return t == "Failed to find writable directory."; });
-        TempDir found;
-        setenv("XDG_DATA_HOME", found.path().c_str(), 1);
-        ok = ok && orvel_paths::getWritableDirectory() == found.path();
-        _exit(ok ? 0 : 1);
+        {
+          TempDir found;
+          setenv("XDG_DATA_HOME", found.path().c_str(), 1);
+          ok = ok && orvel_paths::getWritableDirectory() == found.path();
+        }
+        finishChild(ok);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -113,16 +121,19 @@ TEST_F(OrvelPathsTest, WritableDirectoryThatIsNotADirectoryFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        TempDir dir;
-        scratch::writeFile(dir / "file", "");
-        setenv("XDG_DATA_HOME", (dir / "file").c_str(), 1);
-        const std::string writable = dir / "file";
-        bool ok = orvel_paths::getPluginDirectory().empty();
-        auto texts = logged();
-        ok = ok && texts.size() == 2 &&
-             texts[1] == "getPluginDirectory: Plugin directory tree parent \"" + writable +
-                             "\" does not exist, returning failure.";
-        _exit(ok ? 0 : 1);
+        bool ok;
+        {
+          TempDir dir;
+          scratch::writeFile(dir / "file", "");
+          setenv("XDG_DATA_HOME", (dir / "file").c_str(), 1);
+          const std::string writable = dir / "file";
+          ok = orvel_paths::getPluginDirectory().empty();
+          auto texts = logged();
+          ok = ok && texts.size() == 2 &&
+               texts[1] == "getPluginDirectory: Plugin directory tree parent \"" + writable +
+                               "\" does not exist, returning failure.";
+        }
+        finishChild(ok);
       },
       ::testing::ExitedWithCode(0), "");
 }

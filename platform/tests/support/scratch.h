@@ -21,9 +21,11 @@ class TempDir {
     std::string pattern = "/tmp/zenno-test-XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
   }
-  ~TempDir() {
-    if (!path_.empty())
-      nftw(path_.c_str(), &TempDir::removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  ~TempDir() { remove(); }
+  // Removes the directory now, for processes that end without unwinding.
+  void remove() {
+    if (!path_.empty()) nftw(path_.c_str(), &TempDir::removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    path_.clear();
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
