@@ -27,6 +27,7 @@ struct SecondPrefix {
   time_t second = -1;
   long zoneOffset = 0;
   const char* zoneName = nullptr;
+  const char* summerZoneName = nullptr;
   char date[32];  // "[MM/DD/YYYY hh:mm:ss."
   size_t dateLength = 0;
   char zone[16];  // " +HMM >"
@@ -71,6 +72,7 @@ void formatSecond(const struct timeval* now, SecondPrefix& entry) {
   entry.second = ok ? now->tv_sec : -1;
   entry.zoneOffset = ::timezone;
   entry.zoneName = ::tzname[0];
+  entry.summerZoneName = ::tzname[1];
 }
 
 }  // namespace
@@ -98,16 +100,19 @@ bool localTimeOf(const struct timeval* now, struct tm& local, unsigned& millisec
 
 size_t formatLinePrefix(char* out) {
   struct timeval now;
-  const bool clock = gettimeofday(&now, nullptr) == 0;
+  return formatLinePrefix(out, gettimeofday(&now, nullptr) == 0 ? &now : nullptr);
+}
+
+size_t formatLinePrefix(char* out, const struct timeval* now) {
   SecondPrefix& entry = cache;
-  if (!clock || now.tv_sec != entry.second || ::timezone != entry.zoneOffset ||
-      ::tzname[0] != entry.zoneName) {
-    formatSecond(clock ? &now : nullptr, entry);
+  if (now == nullptr || now->tv_sec != entry.second || ::timezone != entry.zoneOffset ||
+      ::tzname[0] != entry.zoneName || ::tzname[1] != entry.summerZoneName) {
+    formatSecond(now, entry);
   }
   char* p = out;
   std::memcpy(p, entry.date, entry.dateLength);
   p += entry.dateLength;
-  p = appendDecimal(p, clock ? static_cast<unsigned>(now.tv_usec / 1000) : 0u, 3);
+  p = appendDecimal(p, now ? static_cast<unsigned>(now->tv_usec / 1000) : 0u, 3);
   std::memcpy(p, entry.zone, entry.zoneLength);
   p += entry.zoneLength;
   return p - out;

@@ -20,6 +20,8 @@ bool localTimeOf(const struct timeval* now, struct tm& local, unsigned& millisec
 // Writes "[MM/DD/YYYY hh:mm:ss.mmm <sign><hours><MM> >" for the current time
 // and returns its length.
 size_t formatLinePrefix(char* out);
+// The same for `now` (nullptr: the clock could not be read).
+size_t formatLinePrefix(char* out, const struct timeval* now);
 
 }  // namespace detail
 }  // namespace orvellib
