@@ -30,7 +30,8 @@ bool IsJavaScriptType(const GumboElement& element) {
 }
 
 void Walk(const GumboNode* node, std::vector<DocumentItem>* items) {
-  if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return;
+  // A template's content is inert: a browser runs none of its scripts.
+  if (node->type != GUMBO_NODE_ELEMENT) return;
   const GumboElement& element = node->v.element;
   if (element.tag == GUMBO_TAG_SCRIPT) {
     if (!IsJavaScriptType(element)) return;

@@ -18,8 +18,8 @@ struct DocumentItem {
 };
 
 // Parses an HTML document (gumbo). Scripts whose type is not JavaScript
-// (templates, JSON, modules) are left out, as a browser does not run them;
-// an iframe without src is left out too.
+// (JSON, modules) are left out, as a browser does not run them, and so are
+// scripts inside <template>; an iframe without src is left out too.
 std::vector<DocumentItem> ParseDocument(const std::string& html);
 
 }  // namespace cef_browser
