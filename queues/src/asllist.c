@@ -42,13 +42,16 @@ void a_sllist_free_all(a_sllist_t *list)
             A_ASSERT(list->tail != NULL);    \
     } while (0)
 
+/* The head is stored atomically: a consumer of a queue may look at it without
+ * the queue's mutex before it goes to sleep (asqueue.c). */
+
 void a_sllist_push_back(a_sllist_t *list, void *elem)
 {
     a_sllist_elem_t *e = elem;
     CHECK_ENDS(list);
     e->next = NULL;
     if (list->head == NULL)
-        list->head = e;
+        __atomic_store_n(&list->head, e, __ATOMIC_RELAXED);
     else
         list->tail->next = e;
     list->tail = e;
@@ -61,7 +64,7 @@ void *a_sllist_pop_front(a_sllist_t *list)
     e = list->head;
     if (e == NULL)
         return NULL;
-    list->head = e->next;
+    __atomic_store_n(&list->head, e->next, __ATOMIC_RELAXED);
     if (list->head == NULL)
         list->tail = NULL;
     e->next = NULL;

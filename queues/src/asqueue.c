@@ -1,7 +1,74 @@
+/* sched_getaffinity and CPU_COUNT */
+#define _GNU_SOURCE
+
 #include "queues/asqueue.h"
+
+#include <sched.h>
 
 #include "queue_assert.h"
 #include "queues/a_thread.h"
+
+/* Hand-over between threads.
+ *
+ * A producer and a consumer meet on the queue's mutex for every message. A
+ * default mutex puts a thread to sleep the moment it finds the mutex taken, and
+ * waking it again costs two system calls, far more than the few instructions
+ * the other side holds the mutex for. So a thread first tries the mutex for a
+ * short while before it blocks on it.
+ *
+ * For the same reason a consumer that finds the queue empty watches it for a
+ * few microseconds (about as long as a thread takes to wake) before it sleeps
+ * on the condition: a producer that answers or keeps pace within that time
+ * hands its message over without a system call on either side. The watch reads
+ * the list's head and the open flag without the mutex, so the list and close
+ * store them atomically; everything else happens under the mutex.
+ *
+ * Neither is done when the process may run on one processor only, where it
+ * would just keep the other thread from running. */
+#define LOCK_TRIES 100
+#define WATCH_ROUNDS 500
+
+static int may_spin(void)
+{
+    /* 0: not known yet, 1: more than one processor, -1: only one. */
+    static int multiprocessor;
+    int known = __atomic_load_n(&multiprocessor, __ATOMIC_RELAXED);
+    if (known == 0) {
+        cpu_set_t cpus;
+        known = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1 ? 1 : -1;
+        __atomic_store_n(&multiprocessor, known, __ATOMIC_RELAXED);
+    }
+    return known > 0;
+}
+
+static void lock_queue(a_squeue_t *q)
+{
+    if (may_spin()) {
+        for (int i = 0; i < LOCK_TRIES; i++) {
+            if (pthread_mutex_trylock(&q->mutex) == 0)
+                return;
+            __builtin_ia32_pause();
+        }
+    }
+    a_mutex_lock(&q->mutex);
+}
+
+static int looks_ready(a_squeue_t *q)
+{
+    return __atomic_load_n(&q->list.head, __ATOMIC_RELAXED) != NULL ||
+           !__atomic_load_n(&q->is_open, __ATOMIC_RELAXED);
+}
+
+/* Called and returns with the mutex held. */
+static void watch_briefly(a_squeue_t *q)
+{
+    if (!may_spin())
+        return;
+    a_mutex_unlock(&q->mutex);
+    for (int i = 0; i < WATCH_ROUNDS && !looks_ready(q); i++)
+        __builtin_ia32_pause();
+    lock_queue(q);
+}
 
 int a_squeue_init(a_squeue_t *q, int32_t elem_size)
 {
@@ -36,7 +103,7 @@ void a_squeue_elem_free(void *elem)
 int a_squeue_push(a_squeue_t *q, void *elem)
 {
     int pushed = 0;
-    a_mutex_lock(&q->mutex);
+    lock_queue(q);
     if (q->is_open) {
         int was_empty = a_sllist_empty(&q->list);
         a_sllist_push_back(&q->list, elem);
@@ -55,7 +122,9 @@ int a_squeue_push(a_squeue_t *q, void *elem)
 void *a_squeue_pop(a_squeue_t *q)
 {
     void *elem;
-    a_mutex_lock(&q->mutex);
+    lock_queue(q);
+    if (q->is_open && a_sllist_empty(&q->list))
+        watch_briefly(q);
     while (q->is_open && a_sllist_empty(&q->list)) {
         int ret = a_condvar_wait(&q->not_empty, &q->mutex);
         A_ASSERT(ret);
@@ -72,7 +141,7 @@ void *a_squeue_pop(a_squeue_t *q)
 void *a_squeue_pop_nowait(a_squeue_t *q)
 {
     void *elem;
-    a_mutex_lock(&q->mutex);
+    lock_queue(q);
     elem = a_sllist_pop_front(&q->list);
     a_mutex_unlock(&q->mutex);
     return elem;
@@ -81,7 +150,7 @@ void *a_squeue_pop_nowait(a_squeue_t *q)
 int a_squeue_is_open(a_squeue_t *q)
 {
     int is_open;
-    a_mutex_lock(&q->mutex);
+    lock_queue(q);
     is_open = q->is_open;
     a_mutex_unlock(&q->mutex);
     return is_open;
@@ -90,8 +159,8 @@ int a_squeue_is_open(a_squeue_t *q)
 void a_squeue_close(a_squeue_t *q)
 {
     int ret;
-    a_mutex_lock(&q->mutex);
-    q->is_open = 0;
+    lock_queue(q);
+    __atomic_store_n(&q->is_open, 0, __ATOMIC_RELAXED);
     ret = a_condvar_broadcast(&q->not_empty);
     A_ASSERT(ret);
     a_mutex_unlock(&q->mutex);

@@ -113,6 +113,8 @@ struct Malformed {
     Buffer buffer;
 };
 
+void PrintTo(const Malformed &m, std::ostream *os) { *os << m.name; }
+
 class MalformedTest : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedTest, IsNotAJsonMessageAndLeavesOutputsAlone)
