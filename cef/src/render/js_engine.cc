@@ -37,11 +37,9 @@ thread_local JsEngine* t_current_engine = nullptr;
 
 namespace {
 
-void ShutDownAtExit() {
-  // The engine's own statics must go before the C++ runtime's; doing it with
-  // an engine context still alive would crash, so it is skipped then.
-  if (g_init_ok && g_live_engines.load() == 0) JS_ShutDown();
-}
+bool g_shut_down = false;
+
+void ShutDownAtExit() { ShutDownEngineForProcess(); }
 
 void InitOnce() {
   g_init_ok = JS_Init();
@@ -56,6 +54,15 @@ void DrainTask() {
 }
 
 }  // namespace
+
+void ShutDownEngineForProcess() {
+  std::lock_guard<std::mutex> lock(g_engine_mutex);
+  // With an engine context still alive the engine cannot end; the process is
+  // then ending without an orderly shutdown, and touching it would crash.
+  if (!g_init_ok || g_shut_down || g_live_engines.load() != 0) return;
+  g_shut_down = true;
+  JS_ShutDown();
+}
 
 void DeleteOnEngineThread(EngineOwned* object) {
   // The common case, on the engine's own thread, needs no lock.
@@ -102,7 +109,7 @@ bool JsEngine::Start() {
   if (!g_init_ok) return false;
   {
     std::lock_guard<std::mutex> lock(g_engine_mutex);
-    if (g_engine) return false;
+    if (g_engine || g_shut_down) return false;
     g_engine = this;
   }
   thread_ = std::this_thread::get_id();

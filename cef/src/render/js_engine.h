@@ -37,6 +37,10 @@ class EngineOwned {
   virtual void Destroy() { delete this; }
 };
 
+// Ends the engine library for the process (JS_ShutDown) once no engine runs;
+// no engine can start afterwards. Also run at exit. Idempotent.
+void ShutDownEngineForProcess();
+
 // Deletes `object` now when called on the engine thread or when no engine
 // runs; otherwise hands it to the engine thread (any thread may call this).
 void DeleteOnEngineThread(EngineOwned* object);

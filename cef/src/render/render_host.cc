@@ -51,6 +51,8 @@ void RenderHost::Shutdown() {
   handler_ = nullptr;
 }
 
+void RenderHost::ShutDownProcess() { ShutDownEngineForProcess(); }
+
 void RenderHost::ReportConsole(V8ContextImpl* context, bool error, const std::string& message,
                                const std::string& source, int line) {
   if (!client_) return;

@@ -94,6 +94,10 @@ class RenderHost {
   // releases done, the engine stopped. Idempotent.
   void Shutdown();
 
+  // The last step of a render process, after Shutdown: ends the engine
+  // library itself. No RenderHost can start afterwards. Also done at exit.
+  static void ShutDownProcess();
+
   // The application's render-process handler, or null.
   CefRefPtr<CefRenderProcessHandler> GetHandler() const { return handler_; }
   void SetContextHook(ContextHook hook) { context_hook_ = std::move(hook); }

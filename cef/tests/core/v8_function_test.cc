@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -276,6 +277,21 @@ TEST(V8ShutdownTest, HandlersAreReleasedAndHeldValuesDieAtShutdown) {
   cef_testkit::TestRenderer again;
   ASSERT_TRUE(again.ok());
   EXPECT_EQ("2", again.EvalString(again.CreateBrowser()->GetMainFrame(), "1 + 1"));
+}
+
+TEST(V8ShutdownDeathTest, ProcessExitsCleanlyWithValuesLeftInStatics) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static CefRefPtr<CefV8Value> kept;
+        {
+          cef_testkit::TestRenderer renderer;
+          kept = renderer.Eval(renderer.CreateBrowser()->GetMainFrame(), "({a: 1})");
+        }
+        // The engine library ends at exit, before this static lets go of its value.
+        std::exit(kept && !kept->IsValid() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
