@@ -113,7 +113,9 @@ bool JsEngine::Start() {
     g_engine = this;
   }
   thread_ = std::this_thread::get_id();
-  cx_ = JS_NewContext(JS::DefaultHeapMaxBytes);
+  // No heap limit of the engine's own, as in a browser: the library's default
+  // (32 MiB) throws "out of memory" at pages of an ordinary size.
+  cx_ = JS_NewContext(0xffffffff);
   // The job queue must exist before the self-hosted code is initialised.
   if (!cx_ || !js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_)) {
     if (cx_) JS_DestroyContext(cx_);

@@ -273,4 +273,12 @@ TEST_F(V8ContextTest, PageCodeSendsMessagesThroughItsBrowser) {
   EXPECT_TRUE(renderer_.TakeSentMessages().empty());
 }
 
+TEST_F(V8ContextTest, PagesMayHoldMoreThanTheEngineLibraryDefaultHeap) {
+  // About 100 MB of live objects; the library's default limit is 32 MiB.
+  EXPECT_EQ("2000000", renderer_.EvalString(main_, "var big = [];"
+                                                    "for (var i = 0; i < 2e6; ++i) big.push({i: i});"
+                                                    "big.length"));
+  EXPECT_TRUE(renderer_.Run(main_, "big = null"));
+}
+
 }  // namespace
