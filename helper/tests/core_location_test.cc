@@ -9,6 +9,7 @@
 #include "core/check_version.h"
 #include "core/version.h"
 #include "core/zennocore.h"
+#include "helper_test_support.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 
@@ -19,14 +20,11 @@ using orvellib::osutil::joinPath;
 class CoreLocation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char data_template[] = "/tmp/zenno-coreloc-XXXXXX";
-    root_ = mkdtemp(data_template);
-    setenv("XDG_DATA_HOME", joinPath(root_, "data").c_str(), 1);
-    setenv("ZENNO_RESOURCES_DIR", joinPath(root_, "resources").c_str(), 1);
+    root_ = helper_test::testRoot();
     plugin_ = orvellib::orvel_paths::getPluginDirectory();
     ASSERT_FALSE(plugin_.empty());
   }
-  static void TearDownTestSuite() { orvellib::osutil::deleteTree(root_); }
+  static void TearDownTestSuite() { helper_test::TempHome(); }  // empties the directory
   void SetUp() override {
     orvellib::osutil::deleteFile(joinPath(plugin_, "core.ini"));
     orvellib::osutil::deleteFile(joinPath(plugin_, "hasrun.txt"));

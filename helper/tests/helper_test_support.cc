@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
+#include "install/renderer_install.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 
@@ -26,15 +29,37 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-TempHome::TempHome() {
-  char name[] = "/tmp/zenno-helper-test-XXXXXX";
-  root_ = mkdtemp(name);
-  setenv("HOME", root_.c_str(), 1);
-  setenv("XDG_DATA_HOME", joinPath(root_, "data").c_str(), 1);
-  setenv("ZENNO_RESOURCES_DIR", joinPath(root_, "resources").c_str(), 1);
+namespace {
+
+// One root for the whole process: the writable directory, once found, is kept
+// for the life of the process.
+std::string s_root;
+
+void removeRoot() { orvellib::osutil::deleteTree(s_root); }
+
+}  // namespace
+
+const std::string& testRoot() {
+  if (s_root.empty()) {
+    char name[] = "/tmp/zenno-helper-test-XXXXXX";
+    s_root = mkdtemp(name);
+    setenv("HOME", s_root.c_str(), 1);
+    setenv("XDG_DATA_HOME", joinPath(s_root, "data").c_str(), 1);
+    setenv("ZENNO_RESOURCES_DIR", joinPath(s_root, "resources").c_str(), 1);
+    std::atexit(removeRoot);
+  }
+  orvellib::osutil::makeDirs(joinPath(s_root, "data"));
+  return s_root;
 }
 
-TempHome::~TempHome() { orvellib::osutil::deleteTree(root_); }
+TempHome::TempHome() : root_(testRoot()) {}
+
+// Each test starts from an empty home.
+TempHome::~TempHome() {
+  std::vector<std::string> entries;
+  orvellib::osutil::listDir(root_, entries);
+  for (const std::string& entry : entries) orvellib::osutil::deleteTree(joinPath(root_, entry));
+}
 
 std::string TempHome::plugin() const { return orvellib::orvel_paths::getPluginDirectory(); }
 
@@ -55,5 +80,10 @@ PageTest::PageTest()
     : renderer_(new cef_testkit::TestRenderer(new ZennoApp())),
       browser_(renderer_->CreateBrowser("http://localhost/app/index.html")),
       frame_(browser_->GetMainFrame()) {}
+
+PageTest::~PageTest() {
+  // The pending install is process-wide; the next test must start idle.
+  if (installPending()) callInstallCompletionCallback(false);
+}
 
 }  // namespace helper_test

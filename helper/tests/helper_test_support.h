@@ -13,11 +13,21 @@
 
 namespace helper_test {
 
+// One row of a table test: an input (often a call in a page) and what it gives.
+struct TextCase {
+  const char* input;
+  const char* expected;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 
-// A fresh directory that serves as HOME, XDG_DATA_HOME (under "data") and the
-// resources directory (under "resources") while it exists.
+// The process's test directory: HOME, XDG_DATA_HOME ("data") and the
+// resources directory ("resources"). Made on first use, removed at exit.
+const std::string& testRoot();
+
+// The test directory for one test: a directory that serves as HOME, XDG_DATA_HOME (under "data") and the
+// resources directory (under "resources"); emptied when the object goes.
 class TempHome {
  public:
   TempHome();
@@ -48,10 +58,17 @@ class SavedStdio {
 class PageTest : public ::testing::Test {
  protected:
   PageTest();
+  ~PageTest() override;
   // String(result) of `code` in the main frame, or "exception: " + message.
   std::string eval(const std::string& code) { return renderer_->EvalString(frame_, code); }
   std::string eval(CefRefPtr<CefFrame> frame, const std::string& code) {
     return renderer_->EvalString(frame, code);
+  }
+  // String(result) of the expression `code`, or "Error: " and the message it
+  // threw.
+  std::string call(const std::string& code) {
+    return eval("(function(){ try { return String(" + code + "); } catch (e) {"
+                " return 'Error: ' + e.message; } })()");
   }
 
   SavedStdio stdio_;

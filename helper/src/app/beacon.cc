@@ -49,7 +49,7 @@ void AppSetUser(const std::string& username, const std::string& shutdownEvent,
   app_key = key;
 }
 
-void sendBeaconTo(const std::string& endpoint) {
+void AppSendBeacon(const std::string& endpoint) {
   std::string url = buildBeaconURL(endpoint, app_key, app_shutdownEvent, app_username, time(nullptr));
   CefRefPtr<BeaconRequestClient> client = new BeaconRequestClient();
   CefRefPtr<CefRequest> request = CefRequest::Create();
@@ -61,7 +61,7 @@ void sendBeaconTo(const std::string& endpoint) {
   if (!CefURLRequest::Create(request, client.get()).get()) client->OnRequestComplete(nullptr);
 }
 
-void AppSendBeacon() { sendBeaconTo(ZENNO_BEACON_ENDPOINT); }
+void AppSendBeacon() { AppSendBeacon(std::string(ZENNO_BEACON_ENDPOINT)); }
 
 void AppShutdown() {
   if (!app_username.empty()) {

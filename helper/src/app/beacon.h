@@ -16,7 +16,7 @@ std::string buildBeaconURL(const std::string& endpoint, const std::string& key,
 // Sends the event of the current user data to `endpoint`; the shutdown
 // finishes (RealShutdown) when the request completes, whatever its outcome.
 // Must run on one of the runtime's named threads.
-void sendBeaconTo(const std::string& endpoint);
+void AppSendBeacon(const std::string& endpoint);
 
 // Finishes the shutdown when the beacon request completes; the response is
 // not looked at.
