@@ -10,7 +10,7 @@ set(ZENNO_TEST_ENV
   "PYTHONPATH=${ZENNO_PYTHON_DIR}"
   "PYTHONDONTWRITEBYTECODE=1")
 
-# zenno_add_gtest(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...]
+# zenno_add_gtest(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>]
 #                 [ENV <VAR=value>...] [TIMEOUT <seconds>])
 # A GoogleTest executable in build/tests/bin whose cases CTest discovers.
 function(zenno_add_gtest name)
@@ -21,9 +21,18 @@ function(zenno_add_gtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # gtest_discover_tests splits list-valued PROPERTIES (an ENVIRONMENT of several
+  # variables arrives as one), so the environment travels through the launcher
+  # that runs both the discovery and every case.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ZENNO_TEST_ENV};${ARG_ENV}")
+  set(_label gtest)
+  if(ARG_LABELS)
+    list(GET ARG_LABELS 0 _label)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ZENNO_TEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${_label})
 endfunction()
 
 # zenno_add_pytest(<name> PATHS <dir-or-file>... [LABELS ...] [ENV ...] [DEPENDS <target>...]
