@@ -2,8 +2,12 @@
  * once, intact, and each consumer must see each producer's messages in the
  * order they were sent.
  *
- * usage: queues_stress PRODUCERS CONSUMERS MESSAGES_PER_PRODUCER */
+ * usage: queues_stress PRODUCERS CONSUMERS MESSAGES_PER_PRODUCER [one-cpu]
+ * With one-cpu every thread runs on the processor the program started on, where
+ * the queue blocks at once instead of spinning. */
+#define _GNU_SOURCE
 #include <inttypes.h>
+#include <sched.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -87,10 +91,21 @@ int main(int argc, char **argv)
     static struct consumer consumer[MAX_THREADS];
     long total = 0;
 
+    if (argc == 5 && strcmp(argv[4], "one-cpu") == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) {
+            perror("queues_stress: sched_setaffinity");
+            return 1;
+        }
+        argc--;
+    }
     if (argc != 4 || (producers = atoi(argv[1])) < 1 || producers > MAX_THREADS ||
         (consumers = atoi(argv[2])) < 1 || consumers > MAX_THREADS ||
         (per_producer = (uint32_t)strtoul(argv[3], NULL, 10)) < 1) {
-        fprintf(stderr, "usage: queues_stress PRODUCERS CONSUMERS MESSAGES_PER_PRODUCER\n");
+        fprintf(stderr,
+                "usage: queues_stress PRODUCERS CONSUMERS MESSAGES_PER_PRODUCER [one-cpu]\n");
         return 2;
     }
     seen = calloc((size_t)producers * per_producer, sizeof *seen);
