@@ -21,6 +21,10 @@ a_squeue_t *json_msg_queue_create(void)
 
 void json_msg_queue_destroy(a_squeue_t *q)
 {
+    mmsg_queue_elem_t *elem;
+    /* a_squeue_destroy frees bare elements; a message also owns its buffer. */
+    while ((elem = mmsg_queue_pop_nowait(q)) != NULL)
+        mmsg_free(elem);
     a_squeue_destroy(q);
     a_free(q);
 }

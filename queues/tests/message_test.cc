@@ -248,6 +248,13 @@ TEST_F(MessageTest, ClosedQueueRefusesAndDrains)
     EXPECT_EQ(json_msg_receive_raw(q, 1), nullptr);
 }
 
+TEST_F(MessageTest, DestroyFreesQueuedMessagesWithTheirBuffers)
+{
+    ASSERT_EQ(json_msg_send(q, 1, "a", "b"), 1);
+    ASSERT_EQ(mmsg_queue_push_simple(q, "raw", 3), 1);
+    // TearDown destroys the queue and checks that both messages were released.
+}
+
 TEST_F(MessageTest, RefusedPushesLeaveNothingBehind)
 {
     // Out of memory for the buffer, then for the element.

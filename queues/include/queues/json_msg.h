@@ -28,7 +28,8 @@ extern "C" {
  * primitive cannot be had. */
 a_squeue_t *json_msg_queue_create(void);
 
-/* Destroys the queue, the messages it still holds and the record. */
+/* Destroys the queue, the messages it still holds (buffers and elements) and
+ * the record. */
 void json_msg_queue_destroy(a_squeue_t *q);
 
 /* mmsg_queue_close. */
