@@ -134,14 +134,7 @@ void PageLoader::CreateBrowser(int browser_id) {
 }
 
 void PageLoader::DestroyBrowser(int browser_id) {
-  for (auto it = fetches_.begin(); it != fetches_.end();) {
-    if (it->second.browser_id == browser_id) {
-      Send(Frame{FrameType::kFetchCancel, {Value::Int(it->first)}});
-      it = fetches_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  CancelFetchesWhere([browser_id](const Fetch& f) { return f.browser_id == browser_id; });
   for (auto it = frames_.begin(); it != frames_.end();)
     it = it->first.first == browser_id ? frames_.erase(it) : std::next(it);
   host_->DestroyBrowser(browser_id);
@@ -237,6 +230,17 @@ int PageLoader::StartFetch(FrameState* f, const std::string& url, bool is_docume
   return id;
 }
 
+void PageLoader::CancelFetchesWhere(const std::function<bool(const Fetch&)>& match) {
+  for (auto it = fetches_.begin(); it != fetches_.end();) {
+    if (match(it->second)) {
+      Send(Frame{FrameType::kFetchCancel, {Value::Int(it->first)}});
+      it = fetches_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void PageLoader::CancelFetch(int id) {
   if (fetches_.erase(id)) Send(Frame{FrameType::kFetchCancel, {Value::Int(id)}});
 }
@@ -315,6 +319,11 @@ void PageLoader::ScriptFetched(FrameState* f, const Fetch& fetch, cef_errorcode_
 void PageLoader::Commit(FrameState* f, const std::string& url, const std::string& body,
                         const std::string& mime) {
   DestroyChildren(f);
+  // Scripts the old document was still waiting for are of no use now.
+  CancelFetchesWhere([f](const Fetch& fetch) {
+    return !fetch.is_document && fetch.browser_id == f->browser_id &&
+           fetch.frame_id == f->frame_id;
+  });
   // The old document's context goes while the frame still has its URL.
   if (f->has_document) host_->ReleaseContext(f->browser_id, f->frame_id);
   host_->SetFrameURL(f->browser_id, f->frame_id, url);
@@ -414,14 +423,9 @@ void PageLoader::DestroyChildren(FrameState* f) {
     FrameState* c = Find(browser_id, id);
     if (!c) continue;
     DestroyChildren(c);
-    for (auto it = fetches_.begin(); it != fetches_.end();) {
-      if (it->second.browser_id == browser_id && it->second.frame_id == id) {
-        Send(Frame{FrameType::kFetchCancel, {Value::Int(it->first)}});
-        it = fetches_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    CancelFetchesWhere([browser_id, id](const Fetch& fetch) {
+      return fetch.browser_id == browser_id && fetch.frame_id == id;
+    });
     frames_.erase({browser_id, id});
     host_->DestroyFrame(browser_id, id);
   }

@@ -5,6 +5,7 @@
 #ifndef ZENNO_CEF_SRC_BROWSER_PAGE_LOADER_H_
 #define ZENNO_CEF_SRC_BROWSER_PAGE_LOADER_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,7 @@ class PageLoader : public cefimpl::RenderHostClient {
   int StartFetch(FrameState* f, const std::string& url, bool is_document, int redirects,
                  size_t item);
   void CancelFetch(int id);
+  void CancelFetchesWhere(const std::function<bool(const Fetch&)>& match);
   void OnFetchResponse(const cef_ipc::Frame& frame);
   void OnFetchData(const cef_ipc::Frame& frame);
   void OnFetchComplete(const cef_ipc::Frame& frame);
