@@ -29,15 +29,7 @@ JsEngine* g_engine = nullptr;
 std::once_flag g_init_once;
 bool g_init_ok = false;
 std::atomic<int> g_live_engines{0};
-
-}  // namespace
-
-// A cheap check for every value operation.
-thread_local JsEngine* t_current_engine = nullptr;
-
-namespace {
-
-bool g_shut_down = false;
+bool g_shut_down = false;  // JS_ShutDown ran; guarded by g_engine_mutex
 
 void ShutDownAtExit() { ShutDownEngineForProcess(); }
 
@@ -54,6 +46,9 @@ void DrainTask() {
 }
 
 }  // namespace
+
+// A cheap check for every value operation.
+thread_local JsEngine* t_current_engine = nullptr;
 
 void ShutDownEngineForProcess() {
   std::lock_guard<std::mutex> lock(g_engine_mutex);
