@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs the command on a private session bus. The bus's services, the
+# accessibility bus among them, keep their sockets in a runtime directory of
+# this session's own, so that sessions running side by side never meet.
+runtime=$(mktemp -d /tmp/support-session-XXXXXX) || exit 1
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$@"
+status=$?
+rm -rf "$runtime"
+exit $status

@@ -1,0 +1,282 @@
+"""Zenno-Support-Tool end to end: a real X server (Xvfb), the private session
+bus this test runs on, the window read through the accessibility bus and keys
+pressed with xdotool. Each tool runs in a private PID namespace, so it stops
+only the stand-in client started beside it, never a client elsewhere."""
+import os
+import shutil
+import subprocess
+import time
+import zipfile
+
+import pytest
+
+gi = pytest.importorskip("gi")
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+BUILD = os.environ["ZENNO_BUILD_DIR"]
+TOOL = os.path.join(BUILD, "bin", "Zenno-Support-Tool")
+STAND_IN = os.path.join(BUILD, "tests", "bin", "support_stand_in")
+ARTIFACTS = os.path.join(BUILD, "test-artifacts", "support")
+PRIVATE_PIDS = ["unshare", "--pid", "--kill-child", "--mount-proc"]
+
+WINDOW_TITLE = "Zenno Support Tool"
+CONFIRM_TITLE = "Delete Zenno's data files"
+CONFIRM_QUESTION = "Delete Zenno's data files?"
+IDLE = "Waiting for a support action."
+ZIP_WAIT = "Please wait while the support tool creates a zip archive containing Zenno's log files."
+ZIP_DONE = "Successfully created zip file containing Zenno logs."
+DELETE_WAIT = "Please wait while the support tool deletes Zenno's data files."
+DELETE_DONE = "Zenno's data files have been successfully deleted."
+
+
+def setup_module():
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        pytest.skip("needs a private session bus (run under dbus-run-session)")
+    if subprocess.run(PRIVATE_PIDS + ["true"], capture_output=True).returncode != 0:
+        pytest.skip("no private PID namespace here")
+
+
+@pytest.fixture(scope="module")
+def display():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    assert number, "Xvfb did not start"
+    yield ":" + number
+    xvfb.terminate()
+    xvfb.wait()
+
+
+def wait_for(what, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = what()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.1)
+
+
+def tree(root):
+    """Every file below root with its contents."""
+    found = {}
+    for parent, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+class User:
+    """A user with the client's data and a desktop of their own, on the test display."""
+
+    def __init__(self, base, display):
+        home = base / "home"
+        self.desktop = home / "Schreibtisch"
+        self.maker = home / "data" / "Orvel"
+        self.plugin = self.maker / "Plugin"
+        config = home / ".config"
+        for d in (config, self.desktop, self.maker / "Cache", self.plugin / "logs",
+                  self.plugin / "Core-1.0"):
+            d.mkdir(parents=True)
+        (config / "user-dirs.dirs").write_text('XDG_DESKTOP_DIR="$HOME/Schreibtisch"\n')
+        files = {
+            self.maker / "Cache" / "index": b"browser cache",
+            self.maker / "settings.dat": b"settings",
+            self.plugin / "core.log": b"core log\n",
+            self.plugin / "core.log.1": b"older core log\n",
+            self.plugin / "logs" / "ui.log": b"ui log\n",
+            self.plugin / "notes.txt": b"not a log",
+            self.plugin / "local.dat": b"the user's local data",
+            self.plugin / "Core-1.0" / "version.txt": b"1.0",
+        }
+        for path, data in files.items():
+            path.write_bytes(data)
+        self.env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+        self.env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"),
+                        XDG_CONFIG_HOME=str(config), DISPLAY=display, GSETTINGS_BACKEND="memory")
+        self.tools = []
+
+    def open_url(self, url, client=None):
+        """Opens the URL as the desktop would: starts the tool, which hands the URL
+        to the running one if there is one. With `client`, a stand-in client runs
+        beside it."""
+        if client:
+            command = PRIVATE_PIDS + ["sh", "-c", '"$1" & exec "$2" "$3"', "sh", client, TOOL, url]
+        else:
+            command = PRIVATE_PIDS + [TOOL, url]
+        tool = subprocess.Popen(command, env=self.env)
+        self.tools.append(tool)
+        return tool
+
+    def close(self):
+        for tool in self.tools:
+            if tool.poll() is None:
+                # unshare holds SIGTERM back while its child runs; its end
+                # takes the whole namespace with it.
+                tool.kill()
+                tool.wait()
+
+
+@pytest.fixture
+def user(tmp_path, display):
+    u = User(tmp_path, display)
+    yield u
+    u.close()
+
+
+def children(node):
+    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+
+
+def find(node, role, name=None):
+    if node is None:
+        return None
+    if node.get_role_name() == role and (name is None or node.get_name() == name):
+        return node
+    for child in children(node):
+        hit = find(child, role, name)
+        if hit:
+            return hit
+    return None
+
+
+class Screen:
+    """What the tool shows, read through the accessibility bus."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def _app(self):
+        for app in children(Atspi.get_desktop(0)):
+            if app is not None and app.get_name() == "Zenno-Support-Tool":
+                app.clear_cache()
+                if find(app, "frame", WINDOW_TITLE):
+                    return app
+        return None
+
+    def window(self):
+        return find(self._app(), "frame", WINDOW_TITLE)
+
+    def message(self):
+        window = self.window()
+        label = find(window, "label") if window else None
+        return label.get_name() if label else None
+
+    def ok_button(self):
+        return find(self.window(), "push button", "OK")
+
+    def ok_enabled(self):
+        button = self.ok_button()
+        return bool(button) and button.get_state_set().contains(Atspi.StateType.ENABLED)
+
+    def confirmation(self):
+        app = self._app()
+        if app is None:
+            return None
+        for top in children(app):
+            if top is not None and top.get_role_name() == "alert" and \
+                    find(top, "label", CONFIRM_QUESTION):
+                return top
+        return None
+
+    def wait_message(self, text, timeout=30.0):
+        assert wait_for(lambda: self.message() == text, timeout), \
+            f"message {self.message()!r}, expected {text!r}"
+
+    def answer_confirmation(self, key):
+        """Presses `key` in the confirmation dialog, as the user would."""
+        assert wait_for(self.confirmation), "no confirmation dialog"
+        # Focus first, then type to the focused window: a key sent to the dialog
+        # itself would fail once the key press has closed it.
+        env = dict(os.environ, DISPLAY=self.display)
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{CONFIRM_TITLE}$",
+                        "windowfocus", "--sync"], check=True, timeout=20, env=env)
+        subprocess.run(["xdotool", "key", key], check=True, timeout=20, env=env)
+        assert wait_for(lambda: self.confirmation() is None), "confirmation still shown"
+
+    def press_ok(self):
+        assert self.ok_enabled()
+        self.ok_button().do_action(0)
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        time.sleep(0.3)  # the last change drawn
+        subprocess.run(["import", "-display", self.display, "-window", "root",
+                        os.path.join(ARTIFACTS, name)], check=True, timeout=30)
+
+
+@pytest.fixture
+def screen(display):
+    return Screen(display)
+
+
+def test_zip_logs_url_in_capitals(user, screen):
+    tool = user.open_url("ZENNOSUPPORT://ACTIONS/ZIP_LOGS")
+    screen.wait_message(ZIP_DONE)
+    assert screen.ok_enabled()
+    with zipfile.ZipFile(user.desktop / "ZennoLogs.zip") as z:
+        assert z.testzip() is None
+        assert sorted(z.namelist()) == ["core.log", "core.log.1", "logs/ui.log"]
+        assert z.read("logs/ui.log") == b"ui log\n"
+    screen.screenshot("zip-logs-finished.png")
+
+    # A URL that is not one of the actions (a trailing slash) reaches the
+    # running tool, which ignores it.
+    other = user.open_url("zennosupport://actions/delete_zenno_data/")
+    assert other.wait(timeout=20) == 0
+    time.sleep(0.5)
+    assert screen.confirmation() is None
+    assert screen.message() == ZIP_DONE
+
+    screen.press_ok()
+    assert tool.wait(timeout=20) == 0
+
+
+def test_delete_confirmed_stops_the_client_and_deletes(user, screen):
+    client = shutil.copy(STAND_IN, user.maker.parent / "zenno-shell")
+    tool = user.open_url("zennosupport://actions/delete_zenno_data", client=client)
+    screen.answer_confirmation("Return")
+    # The running client is given its 5 seconds to quit before it is asked to.
+    screen.wait_message(DELETE_WAIT, timeout=5)
+    assert not screen.ok_enabled()
+
+    # While the action runs, another one is refused, not queued.
+    other = user.open_url("zennosupport://actions/zip_logs")
+    assert other.wait(timeout=20) == 0
+
+    screen.wait_message(DELETE_DONE)
+    assert screen.ok_enabled()
+    screen.screenshot("delete-data-finished.png")
+    assert tree(user.maker) == {
+        "Cache/index": b"browser cache",
+        "Plugin/.orvel/local/local-0/local.dat": b"the user's local data",
+    }
+    assert not (user.desktop / "ZennoLogs.zip").exists()
+
+    screen.press_ok()
+    assert tool.wait(timeout=20) == 0
+
+
+def test_delete_cancelled_changes_nothing(user, screen):
+    before = tree(user.maker)
+    client = shutil.copy(STAND_IN, user.maker.parent / "zenno-shell")
+    tool = user.open_url("zennosupport://actions/delete_zenno_data", client=client)
+    screen.answer_confirmation("Escape")
+    time.sleep(0.5)
+    assert screen.message() == IDLE
+    assert not screen.ok_enabled()
+    assert tree(user.maker) == before
+
+    # The tool waits for another URL; this one finds the client still running
+    # and waits for it, which shows that the cancel left it alone.
+    user.open_url("zennosupport://actions/zip_logs").wait(timeout=20)
+    screen.wait_message(ZIP_WAIT, timeout=5)
+    screen.wait_message(ZIP_DONE)
+    assert tree(user.maker) == before
+    screen.press_ok()
+    assert tool.wait(timeout=20) == 0
