@@ -527,6 +527,14 @@ CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context, CefRefPtr<C
   }
 
   JSAutoRealm realm(cx, call_context ? call_context->global() : &callee.toObject());
+  // No receiver means the current context's global object, as CEF passes it
+  // (strict functions see it too).
+  if (!object) {
+    V8ContextImpl* current = call_context ? call_context : engine->CurrentContext();
+    JSObject* global = current && current->IsValid() ? current->global()
+                                                     : JS::CurrentGlobalOrNull(cx);
+    if (global) self.setObject(*global);
+  }
   ContextScope scope(engine, call_context, true);
   exception_ = nullptr;
   JS::RootedValue result(cx);

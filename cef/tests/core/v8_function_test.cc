@@ -90,6 +90,11 @@ TEST_F(V8FunctionTest, ExceptionsInExecuteFunctionStayInTheEngine) {
       nullptr, CefV8ValueList{CefV8Value::CreateInt(2), CefV8Value::CreateString("x")});
   ASSERT_TRUE(sum);
   EXPECT_EQ("2x", sum->GetStringValue().ToString());
+  // No receiver: the global object, also for strict code.
+  CefRefPtr<CefV8Value> strict_this =
+      renderer_.Eval(frame_, "(function () { 'use strict'; return this === window; })", &error);
+  ASSERT_TRUE(strict_this) << error;
+  EXPECT_TRUE(strict_this->ExecuteFunction(nullptr, CefV8ValueList())->GetBoolValue());
   EXPECT_FALSE(thrower->ExecuteFunction(nullptr, CefV8ValueList{CefV8Value::CreateString("no")}));
   ASSERT_TRUE(thrower->HasException());
   EXPECT_EQ("Uncaught Error: no", thrower->GetException()->GetMessage().ToString());
