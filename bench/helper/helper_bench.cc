@@ -7,11 +7,11 @@
 //   checks and gives the same result, so only the framework's share differs.
 //
 // Goal: the framework call costs at most 1.3 times the bare handler call.
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "jsbridge/js_object_impl.h"
 #include "objects/zenno_object.h"
@@ -33,56 +33,32 @@ class BareHandler : public CefV8Handler {
   IMPLEMENT_REFCOUNTING(BareHandler);
 };
 
-cef_testkit::TestRenderer* g_renderer = nullptr;
-CefRefPtr<CefFrame> g_frame;
-
-std::string LoopScript(const char* call) {
-  return "var hits = 0; for (var i = 0; i < " + std::to_string(kCallsPerScript) +
-         "; ++i) if (" + call + ") ++hits;";
-}
-
-void RunCalls(benchmark::State& state, const std::string& script) {
-  for (auto _ : state) {
-    if (!g_renderer->Run(g_frame, script)) state.SkipWithError("script failed");
+// The median cost of one call over `rounds` runs of a script that makes
+// kCallsPerScript calls, in nanoseconds; negative when the script fails.
+double MedianCallNs(cef_testkit::TestRenderer& renderer, CefRefPtr<CefFrame> frame,
+                    const char* call, int rounds) {
+  const std::string script = "var hits = 0; for (var i = 0; i < " +
+                             std::to_string(kCallsPerScript) + "; ++i) if (" + call + ") ++hits;";
+  std::vector<double> samples;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    if (!renderer.Run(frame, script)) return -1;
+    std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    samples.push_back(took.count() / kCallsPerScript);
   }
-  state.SetItemsProcessed(state.iterations() * kCallsPerScript);
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
 }
-
-void BM_FrameworkCall(benchmark::State& state) {
-  RunCalls(state, LoopScript("_zenno.checkVersion(0, '1.0')"));
-}
-void BM_BareHandlerCall(benchmark::State& state) {
-  RunCalls(state, LoopScript("bare.checkVersion(0, '1.0')"));
-}
-
-void settings(benchmark::internal::Benchmark* b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
-BENCHMARK(BM_BareHandlerCall)->Apply(settings);
-BENCHMARK(BM_FrameworkCall)->Apply(settings);
-
-// Keeps the median rate of each benchmark for the summary.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) rates[run.run_name.function_name] = rate->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   // No application object: the page gets `_zenno` here, without the process
   // log and the redirection of standard output that a browser brings.
   cef_testkit::TestRenderer renderer;
   if (!renderer.ok()) return 1;
-  g_renderer = &renderer;
-  g_frame = renderer.CreateBrowser()->GetMainFrame();
-  CefRefPtr<CefV8Context> context = g_frame->GetV8Context();
+  CefRefPtr<CefFrame> frame = renderer.CreateBrowser()->GetMainFrame();
+  CefRefPtr<CefV8Context> context = frame->GetV8Context();
   context->Enter();
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   global->SetValue("_zenno", JSObjectImpl<ZennoObject>::CreateObject(), V8_PROPERTY_ATTRIBUTE_NONE);
@@ -94,21 +70,24 @@ int main(int argc, char** argv) {
   global = nullptr;
   bare = nullptr;
 
-  benchmark::Initialize(&argc, argv);
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  g_frame = nullptr;
-  context = nullptr;
-
-  auto& r = reporter.rates;
-  if (r.count("BM_FrameworkCall") && r.count("BM_BareHandlerCall")) {
-    const double framework_ns = 1e9 / r["BM_FrameworkCall"];
-    const double bare_ns = 1e9 / r["BM_BareHandlerCall"];
-    const double ratio = framework_ns / bare_ns;
-    std::printf("_zenno.checkVersion through JSObjectImpl: %.0f ns; bare handler: %.0f ns;"
-                " ratio %.2f (goal <= 1.30: %s)\n",
-                framework_ns, bare_ns, ratio, ratio <= 1.3 ? "met" : "NOT met");
+  // Warm up both paths, then measure them alternately so that both see the
+  // same machine state.
+  MedianCallNs(renderer, frame, "bare.checkVersion(0, '1.0')", 3);
+  MedianCallNs(renderer, frame, "_zenno.checkVersion(0, '1.0')", 3);
+  std::vector<double> bare_runs, framework_runs;
+  for (int i = 0; i < 5; ++i) {
+    bare_runs.push_back(MedianCallNs(renderer, frame, "bare.checkVersion(0, '1.0')", 9));
+    framework_runs.push_back(MedianCallNs(renderer, frame, "_zenno.checkVersion(0, '1.0')", 9));
   }
+  frame = nullptr;
+  context = nullptr;
+  std::sort(bare_runs.begin(), bare_runs.end());
+  std::sort(framework_runs.begin(), framework_runs.end());
+  const double bare_ns = bare_runs[2], framework_ns = framework_runs[2];
+  if (bare_ns <= 0 || framework_ns <= 0) return 1;
+  const double ratio = framework_ns / bare_ns;
+  std::printf("_zenno.checkVersion through JSObjectImpl: %.0f ns; bare handler: %.0f ns;"
+              " ratio %.2f (goal <= 1.30: %s)\n",
+              framework_ns, bare_ns, ratio, ratio <= 1.3 ? "met" : "NOT met");
   return 0;
 }

@@ -12,9 +12,9 @@ namespace {
 
 const char kExpectedInteger[] = "Type of argument %d is incorrect - expected an integer.";
 
-}  // namespace
-
-int cefv8arg_to_INT(CefRefPtr<CefV8Value> value, int position) {
+// The conversions by reference: the argument readers call them for every
+// integer, and a reference count changes atomically.
+int toInt(const CefRefPtr<CefV8Value>& value, int position) {
   if (value->IsInt()) return value->GetIntValue();
   if (value->IsUInt()) {
     unsigned int number = value->GetUIntValue();
@@ -24,7 +24,7 @@ int cefv8arg_to_INT(CefRefPtr<CefV8Value> value, int position) {
   throwAt(kExpectedInteger, position);
 }
 
-unsigned int cefv8arg_to_UINT(CefRefPtr<CefV8Value> value, int position) {
+unsigned int toUInt(const CefRefPtr<CefV8Value>& value, int position) {
   if (value->IsUInt()) return value->GetUIntValue();
   if (value->IsInt()) {
     int number = value->GetIntValue();
@@ -34,24 +34,32 @@ unsigned int cefv8arg_to_UINT(CefRefPtr<CefV8Value> value, int position) {
   throwAt(kExpectedInteger, position);
 }
 
+}  // namespace
+
+int cefv8arg_to_INT(CefRefPtr<CefV8Value> value, int position) { return toInt(value, position); }
+
+unsigned int cefv8arg_to_UINT(CefRefPtr<CefV8Value> value, int position) {
+  return toUInt(value, position);
+}
+
 void JsArguments::throwCount() const {
   throw JSException(orvellib::formattstringA("Method does not take %d parameters.",
                                              static_cast<int>(arguments_.size())));
 }
 
-CefRefPtr<CefV8Value> JsArguments::required(int position) const {
+const CefRefPtr<CefV8Value>& JsArguments::required(int position) const {
   if (!given(position)) throwCount();
   return arguments_[position];
 }
 
 std::string JsArguments::string(int position) const {
-  CefRefPtr<CefV8Value> value = required(position);
+  const CefRefPtr<CefV8Value>& value = required(position);
   if (!value->IsString()) throwAt("Type of argument %d is incorrect - expected a string.", position);
   return utf16ToUtf8(value->GetStringValue());
 }
 
 CefRefPtr<CefV8Value> JsArguments::function(int position) const {
-  CefRefPtr<CefV8Value> value = required(position);
+  const CefRefPtr<CefV8Value>& value = required(position);
   if (!value->IsFunction()) {
     throwAt("Type of argument %d is incorrect - excpected a function reference.", position);
   }
@@ -59,15 +67,15 @@ CefRefPtr<CefV8Value> JsArguments::function(int position) const {
 }
 
 bool JsArguments::boolean(int position) const {
-  CefRefPtr<CefV8Value> value = required(position);
+  const CefRefPtr<CefV8Value>& value = required(position);
   if (!value->IsBool()) throwAt("Type of argument %d is incorrect - expected an bool.", position);
   return value->GetBoolValue();
 }
 
-int JsArguments::integer(int position) const { return cefv8arg_to_INT(required(position), position); }
+int JsArguments::integer(int position) const { return toInt(required(position), position); }
 
 unsigned int JsArguments::unsignedInteger(int position) const {
-  return cefv8arg_to_UINT(required(position), position);
+  return toUInt(required(position), position);
 }
 
 std::string JsArguments::optionalString(int position, const std::string& fallback) const {

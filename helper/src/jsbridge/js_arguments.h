@@ -37,7 +37,7 @@ class JsArguments {
   void end(int declared) const;
 
  private:
-  CefRefPtr<CefV8Value> required(int position) const;
+  const CefRefPtr<CefV8Value>& required(int position) const;
   [[noreturn]] void throwCount() const;
 
   const CefV8ValueList& arguments_;
