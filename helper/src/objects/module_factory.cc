@@ -1,5 +1,7 @@
 #include "objects/module_factory.h"
 
+#include "engine/core_object.h"
+
 namespace {
 
 typedef CefRefPtr<CefV8Value> (*ModuleCreator)();
@@ -11,7 +13,7 @@ struct Module {
 };
 
 const Module kModules[] = {
-    {"core", nullptr},     // JSObjectImpl<CoreObject>::CreateObject
+    {"core", &JSObjectImpl<CoreObject>::CreateObject},
     {"desktop", nullptr},  // JSObjectImpl<DesktopObject>::CreateObject
 };
 

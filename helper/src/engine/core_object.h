@@ -1,0 +1,46 @@
+// The core module: the JavaScript object through which a page runs the Core
+// and talks to it (`_zenno.createModule("core")`).
+//
+//   startup(onMessage, onDropped, text1, text2, flag1, flag2) -> true
+//   sendMessage(text1, text2, number) -> whether it was queued and signalled
+//   disconnect()
+//
+// Behind it: two queues (UI to Core, Core to UI), a socket pair whose bytes
+// wake the Core, the core thread and the receive thread. Every method, the
+// constructor and the destructor run on the renderer thread; `disconnect` and
+// the destructor wait for both threads, and what the receive thread posted
+// meanwhile (the last messages, then the dropped-connection call) runs after
+// they return.
+#pragma once
+
+#include "cef_v8.h"
+#include "jsbridge/js_object_impl.h"
+#include "queues/asqueue.h"
+
+class CoreThread;
+class ReceiveThread;
+
+class CoreObject : public JSObjectImpl<CoreObject> {
+ public:
+  CoreObject();
+  ~CoreObject() override;
+
+  void startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
+  void disconnect(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
+  void sendMessage(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
+
+ private:
+  // Closes the queues, wakes the Core, waits for both threads, frees them,
+  // the queues and the signal socket. Nothing when not connected.
+  void shutdownConnection();
+  bool writeSignalByte();
+
+  bool connected_ = false;
+  CoreThread* coreThread_ = nullptr;
+  ReceiveThread* receiveThread_ = nullptr;
+  a_squeue_t* uiToCoreQueue_ = nullptr;
+  a_squeue_t* coreToUiQueue_ = nullptr;
+  int signalSocket_ = -1;
+
+  IMPLEMENT_REFCOUNTING(CoreObject);
+};

@@ -1,0 +1,130 @@
+#include "engine/core_thread.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "core/zennocore.h"
+#include "engine/allocator_context.h"
+#include "engine/core_script.h"
+#include "engine/embedded_python.h"
+#include "engine/engine_log.h"
+#include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+
+using orvellib::osutil::joinPath;
+
+std::string* g_PYTHONHOME = nullptr;
+
+namespace {
+
+// Core threads of different pages may run at once.
+std::mutex s_homeMutex;
+
+const char kDebugLogName[] = "python-debug.log";
+
+const char* homeFor(const std::string& coreDirectory) {
+  std::lock_guard<std::mutex> lock(s_homeMutex);
+  if (g_PYTHONHOME == nullptr) g_PYTHONHOME = new std::string(joinPath(coreDirectory, "Python"));
+  return g_PYTHONHOME->c_str();
+}
+
+}  // namespace
+
+CoreThread::CoreThread(std::unique_ptr<CoreProcessInfo> info)
+    : Thread_posix("ZennoCore", false), info_(std::move(info)) {}
+
+CoreThread::~CoreThread() { releaseInfo(); }
+
+void CoreThread::releaseInfo() {
+  if (!info_) return;
+  if (info_->signalDescriptor >= 0) close(info_->signalDescriptor);
+  info_.reset();
+}
+
+void CoreThread::run() {
+  CORE_OBJECT_LOG()("Core thread starting up.");
+  std::string coreDirectory;
+  if (!zenno::getCoreDirectory(coreDirectory, true)) {
+    CORE_OBJECT_LOG()("Tried to start Core thread, but there's no Core directory!");
+    // The Core will never read its end: closed now, so the page's sends fail
+    // instead of filling the socket.
+    releaseInfo();
+    exit(-1);
+  }
+  CORE_OBJECT_LOG()("Set PYTHONHOME: %s", homeFor(coreDirectory));
+
+  std::string pluginDirectory = orvellib::orvel_paths::getPluginDirectory();
+  std::string script = zenno::findStartupScript();
+  if (script.empty()) {
+    CORE_OBJECT_LOG()("Unable to find startup script, exiting core thread.");
+    releaseInfo();
+    exit(-1);
+  }
+
+  bool succeeded = runCore(script, pluginDirectory);
+  exit(succeeded ? 0 : -1);
+}
+
+bool CoreThread::runCore(const std::string& script, const std::string& pluginDirectory) {
+  std::string error;
+  if (!zenno::embed::startInterpreter(*g_PYTHONHOME, &error)) {
+    CORE_OBJECT_LOG()("Unable to initialise Python: %s", error.c_str());
+    releaseInfo();
+    return false;
+  }
+
+  bool succeeded = false;
+  {
+    zenno::embed::InterpreterScope interpreter;
+    if (!zenno::embed::redirectOutput(joinPath(pluginDirectory, kDebugLogName))) {
+      CORE_OBJECT_LOG()("Unable to redirect stdout/stderr for Python.");
+    }
+
+    std::string directory, name;
+    orvellib::osutil::splitPath(script, directory, name);
+    // Logged in the form of the statement it stands for; the path itself
+    // reaches Python as an object.
+    CORE_OBJECT_LOG()("Running command: <import sys; sys.path.insert(0, r'%s'); import startup>",
+                      directory.c_str());
+    zenno::embed::PyRef launchMain;
+    switch (zenno::embed::importStartup(directory, launchMain)) {
+      case zenno::embed::StartupStatus::kImported: {
+        zenno::embed::LaunchValues values;
+        values.scriptPath = script;
+        values.pluginDirectory = pluginDirectory;
+        values.firstText = info_->firstText;
+        values.secondText = info_->secondText;
+        values.baseUrl = info_->baseUrl;
+        values.firstFlag = info_->firstFlag;
+        values.secondFlag = info_->secondFlag;
+        values.componentsDirectory = orvellib::orvel_paths::getIncludedComponentsDirectory();
+        values.allocatorContext = g_acontext;
+        values.uiToCoreQueue = info_->uiToCoreQueue;
+        values.coreToUiQueue = info_->coreToUiQueue;
+        values.signalDescriptor = info_->signalDescriptor;
+        succeeded = zenno::embed::callLaunchMain(launchMain.get(), values);
+        if (!succeeded) CORE_OBJECT_LOG()("launch_main returned NULL.");
+        break;
+      }
+      case zenno::embed::StartupStatus::kImportFailed:
+        CORE_OBJECT_LOG()("Unable to import startup script: %s", script.c_str());
+        break;
+      case zenno::embed::StartupStatus::kNoModule:
+        CORE_OBJECT_LOG()("Unable to find startup module.");
+        break;
+      case zenno::embed::StartupStatus::kNoFunction:
+        CORE_OBJECT_LOG()("Unable to find launch_main function.");
+        break;
+      case zenno::embed::StartupStatus::kNotCallable:
+        CORE_OBJECT_LOG()("launch_main is not callable.");
+        break;
+    }
+
+    CORE_OBJECT_LOG()("Closing writesig socket.");
+    releaseInfo();
+    // launchMain is released here, with the interpreter still held; the
+    // interpreter itself stays for the next connection.
+  }
+  return succeeded;
+}

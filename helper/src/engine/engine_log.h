@@ -1,0 +1,8 @@
+// The core module, the core thread and the receive thread log under the one
+// unit name "CoreObject", with the logging function's name.
+#pragma once
+
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+
+#define CORE_OBJECT_LOG() ::orvellib::CodeLogger(::orvellib::dlog, "CoreObject", __func__, __LINE__)
