@@ -1,7 +1,14 @@
 // Core location, versions and the first-run record, against a plug-in
 // directory and a resources directory of the test's own.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <string>
@@ -186,6 +193,44 @@ TEST_F(CoreLocation, RecordsFirstRuns) {
 TEST_F(CoreLocation, PrepForNewVersionRecordsTheRun) {
   AppPrepForNewVersionIfNeeded();
   EXPECT_FALSE(zenno::checkForFirstRunOfVersion("1.0.185"));
+}
+
+TEST_F(CoreLocation, IniIsReadUnderAnExclusiveLock) {
+  const std::string ini = joinPath(plugin_, "core.ini");
+  write(ini, "[install]\nlocation=/locked\n");
+  int holder = open(ini.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, flock(holder, LOCK_EX));
+  std::atomic<bool> done{false};
+  std::string dir;
+  std::thread reader([&] {
+    zenno::getCoreDirectoryFromIni(dir);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(done) << "read while another holder kept the lock";
+  flock(holder, LOCK_UN);
+  close(holder);
+  reader.join();
+  EXPECT_EQ("/locked", dir);
+}
+
+// Without a writable directory there is no plug-in directory and so no
+// installed Core: no success without a directory.
+TEST(CoreIniWithoutPluginDirectory, ReportsNoCore) {
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  if (!orvellib::orvel_paths::getPluginDirectory().empty()) {
+    setenv("HOME", home.c_str(), 1);
+    GTEST_SKIP() << "the writable directory was found earlier in this process";
+  }
+  EXPECT_EQ("", zenno::getCoreIniPath());
+  std::string dir = "unchanged";
+  EXPECT_FALSE(zenno::getCoreDirectoryFromIni(dir));
+  EXPECT_EQ("unchanged", dir);
+  EXPECT_FALSE(zenno::getCoreDirectory(dir, false));
+  setenv("HOME", home.c_str(), 1);
 }
 
 }  // namespace
