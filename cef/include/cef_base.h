@@ -55,7 +55,7 @@ template <class T>
 class CefRefPtr {
  public:
   CefRefPtr() : ptr_(nullptr) {}
-  CefRefPtr(std::nullptr_t) : ptr_(nullptr) {}
+  // Also takes nullptr and NULL (one constructor only, so NULL is not ambiguous).
   CefRefPtr(T* p) : ptr_(p) {
     if (ptr_) ptr_->AddRef();
   }
