@@ -106,3 +106,13 @@ def test_import_and_list_mailbox(connection, tmp_path):
 def test_import_of_missing_file_is_an_error(connection, tmp_path):
     reply = connection.call("import_mbox", {"path": str(tmp_path / "absent.mbox")})
     assert reply["ok"] is False and "absent.mbox" in reply["error"]
+
+
+def test_fetch_transcript_file(connection, tmp_path):
+    transcript = tmp_path / "fetch.txt"
+    transcript.write_bytes(
+        b'* 1 FETCH (UID 7 FLAGS (\\Seen \\Flagged) RFC822.SIZE 100 BODY[] {4}\r\nab)\r\n'
+        b'* 2 FETCH (UID 8 FLAGS () RFC822.SIZE 50)\r\n')
+    result = connection.call("parse_fetch_file", {"path": str(transcript)})["result"]
+    assert {k: result[k] for k in ("count", "unseen", "flagged", "total_size")} == {
+        "count": 2, "unseen": 1, "flagged": 1, "total_size": 150}

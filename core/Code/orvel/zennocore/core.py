@@ -50,6 +50,7 @@ class Core:
             "parse_addresses": headers.parse_addresses,
             "decode_header": headers.decode_header,
             "parse_fetch": fetch.parse_fetch,
+            "parse_fetch_file": fetch.parse_fetch_file,
             "decode": codecs_ops.decode,
             "encode": codecs_ops.encode,
             "import_mbox": self.op_import_mbox,

@@ -1,5 +1,7 @@
 """FETCH reply parsing on fetchparse, with results made JSON-ready."""
 
+import time
+
 import fetchparse
 
 from .headers import text, to_bytes
@@ -21,12 +23,18 @@ def _parser_instance():
 
 
 def parse_lines(data):
-    """Parses a transcript of untagged FETCH replies, one reply a line."""
-    parser = _parser_instance()
+    """Parses a transcript of untagged FETCH replies.
+
+    The whole transcript is one parse: its top-level list holds the replies one
+    after another, each starting with the atom "*", so literals that contain
+    line ends need no special care.
+    """
     replies = []
-    for line in data.split(b"\r\n") if b"\r\n" in data else data.split(b"\n"):
-        if line.strip():
-            replies.append(parser.parse(line, None))
+    for item in _parser_instance().parse(data, None):
+        if item == b"*":
+            replies.append([item])
+        elif replies:
+            replies[-1].append(item)
     return replies
 
 
@@ -55,3 +63,23 @@ def parse_fetch(args):
         replies = parse_lines(data)
         return {"count": len(replies), "messages": [summarize(r) for r in replies]}
     return _to_json(_parser_instance().parse(data, None))
+
+
+def parse_fetch_file(args):
+    """Summarises a transcript file of FETCH replies, one reply a line."""
+    path = args.get("path")
+    if not isinstance(path, str) or not path:
+        raise ValueError("parse_fetch_file needs a path")
+    with open(path, "rb") as handle:
+        data = handle.read()
+    started = time.perf_counter()
+    replies = parse_lines(data)
+    seconds = time.perf_counter() - started
+    summaries = [summarize(reply) for reply in replies]
+    return {
+        "count": len(summaries),
+        "unseen": sum(1 for s in summaries if "\\Seen" not in s["flags"]),
+        "flagged": sum(1 for s in summaries if "\\Flagged" in s["flags"]),
+        "total_size": sum(s["size"] or 0 for s in summaries),
+        "parse_seconds": seconds,
+    }
