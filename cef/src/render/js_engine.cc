@@ -121,6 +121,7 @@ bool JsEngine::Start() {
   }
   g_live_engines.fetch_add(1);
   t_current_engine = this;
+  JS::SetPromiseRejectionTrackerCallback(cx_, &JsEngine::TrackRejection, this);
   JS::RealmOptions options;
   JSObject* anchor = JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook,
                                         options);
@@ -147,6 +148,7 @@ JSObject* JsEngine::NewGlobal() {
 void JsEngine::Shutdown() {
   if (!cx_) return;
   while (!stack_.empty()) Pop();
+  unhandled_.clear();
   DrainDeferred();
   JS_GC(cx_);
   DrainDeferred();
@@ -212,7 +214,42 @@ void JsEngine::RunJobs() {
   if (!cx_ || running_jobs_ || busy_ > 0) return;
   running_jobs_ = true;
   js::RunJobs(cx_);
+  ReportUnhandledRejections();
   running_jobs_ = false;
+}
+
+void JsEngine::TrackRejection(JSContext* cx, bool muted, JS::HandleObject promise,
+                              JS::PromiseRejectionHandlingState state, void* data) {
+  (void)muted;
+  JsEngine* engine = static_cast<JsEngine*>(data);
+  auto& unhandled = engine->unhandled_;
+  if (state == JS::PromiseRejectionHandlingState::Unhandled) {
+    unhandled.emplace_back(new JS::PersistentRooted<JSObject*>(cx, promise));
+    return;
+  }
+  for (auto it = unhandled.begin(); it != unhandled.end(); ++it) {
+    if ((*it)->get() == promise) {
+      unhandled.erase(it);
+      return;
+    }
+  }
+}
+
+// As a browser does, a rejection nobody handled by the end of the checkpoint
+// is reported like an uncaught exception: "Uncaught (in promise) Error: ...".
+void JsEngine::ReportUnhandledRejections() {
+  while (!unhandled_.empty()) {
+    std::unique_ptr<JS::PersistentRooted<JSObject*>> entry = std::move(unhandled_.front());
+    unhandled_.erase(unhandled_.begin());
+    JS::RootedObject promise(cx_, entry->get());
+    entry.reset();
+    JSAutoRealm realm(cx_, promise);
+    JS::RootedValue reason(cx_, JS::GetPromiseResult(promise));
+    JS::RootedObject stack(cx_);
+    JS::ExceptionStack thrown(cx_, reason, stack);
+    ReportUncaught(V8ContextImpl::FromRealm(JS::GetObjectRealmOrNull(promise)),
+                   ExceptionFromValue(thrown, u"Uncaught (in promise) "));
+  }
 }
 
 CefRefPtr<CefV8Exception> JsEngine::TakePendingException() {
@@ -220,7 +257,12 @@ CefRefPtr<CefV8Exception> JsEngine::TakePendingException() {
   JS::ExceptionStack stack(cx_);
   if (!JS::StealPendingExceptionStack(cx_, &stack)) return nullptr;
   // V8 reports "Uncaught " and the thrown value as a string ("Error: boom").
-  std::u16string text = u"Uncaught ";
+  return ExceptionFromValue(stack, u"Uncaught ");
+}
+
+CefRefPtr<CefV8Exception> JsEngine::ExceptionFromValue(const JS::ExceptionStack& stack,
+                                                       const char16_t* prefix) {
+  std::u16string text = prefix;
   text += JsValueToUTF16(cx_, stack.exception(), u"exception");
   JS::ErrorReportBuilder builder(cx_);
   std::string file;

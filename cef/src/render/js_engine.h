@@ -7,6 +7,7 @@
 #ifndef ZENNO_CEF_SRC_RENDER_JS_ENGINE_H_
 #define ZENNO_CEF_SRC_RENDER_JS_ENGINE_H_
 
+#include <js/Promise.h>
 #include <jsapi.h>
 
 // GCC 12 takes JS::Rooted's link into the context's root list for a dangling
@@ -16,6 +17,7 @@
 #endif
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -156,6 +158,9 @@ class JsEngine {
   // Takes the pending exception off the engine as a CefV8Exception; null when
   // none is pending (an uncatchable stop).
   CefRefPtr<CefV8Exception> TakePendingException();
+  // The same for a thrown value, with `prefix` before its text ("Uncaught ").
+  CefRefPtr<CefV8Exception> ExceptionFromValue(const JS::ExceptionStack& thrown,
+                                               const char16_t* prefix);
   void set_uncaught_reporter(UncaughtReporter reporter) { reporter_ = std::move(reporter); }
   void ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception);
   void set_console_reporter(ConsoleReporter reporter) { console_ = std::move(reporter); }
@@ -179,6 +184,9 @@ class JsEngine {
     bool entered;
   };
 
+  static void TrackRejection(JSContext* cx, bool muted, JS::HandleObject promise,
+                             JS::PromiseRejectionHandlingState state, void* data);
+  void ReportUnhandledRejections();
   void LinkRoot(EngineRooted* node);
   void UnlinkRoot(EngineRooted* node);
   void PostDrain();
@@ -189,6 +197,8 @@ class JsEngine {
   JSObject* anchor_ = nullptr;
   std::vector<Entry> stack_;
   std::vector<CefV8ValueList*> spare_lists_;
+  // Promises rejected with no handler yet, reported at the next checkpoint.
+  std::vector<std::unique_ptr<JS::PersistentRooted<JSObject*>>> unhandled_;
   static constexpr size_t kPoolLimit = 256;
   std::vector<void*> pool_;
   size_t pool_size_ = 0;

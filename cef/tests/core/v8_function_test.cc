@@ -254,10 +254,23 @@ TEST_F(V8FunctionTest, TimersOfAReleasedContextDoNotFire) {
   EXPECT_FALSE(fired);
 }
 
-TEST_F(V8FunctionTest, PromiseJobsRunWhenScriptReturns) {
+TEST_F(V8FunctionTest, PromiseJobsRunWhenScriptReturnsAndLostRejectionsAreReported) {
   EXPECT_TRUE(renderer_.Run(frame_, "var order = []; Promise.resolve().then(function () {"
                                     " order.push('job'); }); order.push('script');"));
   EXPECT_EQ("script,job", Eval("order.join()"));
+  EXPECT_TRUE(renderer_.TakeConsole().empty());
+
+  // A rejection still unhandled after the checkpoint is reported like an
+  // uncaught exception; one handled in time is not.
+  EXPECT_TRUE(renderer_.Run(frame_, "\nPromise.reject(new Error('lost'));"
+                                    "var p = Promise.reject(2); p.catch(function () {});",
+                            "async.js"));
+  std::vector<cef_testkit::ConsoleLine> lines = renderer_.TakeConsole();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(lines[0].error);
+  EXPECT_EQ("Uncaught (in promise) Error: lost", lines[0].message);
+  EXPECT_EQ("async.js", lines[0].source);
+  EXPECT_EQ(2, lines[0].line);
 }
 
 TEST(V8ShutdownTest, HandlersAreReleasedAndHeldValuesDieAtShutdown) {
