@@ -8,6 +8,7 @@
 
 #include "app/appfuncs.h"
 #include "app/debug_settings.h"
+#include "core/check_version.h"
 #include "helper_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/orvel_paths.h"
@@ -169,7 +170,7 @@ TEST(AppQueries, FixedAnswers) {
   EXPECT_EQ("", AppGetWorkingDirectory());
   EXPECT_EQ(nullptr, AppGetMainHwnd());
   EXPECT_FALSE(AppIsOffScreenRenderingEnabled());
-  EXPECT_STREQ("1.0.185", kAppVersion);
+  EXPECT_STREQ("1.0.185", zenno::kPluginVersion);
 }
 
 }  // namespace

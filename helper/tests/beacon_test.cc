@@ -1,7 +1,9 @@
 // The usage beacon: its URL and its request, against a local HTTP server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/appfuncs.h"
 #include "app/beacon.h"
@@ -43,12 +45,16 @@ class BeaconRequest : public ::testing::Test {
 
   // Runs the renderer thread until the shutdown has finished.
   bool runUntilShutdown() {
-    for (int i = 0; i < 200; ++i) {
+    // The request completes on its own thread and then posts to this one; an
+    // empty queue says nothing about it, so wait by the clock.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       renderer_.RunUntilEmpty(25);
       if (helper_test::readFile(log_).find("About to call AppQuitMessageLoop.") !=
           std::string::npos) {
         return true;
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }

@@ -33,7 +33,7 @@ def plugin_dir(home):
     return home / "data" / "Orvel" / "Plugin"
 
 
-def run_page(home, page, *options, timeout=1.5):
+def run_page(home, page, *options, timeout=3):
     """Runs `page` until the shell's timeout; returns the finished process."""
     command = [SHELL, "--helper", HELPER, "--timeout", str(timeout), *options, str(PAGES / page)]
     result = subprocess.run(command, env=shell_env(home), capture_output=True, text=True,

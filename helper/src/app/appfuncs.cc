@@ -17,8 +17,6 @@
 #include "orvellib/osutil.h"
 #include "orvellib/textutil.h"
 
-const char kAppVersion[] = "1.0.185";
-
 std::string AppGetWorkingDirectory() { return std::string(); }
 
 void* AppGetMainHwnd() { return nullptr; }

@@ -10,8 +10,8 @@
 #include "cef_settings.h"
 #include "cef_types.h"
 
-// The application version (the helper's own version, "1.0.185").
-extern const char kAppVersion[];
+// The application version is the helper's own, zenno::kPluginVersion
+// (core/check_version.h).
 
 std::string AppGetWorkingDirectory();  // always ""
 void* AppGetMainHwnd();                // always null: the helper has no window
