@@ -2,9 +2,11 @@
  * under the client's executable names.
  *   stand_in            ends on SIGTERM
  *   stand_in stubborn   reports SIGTERM on standard output and keeps running
- *   stand_in init CMD…  stubborn, and runs CMD as its child until it ends; as
- *                       the first process of a PID namespace nothing inside
- *                       that namespace can end it
+ *   stand_in init CMD…  stubborn; runs CMD and stays until it and every
+ *                       process left to it have ended, with CMD's status. As
+ *                       the first process of a PID namespace, nothing inside
+ *                       that namespace can end it, and it is the parent of
+ *                       every process orphaned there
  * The first two write "ready" once they run under their own name. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
@@ -37,12 +39,13 @@ static int run_child(char** argv) {
     execv(argv[0], argv);
     _exit(127);
   }
+  int result = 127;
   for (;;) {
     int status;
     pid_t done = waitpid(-1, &status, 0);
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return 127;
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0) return result;  // no children left
+    if (done == child) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 }
 

@@ -113,6 +113,17 @@ class User:
         self.tools.append(tool)
         return tool
 
+    def open_url_as_desktop(self, url, applications):
+        """Opens the URL through GIO, as the desktop does, which finds the tool
+        by the scheme its desktop entry declares."""
+        env = dict(self.env, XDG_DATA_DIRS=f"{applications}:/usr/share")
+        # The stand-in as the namespace's first process keeps it alive after gio
+        # has started the tool and gone.
+        tool = subprocess.Popen(PRIVATE_PIDS + [STAND_IN, "init", shutil.which("gio"), "open", url],
+                                env=env)
+        self.tools.append(tool)
+        return tool
+
     def close(self):
         for tool in self.tools:
             if tool.poll() is None:
@@ -215,8 +226,19 @@ def screen(display):
     return Screen(display)
 
 
-def test_zip_logs_url_in_capitals(user, screen):
-    tool = user.open_url("ZENNOSUPPORT://ACTIONS/ZIP_LOGS")
+@pytest.fixture
+def applications(tmp_path):
+    """The tool's desktop entry installed in a data directory of its own, with
+    the MIME cache that installing it makes."""
+    apps = tmp_path / "share" / "applications"
+    apps.mkdir(parents=True)
+    shutil.copy(os.path.join(BUILD, "share", "applications", "com.zenno.SupportTool.desktop"), apps)
+    subprocess.run(["update-desktop-database", str(apps)], check=True)
+    return apps.parent
+
+
+def test_zip_logs_url_in_capitals(user, screen, applications):
+    tool = user.open_url_as_desktop("ZENNOSUPPORT://ACTIONS/ZIP_LOGS", applications)
     screen.wait_message(ZIP_DONE)
     assert screen.ok_enabled()
     with zipfile.ZipFile(user.desktop / "ZennoLogs.zip") as z:
