@@ -180,6 +180,22 @@ TEST_F(Framework, AThrownExceptionKeepsEarlierEffectsAndDropsTheResult) {
   EXPECT_EQ(1, Probe::effects);
 }
 
+TEST_F(Framework, ExecuteHandlesOnlyTheNamesOfItsMap) {
+  JsContextHolder page(frame_->GetV8Context());
+  CefRefPtr<Probe> probe = new Probe();
+  CefRefPtr<CefV8Value> retval;
+  CefString exception;
+  EXPECT_FALSE(probe->Execute("nope", nullptr, {}, retval, exception));
+  EXPECT_FALSE(retval.get());
+  EXPECT_TRUE(exception.empty());
+  EXPECT_TRUE(probe->Execute("str", nullptr, {CefV8Value::CreateString("a")}, retval, exception));
+  EXPECT_EQ("s:a", retval->GetStringValue().ToString());
+  EXPECT_TRUE(exception.empty());
+  EXPECT_TRUE(probe->Execute("str", nullptr, {}, retval, exception));
+  EXPECT_EQ("Method does not take 0 parameters.", exception.ToString());
+  EXPECT_FALSE(retval.get());
+}
+
 TEST_F(Framework, EachObjectHasItsOwnNativeObject) {
   CefRefPtr<CefV8Context> context = frame_->GetV8Context();
   context->Enter();
