@@ -1,5 +1,7 @@
 #include "engine/embedded_python.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -65,6 +67,18 @@ bool installPyoHook() {
   return static_cast<bool>(result);
 }
 
+// CPython 3.11 installs its own SIGINT handler whenever the signal module is
+// first imported, whatever the configuration says (gevent imports it). The
+// module is imported here once, and the disposition the process had before is
+// put back, so the runtime keeps its signals.
+void keepSignalDispositions() {
+  struct sigaction saved;
+  sigaction(SIGINT, nullptr, &saved);
+  PyRef module(PyImport_ImportModule("_signal"));
+  if (!module) PyErr_Clear();
+  sigaction(SIGINT, &saved, nullptr);
+}
+
 std::string statusText(const PyStatus& status) {
   std::string text = status.err_msg ? status.err_msg : "unknown error";
   if (status.func) text = std::string(status.func) + ": " + text;
@@ -101,6 +115,7 @@ bool startInterpreter(const std::string& home, std::string* error) {
 
   // Neither fails short of memory exhaustion; the Core would then report
   // what it misses, so the interpreter is kept either way.
+  keepSignalDispositions();
   if (!setSysAttributes() || !installPyoHook()) printPendingError();
   // The thread that started the interpreter gives it up like every other core
   // thread; each run attaches with InterpreterScope.

@@ -1,0 +1,176 @@
+"""The core thread with Cores the tests write: what launch_main receives, the
+interpreter's settings, compiled-only Cores, failing Cores and no Core."""
+
+import os
+
+import pytest
+
+# Answers every request with what the Core saw of its call and its interpreter.
+PROBE_CORE = r'''
+import json, os, signal, sys
+import testcore
+
+def _caught(signum):
+    # Whether the process has a handler for the signal, from the kernel's view.
+    with open("/proc/self/status") as f:
+        mask = next(int(l.split()[1], 16) for l in f if l.startswith("SigCgt:"))
+    return bool(mask & (1 << (signum - 1)))
+
+def launch_main(*args):
+    print("probe run with", args[2])
+    sys.stdout.write("no line end yet")
+    debug_log = os.path.join(args[1], "python-debug.log")
+    with open(debug_log, encoding="utf-8") as f:
+        unbuffered = f.read().endswith("no line end yet")
+    facts = {
+        "count": len(args),
+        "types": [type(a).__name__ for a in args],
+        "values": list(args[:8]),
+        "signal_fd_is_socket": os.path.exists("/proc/self/fd/%d" % args[11]),
+        "sys": [getattr(sys, n, None) for n in ("darwinver", "orvel_target", "orvel_arch")],
+        "flags": [sys.flags.optimize, sys.flags.dont_write_bytecode, sys.flags.no_site,
+                  sys.flags.ignore_environment],
+        "site": "site" in sys.modules,
+        "sigint_caught": _caught(signal.SIGINT),
+        "home": sys.prefix,
+        "first_on_path": sys.path[0],
+        "file": os.path.basename(__file__),
+        "unbuffered": unbuffered,
+    }
+    testcore.serve(args, lambda op, text, n: (b"facts", json.dumps(facts), n))
+'''
+
+ASK = r"""
+var core = _zenno.createModule("core");
+function ask(flags, next) {
+  core.startup(function (op, text, n) { report("facts", JSON.parse(text)); core.disconnect(); },
+               function () { next(); }, "Gr\u00fc\u00dfe \u2713", "second", flags[0], flags[1]);
+  core.sendMessage("facts?", "", 1);
+}
+"""
+
+
+def test_launch_main_gets_the_twelve_values_in_a_configured_interpreter(home):
+    core = home.make_core(PROBE_CORE)
+    run = home.run(ASK + r"""
+ask([true, true], function () { ask([false, false], done); });
+""")
+    first, second = run.reported("facts")
+    assert first["count"] == 12
+    assert first["types"] == ["str"] * 8 + ["int"] * 4
+    page_dir = os.path.dirname(os.path.join(home.root, "page.html"))
+    assert first["values"][:7] == [os.path.join(core, "Code", "orvel", "startup.py"), home.plugin,
+                                   "Grüße ✓", "second", "file://" + page_dir, "d", "c"]
+    assert second["values"][5:7] == ["p", "n"]
+    assert first["values"][7].rstrip("/").endswith(os.path.join("share", "zenno"))
+    assert first["signal_fd_is_socket"]
+    assert first["sys"] == ["osx", "osx", "i386"]
+    assert first["flags"] == [2, 1, 1, 1]
+    assert first["site"] is False
+    # No SIGINT handler of the interpreter's own.
+    assert first["sigint_caught"] is False
+    assert first["home"] == os.path.join(core, "Python")
+    assert first["first_on_path"] == os.path.join(core, "Code", "orvel")
+    assert first["unbuffered"] is True
+    # Only the latest run's output is kept.
+    log = home.debug_log()
+    assert "probe run with second" not in log
+    assert log.count("probe run with") == 1 and "Grüße ✓" in log
+    assert not any(name.endswith(".pyc") or name == "__pycache__"
+                   for _, dirs, files in os.walk(core, followlinks=False) for name in dirs + files)
+
+
+@pytest.mark.parametrize("suffix", ["c", "o"])
+def test_compiled_only_startup_module_is_imported(home, suffix):
+    home.make_core(PROBE_CORE, compiled=suffix)
+    run = home.run(ASK + "ask([false, false], done);")
+    assert run.one("facts")["file"] == "startup.py" + suffix
+    assert "Found startup script: " in home.browser_log()
+
+
+# Raises on its first run only (a marker file remembers), then serves pings.
+FAILING_ONCE = r'''
+import os, sys
+import testcore
+
+def launch_main(*args):
+    marker = os.path.join(args[1], "failed-once")
+    if not os.path.exists(marker):
+        open(marker, "w").close()
+        %s
+    print("second run serves")
+    testcore.serve(args, lambda op, text, n: (op, text, n))
+'''
+
+
+@pytest.mark.parametrize("failure, trace", [
+    ("raise RuntimeError('Core failed on purpose')", "RuntimeError: Core failed on purpose"),
+    # SystemExit must not end the render process.
+    ("sys.exit(3)", None),
+])
+def test_failing_launch_main_is_logged_and_the_next_startup_works(home, failure, trace):
+    home.make_core(FAILING_ONCE % failure)
+    run = home.run(r"""
+var core = _zenno.createModule("core");
+var dropped = 0;
+core.startup(function () {}, function () { dropped += 1; }, "", "", false, false);
+// The core thread closes the Core's end of the socket, so sending fails.
+poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (refused) {
+  report("refused", refused);
+  core.disconnect();
+  core.startup(function (op, text, n) { report("answer", [op, text, n]); core.disconnect(); },
+               function () { dropped += 1; later(100, function () { report("dropped", dropped); done(); }); },
+               "", "", false, false);
+  core.sendMessage("ping", "again", 2);
+});
+""")
+    assert run.one("refused") is True
+    assert run.one("answer") == ["ping", "again", 2]
+    assert run.one("dropped") == 2
+    log = home.browser_log()
+    assert log.count("launch_main returned NULL.") == 1
+    assert log.count("Closing writesig socket.") == 2
+    assert "Error writing to signal socket." in log
+    assert home.debug_log() == "second run serves\n"
+
+
+@pytest.mark.parametrize("startup, line", [
+    ("raise ImportError('broken Core')", "Unable to import startup script: "),
+    ("x = 1", "Unable to find launch_main function."),
+    ("launch_main = 42", "launch_main is not callable."),
+])
+def test_startup_module_failures(home, startup, line):
+    home.make_core(startup)
+    run = home.run(r"""
+var core = _zenno.createModule("core");
+core.startup(function () {}, function () { report("dropped", true); done(); }, "", "", false, false);
+poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function () {
+  core.disconnect();
+});
+""")
+    assert run.one("dropped") is True
+    log = home.browser_log()
+    assert line in log
+    assert "Closing writesig socket." in log
+    if "ImportError" in startup:
+        assert "ImportError: broken Core" in home.debug_log()
+
+
+def test_no_core_at_all_leaves_the_interpreter_untouched(home):
+    home.no_cores()
+    run = home.run(r"""
+var core = _zenno.createModule("core");
+report("started", core.startup(function () {}, function () { report("dropped", true); done(); },
+                                "", "", false, false));
+poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (refused) {
+  report("refused", refused);
+  core.disconnect();
+});
+""")
+    assert run.one("started") is True
+    assert run.one("refused") is True
+    assert run.one("dropped") is True
+    log = home.browser_log()
+    assert "Tried to start Core thread, but there's no Core directory!" in log
+    assert "Set PYTHONHOME" not in log
+    assert home.debug_log() is None
