@@ -3,8 +3,16 @@
 
 #include <string>
 
-// True when `url` is to open in the user's default browser instead of the
-// client. Until the link rule is part of the helper every URL stays inside.
+// True when `url` (UTF-8, as the navigation reports it) is to open in the
+// user's default browser instead of the client. In this order: a URL holding
+// "zennoexternal=true" is external; one starting with the start page is
+// internal; one holding the internal-link marker is internal; one starting
+// with "http" is external unless it is a map image; anything else is internal.
 bool url_is_external(const std::string& url);
-// Hands `url` to the system's default browser; true when it was accepted.
+// The same rule against the given start page instead of AppGetStartPage().
+bool url_is_external_for(const std::string& url, const std::string& startPage);
+
+// Hands an http, https or mailto `url` to the user's default application for
+// it and returns at once; true when the system accepted it. Any other URL is
+// refused and never launched. A failure or refusal is logged.
 bool open_in_browser(const std::string& url);

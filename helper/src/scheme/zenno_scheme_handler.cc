@@ -1,0 +1,99 @@
+#include "scheme/zenno_scheme_handler.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include <boost/regex.hpp>
+
+#include "cef_task.h"
+#include "orvellib/orvel_paths.h"
+#include "orvellib/textutil.h"
+#include "scheme/scheme_check.h"
+#include "scheme/url_decode.h"
+#include "scheme/zenno_url.h"
+
+namespace {
+
+// Checked after decoding, so that %2e%2e and %2F cannot smuggle a parent
+// directory past it. A zero byte would cut the name short in the file system
+// and open a different file than the one the URL names.
+bool isServablePath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  static const boost::regex slashes("/+");
+  std::vector<std::string> pieces;
+  orvellib::textutil::split(path, pieces, slashes);
+  for (const std::string& piece : pieces) {
+    if (piece == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CefRefPtr<CefResourceHandler> ZennoSchemeHandlerFactory::Create(CefRefPtr<CefBrowser>,
+                                                                CefRefPtr<CefFrame>,
+                                                                const CefString&,
+                                                                CefRefPtr<CefRequest>) {
+  ZENNO_SCHEME_CHECK(CefCurrentlyOn(TID_IO));
+  return new ZennoSchemeHandler();
+}
+
+ZennoSchemeHandler::~ZennoSchemeHandler() {
+  if (m_fp) fclose(m_fp);
+}
+
+bool ZennoSchemeHandler::ProcessRequest(CefRefPtr<CefRequest> request,
+                                        CefRefPtr<CefCallback> callback) {
+  ZENNO_SCHEME_CHECK(CefCurrentlyOn(TID_IO));
+  ZennoUrl url;
+  if (!parseZennoUrl(request->GetURL().ToString(), &url)) return false;
+  std::string path = UrlDecode(url.path);
+  if (url.component != "file") return false;
+  if (!isServablePath(path)) return false;
+  m_mimeType = url.mimeType;
+
+  std::string pluginDirectory = orvellib::orvel_paths::getPluginDirectory();
+  if (pluginDirectory.empty()) return false;
+  ZENNO_SCHEME_CHECK(m_fp == NULL);
+  m_fp = fopen((pluginDirectory + path).c_str(), "rb");
+  if (!m_fp) return false;
+  // A directory opens too, but has no content to serve and no size to declare.
+  struct stat info;
+  if (fstat(fileno(m_fp), &info) != 0 || !S_ISREG(info.st_mode)) {
+    fclose(m_fp);
+    m_fp = nullptr;
+    return false;
+  }
+  fseeko(m_fp, 0, SEEK_END);
+  m_length = ftello(m_fp);
+  rewind(m_fp);
+
+  callback->Continue();
+  return true;
+}
+
+void ZennoSchemeHandler::GetResponseHeaders(CefRefPtr<CefResponse> response,
+                                            int64& response_length, CefString&) {
+  ZENNO_SCHEME_CHECK(m_fp != NULL);
+  response->SetStatus(200);
+  if (!m_mimeType.empty()) response->SetMimeType(m_mimeType);
+  response_length = m_length;
+}
+
+bool ZennoSchemeHandler::ReadResponse(void* data_out, int bytes_to_read, int& bytes_read,
+                                      CefRefPtr<CefCallback>) {
+  ZENNO_SCHEME_CHECK(m_fp != NULL);
+  size_t count = bytes_to_read > 0 ? fread(data_out, 1, static_cast<size_t>(bytes_to_read), m_fp) : 0;
+  if (count == 0) return false;
+  bytes_read = static_cast<int>(count);
+  return true;
+}
+
+void ZennoSchemeHandler::Cancel() {
+  ZENNO_SCHEME_CHECK(CefCurrentlyOn(TID_IO));
+  if (m_fp) {
+    fclose(m_fp);
+    m_fp = nullptr;
+  }
+}
