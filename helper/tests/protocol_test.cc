@@ -85,14 +85,13 @@ TEST_F(ProtocolTest, RouterHandlesTheNamesOfItsTable) {
       {"Zenno.InstallCore.Reply", true},
       {"Zenno.SetBadge.Reply", true},
       {"Zenno.FlashIcon.Reply", true},
-      // Their receivers (the dialogs, the listeners) are not part of the
-      // helper yet: reported unhandled.
-      {"Zenno.Dialog.Open.Reply", false},
-      {"Zenno.Dialog.Save.Reply", false},
-      {"Zenno.ShowMessage.Request", false},
-      {"Zenno.OpenComposerWindow.Request", false},
-      {"Zenno.NetworkTest.Request", false},
-      {"Zenno.OAuthToken.Request", false},
+      // Handled even with no dialog pending and no listener registered.
+      {"Zenno.Dialog.Open.Reply", true},
+      {"Zenno.Dialog.Save.Reply", true},
+      {"Zenno.ShowMessage.Request", true},
+      {"Zenno.OpenComposerWindow.Request", true},
+      {"Zenno.NetworkTest.Request", true},
+      {"Zenno.OAuthToken.Request", true},
       // Shared vocabulary the helper does not handle, and near misses.
       {"Zenno.NetworkTest.Reply", false},
       {"Zenno.OAuthToken.Reply", false},
@@ -110,8 +109,7 @@ TEST_F(ProtocolTest, RouterHandlesTheNamesOfItsTable) {
 TEST_F(ProtocolTest, UnhandledMessagesChangeNoState) {
   renderer_->Run(frame_, "var calls = []; _zenno.installCore(function(ok) { calls.push(ok); });");
   ASSERT_EQ(1u, renderer_->TakeSentMessages().size());
-  for (const char* name : {"Zenno.Dialog.Open.Reply", "Zenno.Dialog.Save.Reply",
-                           "Zenno.NetworkTest.Reply", "Zenno.SetBadge.Reply"}) {
+  for (const char* name : {"Zenno.NetworkTest.Reply", "Zenno.SetBadge.Reply"}) {
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
     message->GetArgumentList()->SetBool(0, true);
     message->GetArgumentList()->SetString(1, "/tmp/x");

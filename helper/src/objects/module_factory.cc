@@ -1,6 +1,7 @@
 #include "objects/module_factory.h"
 
 #include "engine/core_object.h"
+#include "objects/desktop_object.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct Module {
 
 const Module kModules[] = {
     {"core", &JSObjectImpl<CoreObject>::CreateObject},
-    {"desktop", nullptr},  // JSObjectImpl<DesktopObject>::CreateObject
+    {"desktop", &JSObjectImpl<DesktopObject>::CreateObject},
 };
 
 }  // namespace

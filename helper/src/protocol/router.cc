@@ -4,6 +4,8 @@
 
 #include "install/renderer_install.h"
 #include "jsbridge/utf.h"
+#include "objects/desktop_object.h"
+#include "objects/zenno_cef_functions_object.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -12,6 +14,37 @@ typedef bool (*Handler)(CefRefPtr<CefProcessMessage> message);
 
 bool installCoreReply(CefRefPtr<CefProcessMessage> message) {
   callInstallCompletionCallback(message->GetArgumentList()->GetBool(0));
+  return true;
+}
+
+std::string stringArgument(CefRefPtr<CefProcessMessage> message, int index) {
+  return utf16ToUtf8(message->GetArgumentList()->GetString(index));
+}
+
+int intArgument(CefRefPtr<CefProcessMessage> message, int index) {
+  return message->GetArgumentList()->GetInt(index);
+}
+
+bool showMessage(CefRefPtr<CefProcessMessage> message) {
+  ZennoCefFunctionsObject::callShowMessageCallback(intArgument(message, 0),
+                                                   stringArgument(message, 1),
+                                                   stringArgument(message, 2));
+  return true;
+}
+
+bool openComposer(CefRefPtr<CefProcessMessage> message) {
+  ZennoCefFunctionsObject::openComposerToEmail(stringArgument(message, 0));
+  return true;
+}
+
+bool networkTest(CefRefPtr<CefProcessMessage> message) {
+  ZennoCefFunctionsObject::sendNetworkTestMessage(intArgument(message, 0));
+  return true;
+}
+
+bool oauthToken(CefRefPtr<CefProcessMessage> message) {
+  ZennoCefFunctionsObject::callTokenCallback(stringArgument(message, 0), stringArgument(message, 1),
+                                             stringArgument(message, 2), stringArgument(message, 3));
   return true;
 }
 
@@ -28,14 +61,14 @@ struct Route {
 // The order of comparison; the first match decides.
 const Route kRoutes[] = {
     {kInstallCoreReply, installCoreReply},
-    {kOpenDlgReply, nullptr},               // DesktopObject::callOpenDialogCallback
-    {kSaveDlgReply, nullptr},               // DesktopObject::callSaveDialogCallback
-    {kShowMessageRequest, nullptr},         // ZennoCefFunctionsObject::callShowMessageCallback
+    {kOpenDlgReply, DesktopObject::callOpenDialogCallback},
+    {kSaveDlgReply, DesktopObject::callSaveDialogCallback},
+    {kShowMessageRequest, showMessage},
     {kSetBadgeReply, acceptAndIgnore},
     {kFlashIconReply, acceptAndIgnore},
-    {kOpenComposerWindowRequest, nullptr},  // ZennoCefFunctionsObject::openComposerToEmail
-    {kNetworkTestRequest, nullptr},         // ZennoCefFunctionsObject::sendNetworkTestMessage
-    {kOAuthTokenMessageRequest, nullptr},   // ZennoCefFunctionsObject::callTokenCallback
+    {kOpenComposerWindowRequest, openComposer},
+    {kNetworkTestRequest, networkTest},
+    {kOAuthTokenMessageRequest, oauthToken},
 };
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include "objects/desktop_object.h"
+
+#include <string>
+
+#include "jsbridge/js_arguments.h"
+#include "jsbridge/utf.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+#include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+#include "platform/launch.h"
+#include "protocol/senders.h"
+
+namespace {
+
+// The object whose dialog is pending, holding one reference to it; null when
+// idle.
+DesktopObject* s_callbackObj = nullptr;
+
+const char kDialogPending[] =
+    "Attempt to call Desktop.openDialog while a previous open or save callback is pending.";
+
+// A file: URI for an absolute path: every byte but the unreserved characters
+// and "/" percent-encoded, so spaces, "#", "?" and non-ASCII names survive.
+std::string fileURI(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (keep) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri;
+}
+
+// Arguments that are missing or of another type read as false or "".
+CefRefPtr<CefV8Value> openAnswer(CefRefPtr<CefListValue> args) {
+  const int count = static_cast<int>(args->GetSize());
+  if (!args->GetBool(0) || count < 2) return CefV8Value::CreateNull();
+  CefRefPtr<CefV8Value> paths = CefV8Value::CreateArray(count - 1);
+  for (int i = 1; i < count; ++i) paths->SetValue(i - 1, CefV8Value::CreateString(args->GetString(i)));
+  return paths;
+}
+
+CefRefPtr<CefV8Value> saveAnswer(CefRefPtr<CefListValue> args) {
+  if (!args->GetBool(0) || args->GetSize() < 2) return CefV8Value::CreateNull();
+  return CefV8Value::CreateString(args->GetString(1));
+}
+
+}  // namespace
+
+DesktopObject::DesktopObject() {
+  methods_[CefString("open")] = &DesktopObject::open;
+  methods_[CefString("openDialog")] = &DesktopObject::openDialog;
+  methods_[CefString("saveDialog")] = &DesktopObject::saveDialog;
+}
+
+DesktopObject::~DesktopObject() { ORVELLIB_LOG(orvellib::dlog)("Called."); }
+
+void DesktopObject::open(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval) {
+  JsArguments args(arguments);
+  const std::string path = orvellib::osutil::normPath(args.string(0));
+  args.end(1);
+  // The test is on the normalised path, so ".." cannot climb out.
+  if (!orvellib::osutil::pathIsUnder(path, orvellib::orvel_paths::getPluginDirectory())) {
+    throw JSException("File path given to Desktop.open is not under the plugin directory.");
+  }
+  int error = 0;
+  if (!platform::openWithDefaultApplication(fileURI(path), &error)) {
+    throw JSException("Failed to launch document: " + path);
+  }
+  retval = CefV8Value::CreateBool(true);
+}
+
+void DesktopObject::openDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&) {
+  JsArguments args(arguments);
+  CefRefPtr<CefV8Value> callback = args.function(0);
+  const std::string option = args.optionalString(1);
+  args.end(2);
+  if (s_callbackObj) throw JSException(kDialogPending);
+  beginDialog(callback);
+  sendOpenDialogRequest(option);
+}
+
+void DesktopObject::saveDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&) {
+  JsArguments args(arguments);
+  CefRefPtr<CefV8Value> callback = args.function(0);
+  const bool flag = args.boolean(1);
+  const std::string first = args.optionalString(2);
+  const std::string second = args.optionalString(3);
+  args.end(4);
+  if (s_callbackObj) throw JSException(kDialogPending);
+  beginDialog(callback);
+  sendSaveDialogRequest(flag, first, second);
+}
+
+void DesktopObject::beginDialog(CefRefPtr<CefV8Value> callback) {
+  AddRef();
+  s_callbackObj = this;
+  pendingCallback_.set(callback);
+}
+
+bool DesktopObject::dialogPending() { return s_callbackObj != nullptr; }
+
+bool DesktopObject::callOpenDialogCallback(CefRefPtr<CefProcessMessage> message) {
+  return completeDialog(message, openAnswer);
+}
+
+bool DesktopObject::callSaveDialogCallback(CefRefPtr<CefProcessMessage> message) {
+  return completeDialog(message, saveAnswer);
+}
+
+bool DesktopObject::completeDialog(CefRefPtr<CefProcessMessage> message,
+                                   CefRefPtr<CefV8Value> (*shape)(CefRefPtr<CefListValue> args)) {
+  // No dialog to answer: nothing waits for this reply.
+  if (!s_callbackObj) return true;
+  DesktopObject* object = s_callbackObj;
+  const JsCallback& callback = object->pendingCallback_;
+  // A page that has gone away still completes its dialog; its callback just
+  // has no effect there.
+  CefRefPtr<CefV8Context> context = callback.context();
+  if (context.get() && context->IsValid()) {
+    // The answer is made in the page that asked. An empty argument list reads
+    // as false: a cancelled dialog, so the page can ask again.
+    JsContextHolder page(context);
+    callback.call({shape(message->GetArgumentList())});
+  }
+  object->pendingCallback_.clear();
+  s_callbackObj = nullptr;
+  object->Release();
+  return true;
+}

@@ -1,0 +1,53 @@
+// The desktop module, `_zenno.createModule("desktop")`: opens files of the
+// plug-in directory with their default application, and asks the browser
+// process for open and save dialogs whose answers come back later to a
+// JavaScript callback.
+//
+// At most one dialog is pending in the whole render process, across all pages
+// and modules; while it is, the module that asked is kept alive, so the answer
+// reaches its callback even after the page let go of the module. Renderer
+// thread only.
+#pragma once
+
+#include "cef_base.h"
+#include "cef_process_message.h"
+#include "jsbridge/js_callback.h"
+#include "jsbridge/js_object_impl.h"
+
+class DesktopObject : public JSObjectImpl<DesktopObject> {
+ public:
+  DesktopObject();
+  ~DesktopObject() override;
+
+  // open(path): true once the file under the plug-in directory was handed to
+  // its default application.
+  void open(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
+  // openDialog(callback[, option]): the callback gets an array of the chosen
+  // paths, or null.
+  void openDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
+  // saveDialog(callback, flag[, first[, second]]): the callback gets the
+  // chosen path, or null.
+  void saveDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
+
+  // The browser process's answers. Whichever arrives completes the pending
+  // dialog, shaping the answer its own way; a reply with no arguments is a
+  // cancelled dialog (null). With no dialog pending a reply is ignored. Both
+  // report the message handled.
+  static bool callOpenDialogCallback(CefRefPtr<CefProcessMessage> message);
+  static bool callSaveDialogCallback(CefRefPtr<CefProcessMessage> message);
+
+  // Whether a dialog is waiting for its answer.
+  static bool dialogPending();
+
+ private:
+  // Makes this object the pending one with `callback` in the current context.
+  void beginDialog(CefRefPtr<CefV8Value> callback);
+  // Calls the pending callback with the answer that `shape` makes inside the
+  // callback's context, then returns to idle.
+  static bool completeDialog(CefRefPtr<CefProcessMessage> message,
+                             CefRefPtr<CefV8Value> (*shape)(CefRefPtr<CefListValue> args));
+
+  JsCallback pendingCallback_;
+
+  IMPLEMENT_REFCOUNTING(DesktopObject);
+};

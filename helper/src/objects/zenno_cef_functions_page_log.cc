@@ -1,0 +1,94 @@
+// The page log of `zenno_cef.log`: a file the page names itself, opened and
+// closed by every call, kept to the live file and three older generations.
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "objects/zenno_cef_functions_object.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+#include "orvellib/osutil.h"
+#include "orvellib/tstring.h"
+
+namespace {
+
+// A live file of this size or more is rolled over before the next line.
+const long kRolloverSize = 10000000;
+const int kOldestGeneration = 3;
+
+std::string generation(const std::string& path, int n) {
+  return n == 0 ? path : path + "." + std::to_string(n);
+}
+
+// Shifts path.2 to path.3, path.1 to path.2 and path to path.1, dropping the
+// old path.3. Whether any file was deleted or renamed.
+bool rollOver(const std::string& path) {
+  namespace osutil = orvellib::osutil;
+  ORVELLIB_LOG(orvellib::dlog)("File is too big so updating rollover files");
+  bool changed = false;
+  for (int n = kOldestGeneration; n >= 0; --n) {
+    const std::string name = generation(path, n);
+    if (!osutil::pathExists(name)) {
+      ORVELLIB_LOG(orvellib::dlog)("Log file %s does not exist", name.c_str());
+    } else if (n == kOldestGeneration) {
+      if (osutil::deleteFile(name)) {
+        changed = true;
+      } else {
+        ORVELLIB_LOG(orvellib::dlog)("Failed to delete %s", name.c_str());
+      }
+    } else {
+      const std::string next = generation(path, n + 1);
+      if (osutil::rename(name, next)) {
+        changed = true;
+        ORVELLIB_LOG(orvellib::dlog)("Renaming %s to %s", name.c_str(), next.c_str());
+      } else {
+        ORVELLIB_LOG(orvellib::dlog)("Failed to rename %s to %s", name.c_str(), next.c_str());
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+bool ZennoCefFunctionsObject::writePageLog(const std::string& text, const std::string& path,
+                                           const std::string& mode, bool withTimestamp) {
+  if (path.empty()) {
+    ORVELLIB_LOG(orvellib::dlog)("zenno_cef.log called, but no path specified for log file");
+    return false;
+  }
+  FILE* file = std::fopen(path.c_str(), mode.c_str());
+  if (!file) return false;
+  // With an appending mode this is the file's size.
+  if (std::ftell(file) >= kRolloverSize) {
+    std::fclose(file);
+    // After a rollover the path names no file, so the line starts a new one.
+    // Each retry follows a change on disk, and there are only so many files
+    // to shift, so this ends.
+    return rollOver(path) && writePageLog(text, path, mode, withTimestamp);
+  }
+  std::string line;
+  if (withTimestamp) line = "[" + getTimeStamp() + "] ";
+  line += text;
+  line += '\n';
+  // One write of the whole line, so lines of pages sharing the file stay whole.
+  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+  // A full disk or a read-only mode shows only when the buffer is flushed.
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+std::string ZennoCefFunctionsObject::getTimeStamp() {
+  struct tm local;
+  unsigned milliseconds = 0;
+  char zoneSign = ' ';
+  int zoneHours = 0;
+  int zoneMinutes = 0;
+  // On a clock failure the fields read 1900-01-00 00:00:00.000 with a blank
+  // sign and offset 000.
+  orvellib::Log::get_time(local, milliseconds, zoneSign, zoneHours, zoneMinutes);
+  return orvellib::formattstringA("%04d-%02d-%02d %02d:%02d:%02d.%03u %c%d%02d",
+                                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec, milliseconds,
+                                  zoneSign, zoneHours, zoneMinutes);
+}
