@@ -1,6 +1,5 @@
 #include "support_app_delegate.h"
 
-#include <memory>
 
 #include "support/support_actions.h"
 
@@ -21,13 +20,6 @@ constexpr char kZipWaitMessage[] =
 constexpr char kZipDoneMessage[] = "Successfully created zip file containing Zenno logs.";
 constexpr char kZipFailedMessage[] = "Failed to create zip file of Zenno logs.";
 
-// What one action's thread works with: its own copy of the process rules, so
-// the work never reaches back into the delegate.
-struct ActionJob {
-  SupportAction action;
-  ClientProcesses client;
-};
-
 }  // namespace
 
 SupportAppDelegate::SupportAppDelegate()
@@ -37,7 +29,10 @@ SupportAppDelegate::SupportAppDelegate()
   g_signal_connect(application_, "open", G_CALLBACK(onOpen), this);
 }
 
-SupportAppDelegate::~SupportAppDelegate() { g_object_unref(application_); }
+SupportAppDelegate::~SupportAppDelegate() {
+  if (worker_.joinable()) worker_.join();
+  g_object_unref(application_);
+}
 
 int SupportAppDelegate::run(int argc, char** argv) {
   return g_application_run(G_APPLICATION(application_), argc, argv);
@@ -106,11 +101,15 @@ void SupportAppDelegate::startAction(SupportAction action, const char* waitMessa
   setMessage(waitMessage);
   gtk_spinner_start(progressIndicator);
 
-  GTask* task = g_task_new(application_, nullptr, onActionDone, this);
-  g_task_set_task_data(task, new ActionJob{action, client_},
-                       [](gpointer job) { delete static_cast<ActionJob*>(job); });
-  g_task_run_in_thread(task, runActionInThread);
-  g_object_unref(task);
+  workerAction_ = action;
+  // The thread gets its own copy of the process rules and reaches back to the
+  // delegate only through the main loop.
+  worker_ = std::thread([this, action, client = client_] {
+    bool succeeded = action == SupportAction::DeleteData ? performDeleteData(client)
+                                                         : performZipLogs(client);
+    workerSucceeded_ = succeeded;
+    g_idle_add(onActionDone, this);
+  });
 }
 
 void SupportAppDelegate::finishAction(SupportAction action, bool succeeded) {
@@ -165,18 +164,11 @@ void SupportAppDelegate::onConfirmResponse(GtkDialog* dialog, gint response, gpo
   }
 }
 
-void SupportAppDelegate::runActionInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
-  auto* job = static_cast<ActionJob*>(data);
-  bool succeeded = job->action == SupportAction::DeleteData ? performDeleteData(job->client)
-                                                            : performZipLogs(job->client);
-  g_task_return_boolean(task, succeeded);
-}
-
-void SupportAppDelegate::onActionDone(GObject*, GAsyncResult* result, gpointer self) {
-  GTask* task = G_TASK(result);
-  auto* job = static_cast<ActionJob*>(g_task_get_task_data(task));
-  bool succeeded = g_task_propagate_boolean(task, nullptr);
-  static_cast<SupportAppDelegate*>(self)->finishAction(job->action, succeeded);
+gboolean SupportAppDelegate::onActionDone(gpointer self) {
+  auto* delegate = static_cast<SupportAppDelegate*>(self);
+  delegate->worker_.join();
+  delegate->finishAction(delegate->workerAction_, delegate->workerSucceeded_);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace support

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <thread>
 
 #include "support/client_processes.h"
 #include "support/url_actions.h"
@@ -42,8 +43,7 @@ class SupportAppDelegate {
   static void onOkayClicked(GtkButton*, gpointer self);
   static gboolean onWindowDelete(GtkWidget*, GdkEvent*, gpointer self);
   static void onConfirmResponse(GtkDialog* dialog, gint response, gpointer self);
-  static void runActionInThread(GTask* task, gpointer source, gpointer data, GCancellable*);
-  static void onActionDone(GObject* source, GAsyncResult* result, gpointer data);
+  static gboolean onActionDone(gpointer self);
 
   GtkApplication* application_ = nullptr;
   GtkWindow* window = nullptr;
@@ -53,6 +53,11 @@ class SupportAppDelegate {
   bool presented_ = false;
   State state_ = State::Idle;
   ClientProcesses client_;
+  // The running action's thread; it hands its result back to the main loop,
+  // which joins it before reading the result.
+  std::thread worker_;
+  SupportAction workerAction_ = SupportAction::None;
+  bool workerSucceeded_ = false;
 };
 
 }  // namespace support
