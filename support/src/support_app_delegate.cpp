@@ -1,6 +1,5 @@
 #include "support_app_delegate.h"
 
-
 #include "support/support_actions.h"
 
 namespace support {
