@@ -1,0 +1,144 @@
+// The core module in the test kit with a small echo Core run by the embedded
+// interpreter: a connection's round trip, the object's states, and many
+// connections in one process without leaking descriptors or threads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine_test_support.h"
+#include "helper_test_support.h"
+#include "orvellib/orvel_paths.h"
+
+namespace {
+
+class CoreObjectTest : public helper_test::PageTest {
+ protected:
+  void SetUp() override {
+    if (!engine_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory())) {
+      GTEST_SKIP() << "no assembled Core in ZENNO_BUILD_DIR";
+    }
+    ASSERT_EQ("ok", eval("var core = _zenno.createModule('core'); var got = [], drops = 0;"
+                         "function onMessage(a, b, n) { got.push(a + '|' + b + '|' + n); }"
+                         "function onDropped() { drops++; }"
+                         "function start() {"
+                         "  return core.startup(onMessage, onDropped, 'x', 'y', false, false); }"
+                         "function attempt(f) {"
+                         "  try { return String(f()); } catch (e) { return 'thrown: ' + e.message; } }"
+                         "'ok'"));
+  }
+
+  // String(result) of `call`, or "thrown: " and the message of its exception.
+  std::string attempt(const std::string& call) {
+    return eval("attempt(function () { return " + call + "; })");
+  }
+
+  // Runs the renderer's tasks until `condition` (a script) is true.
+  bool runUntil(const std::string& condition) {
+    for (int i = 0; i < 500; ++i) {
+      renderer_->RunUntilIdle();
+      if (eval(condition) == "true") return true;
+      usleep(10000);
+    }
+    return false;
+  }
+};
+
+TEST_F(CoreObjectTest, RoundTripThenDisconnectThenDroppedAfterItReturned) {
+  EXPECT_EQ("true", eval("start()"));
+  EXPECT_EQ("true", eval("core.sendMessage('op', 'args', 7)"));
+  ASSERT_TRUE(runUntil("got.length == 1"));
+  EXPECT_EQ("op|args|7", eval("got[0]"));
+  // The dropped call is posted during the wait and runs only afterwards.
+  EXPECT_EQ("0", eval("core.disconnect(); drops"));
+  renderer_->RunUntilIdle();
+  EXPECT_EQ("1", eval("drops"));
+  EXPECT_EQ("false", eval("core.sendMessage('late', '', 1)"));
+}
+
+TEST_F(CoreObjectTest, StatesWithoutAConnection) {
+  std::string before = home_.browserLog();
+  EXPECT_EQ("false", eval("core.sendMessage('a', 'b', 1)"));
+  EXPECT_EQ("undefined", eval("core.disconnect('ignored', 2)"));
+  std::string added = home_.browserLog().substr(before.size());
+  EXPECT_NE(std::string::npos, added.find("Disconnecting."));
+  EXPECT_EQ(std::string::npos, added.find("Shutting down connection."));
+  // A connection after that starts normally and a second start is refused.
+  EXPECT_EQ("true", eval("start()"));
+  EXPECT_EQ("thrown: Core thread already created, must disconnect before starting a new one "
+            "with startup() call.",
+            attempt("start()"));
+  EXPECT_EQ("true", eval("core.sendMessage('still', '', 2)"));
+  ASSERT_TRUE(runUntil("got.length == 1"));
+  eval("core.disconnect()");
+}
+
+TEST_F(CoreObjectTest, ArgumentErrors) {
+  const struct {
+    const char* call;
+    const char* message;
+  } cases[] = {
+      {"core.startup()", "Method does not take 0 parameters."},
+      {"core.startup(onMessage, onDropped, 'a')", "Method does not take 3 parameters."},
+      {"core.startup(1, onDropped, 'a', 'b', true, true)",
+       "Type of argument 0 is incorrect - excpected a function reference."},
+      {"core.startup(onMessage, {}, 'a', 'b', true, true)",
+       "Type of argument 1 is incorrect - excpected a function reference."},
+      {"core.startup(onMessage, onDropped, 1, 'b', true, true)",
+       "Type of argument 2 is incorrect - expected a string."},
+      {"core.startup(onMessage, onDropped, 'a', null, true, true)",
+       "Type of argument 3 is incorrect - expected a string."},
+      {"core.startup(onMessage, onDropped, 'a', 'b', 1, true)",
+       "Type of argument 4 is incorrect - expected an bool."},
+      {"core.startup(onMessage, onDropped, 'a', 'b', true, 'true')",
+       "Type of argument 5 is incorrect - expected an bool."},
+      {"core.startup(onMessage, onDropped, 'a', 'b', true, true, 7)",
+       "Method does not take 7 parameters."},
+      {"core.sendMessage('a', 'b', -1)",
+       "Argument 2 is out of range - should be an unsigned integer."},
+      {"core.sendMessage('a', 'b', 1.5)", "Type of argument 2 is incorrect - expected an integer."},
+      {"core.sendMessage('a', 'b', 1, 2)", "Method does not take 4 parameters."},
+      {"core.sendMessage(1, 'b', 1)", "Type of argument 0 is incorrect - expected a string."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string("thrown: ") + c.message, attempt(c.call)) << c.call;
+  }
+  // None of them started anything.
+  EXPECT_EQ(std::string::npos, home_.browserLog().find("Core thread starting up."));
+}
+
+TEST_F(CoreObjectTest, DroppingTheLastReferenceShutsTheConnectionDown) {
+  EXPECT_EQ("true", eval("start()"));
+  eval("core = null");
+  renderer_->CollectGarbage();
+  renderer_->RunUntilIdle();
+  std::string log = home_.browserLog();
+  size_t destroying = log.find("Destroying the CoreObject.");
+  ASSERT_NE(std::string::npos, destroying);
+  EXPECT_NE(std::string::npos, log.find("Connection shutdown complete.", destroying));
+  EXPECT_EQ("1", eval("drops"));
+}
+
+TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
+  // The first run opens the interpreter's output file, which stays open until
+  // the next run replaces it.
+  EXPECT_EQ("true", eval("start() && core.sendMessage('warm', '', 0)"));
+  eval("core.disconnect()");
+  renderer_->RunUntilIdle();
+  int descriptors = engine_test::openDescriptorCount();
+  int threads = engine_test::threadCount();
+
+  const int kCycles = 1000;
+  for (int i = 0; i < kCycles; ++i) {
+    ASSERT_EQ("true", eval("start() && core.sendMessage('cycle', 'x', " + std::to_string(i) +
+                           ")"))
+        << i;
+    eval("core.disconnect()");
+    if (i % 50 == 0) renderer_->RunUntilIdle();
+  }
+  renderer_->RunUntilIdle();
+  EXPECT_EQ(std::to_string(kCycles + 1), eval("drops"));
+  EXPECT_EQ(descriptors, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads, engine_test::threadCount());
+}
+
+}  // namespace

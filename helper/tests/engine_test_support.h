@@ -1,0 +1,19 @@
+// Pieces of the Core engine host's tests: a small Core in the test's
+// resources directory (the included Core) and counts of the process's
+// descriptors and threads.
+#pragma once
+
+#include <string>
+
+namespace engine_test {
+
+// Echoes every request back to the page and returns once its incoming queue
+// has closed. Written as the included Core of the test's resources directory,
+// with the assembled reference Core's standard library and native modules.
+// False when the build has no assembled Core to borrow them from.
+bool installEchoCore(const std::string& resourcesDirectory);
+
+int openDescriptorCount();
+int threadCount();
+
+}  // namespace engine_test
