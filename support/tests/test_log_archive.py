@@ -165,3 +165,11 @@ def test_without_logs_an_empty_archive_succeeds(tmp_path, probe):
     assert plugin.is_dir()
     with zipfile.ZipFile(desktop / "ZennoLogs.zip") as z:
         assert z.namelist() == []
+
+
+def test_desktop_that_is_no_directory_fails(tmp_path, probe):
+    env, plugin, desktop = session_env(tmp_path)
+    log_tree(str(plugin))
+    desktop.write_bytes(b"a file where the desktop should be")
+    assert probe("logs", env=env) == 0
+    assert desktop.read_bytes() == b"a file where the desktop should be"

@@ -26,6 +26,7 @@ CONFIRM_QUESTION = "Delete Zenno's data files?"
 IDLE = "Waiting for a support action."
 ZIP_WAIT = "Please wait while the support tool creates a zip archive containing Zenno's log files."
 ZIP_DONE = "Successfully created zip file containing Zenno logs."
+ZIP_FAILED = "Failed to create zip file of Zenno logs."
 DELETE_WAIT = "Please wait while the support tool deletes Zenno's data files."
 DELETE_DONE = "Zenno's data files have been successfully deleted."
 
@@ -300,5 +301,14 @@ def test_delete_cancelled_changes_nothing(user, screen):
     screen.wait_message(ZIP_WAIT, timeout=5)
     screen.wait_message(ZIP_DONE)
     assert tree(user.maker) == before
+    screen.press_ok()
+    assert tool.wait(timeout=20) == 0
+
+
+def test_zip_logs_failure_is_reported(user, screen):
+    shutil.rmtree(user.desktop)
+    user.desktop.write_bytes(b"not a directory")
+    tool = user.open_url("zennosupport://actions/zip_logs")
+    screen.wait_message(ZIP_FAILED)
     screen.press_ok()
     assert tool.wait(timeout=20) == 0
