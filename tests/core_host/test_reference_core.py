@@ -38,14 +38,16 @@ report("sent", [core.sendMessage("ping", "first", 1),
         "dropped",
     ]
     log = home.browser_log()
-    # The shutdown runs in its fixed order.
+    # The renderer thread's shutdown steps run in their fixed order; the two
+    # threads end in between.
     steps = ["Disconnecting.", "Shutting down connection.", "Write a byte to the signal socket.",
-             "Waiting for receive thread to stop.", "Python -> UI message queue has closed.",
-             "Waiting for core thread to stop.", "Closing writesig socket.",
+             "Waiting for receive thread to stop.", "Waiting for core thread to stop.",
              "Both threads have stopped, deallocating thread objects and message queues.",
              "Connection shutdown complete."]
     positions = [log.index(step) for step in steps]
     assert positions == sorted(positions)
+    for line in ["Python -> UI message queue has closed.", "Closing writesig socket."]:
+        assert positions[1] < log.index(line) < positions[5]
     assert log.count("Calling dropped connection callback.") == 1
 
 
