@@ -1,12 +1,15 @@
 #include "shell_client.h"
 
+#include "file_dialogs.h"
 #include "json_values.h"
+#include "message_names.h"
+#ifdef ZENNO_SHELL_DESKTOP_SERVICES
+#include "desktop_requests.h"
+#endif
 
 namespace zenno_shell {
 
 namespace {
-
-const char kShutdownRequest[] = "Zenno.Shutdown.Request";
 
 // A copy that can be sent (messages parsed from the command line are sent
 // more than once when a reply is reused).
@@ -61,9 +64,26 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
     size_t index = used < replies->second.size() ? used : replies->second.size() - 1;
     ++used;
     host->SendProcessMessage(browser_id_, CopyMessage(replies->second[index]));
+  } else if (IsDialogRequest(message)) {
+    AnswerWithDialog(host, message);
   }
+#ifdef ZENNO_SHELL_DESKTOP_SERVICES
+  PerformDesktopRequest(message);
+#endif
   if (name == kShutdownRequest) Finish(kExitShutdown);
   return true;
+}
+
+void ShellClient::AnswerWithDialog(CefRefPtr<CefRenderProcessHost> host,
+                                   CefRefPtr<CefProcessMessage> request) {
+  int browser_id = browser_id_;
+  CefRefPtr<ShellClient> self(this);
+  bool shown = ShowFileDialog(request, [self, host, browser_id](CefRefPtr<CefProcessMessage> reply) {
+    if (!self->finished_) host->SendProcessMessage(browser_id, reply);
+  });
+  if (!shown)
+    std::fprintf(stderr, "zenno-shell: %s left unanswered: no reply on the command line and no "
+                 "display for a dialog\n", request->GetName().ToString().c_str());
 }
 
 void ShellClient::OnConsoleMessage(CefRefPtr<CefRenderProcessHost>, int, bool is_error,

@@ -43,6 +43,10 @@ class ShellClient : public CefRenderProcessHostClient {
                                  cef_termination_status_t status, int exit_code) override;
 
  private:
+  // Shows a file chooser for a dialog request that the command line does not
+  // answer; the reply goes back when the user is done.
+  void AnswerWithDialog(CefRefPtr<CefRenderProcessHost> host, CefRefPtr<CefProcessMessage> request);
+
   const ShellOptions& options_;
   std::string url_;
   FILE* trace_;

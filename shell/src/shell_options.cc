@@ -5,15 +5,11 @@
 
 #include "cef_values.h"
 #include "json_values.h"
+#include "message_names.h"
 
 namespace zenno_shell {
 
 namespace {
-
-const char kOpenRequest[] = "Zenno.Dialog.Open.Request";
-const char kOpenReply[] = "Zenno.Dialog.Open.Reply";
-const char kSaveRequest[] = "Zenno.Dialog.Save.Request";
-const char kSaveReply[] = "Zenno.Dialog.Save.Reply";
 
 CefRefPtr<CefProcessMessage> DialogReply(const char* name, bool chosen,
                                          const std::vector<std::string>& paths) {
@@ -121,14 +117,14 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     }
   }
   if (!open_paths.empty())
-    options->replies[kOpenRequest].push_back(DialogReply(kOpenReply, true, open_paths));
+    options->replies[kOpenDialogRequest].push_back(DialogReply(kOpenDialogReply, true, open_paths));
   for (const std::string& path : save_paths)
-    options->replies[kSaveRequest].push_back(DialogReply(kSaveReply, true, {path}));
+    options->replies[kSaveDialogRequest].push_back(DialogReply(kSaveDialogReply, true, {path}));
   if (cancel_dialogs) {
     if (open_paths.empty())
-      options->replies[kOpenRequest].push_back(DialogReply(kOpenReply, false, {}));
+      options->replies[kOpenDialogRequest].push_back(DialogReply(kOpenDialogReply, false, {}));
     if (save_paths.empty())
-      options->replies[kSaveRequest].push_back(DialogReply(kSaveReply, false, {}));
+      options->replies[kSaveDialogRequest].push_back(DialogReply(kSaveDialogReply, false, {}));
   }
   return true;
 }
@@ -162,6 +158,21 @@ std::string ShellUsage() {
       "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
       "                        if the dialog had been cancelled\n"
       "  --help                show this text\n"
+      "\n"
+      "Dialogs: a dialog request that the command line does not answer opens a GTK file\n"
+      "chooser when there is a display (DISPLAY or WAYLAND_DISPLAY); the choice, or the\n"
+      "cancel, goes back as the reply. The open dialog's string is its title and several\n"
+      "files may be chosen; the save dialog's flag asks before replacing a file, its\n"
+      "strings are the suggested name and the folder to start in. Without a display the\n"
+      "request stays unanswered.\n"
+      "\n"
+      "Desktop requests: the shell performs these itself, on the user's session:\n"
+      "  \"Zenno.CreateNotification.Request\"      a desktop notification (guid, account uid\n"
+      "                                          and folder as hints)\n"
+      "  \"Zenno.SetBadge.Request\"                the unread count on the launcher entry\n"
+      "  \"Zenno.FlashIcon.Request\"               the launcher entry asks for attention\n"
+      "  \"Zenno.SetAsDefaultMailClient.Request\"  the application becomes the mailto\n"
+      "                                          handler; prints \"emailResult = STATUS\"\n"
       "\n"
       "Exit status:\n"
       "  0  the page asked to shut down (\"Zenno.Shutdown.Request\")\n"

@@ -1,0 +1,32 @@
+// Open and save dialogs for the render process's dialog requests, shown with
+// GTK 3 when the shell has a display.
+#ifndef ZENNO_SHELL_SRC_FILE_DIALOGS_H_
+#define ZENNO_SHELL_SRC_FILE_DIALOGS_H_
+
+#include <functional>
+
+#include "cef_process_message.h"
+
+namespace zenno_shell {
+
+// The answer to a dialog request: "Zenno.Dialog.Open.Reply" (true and the
+// chosen paths, or false) or "Zenno.Dialog.Save.Reply" (true and the path, or
+// false).
+using DialogAnswer = std::function<void(CefRefPtr<CefProcessMessage> reply)>;
+
+// Whether `message` is "Zenno.Dialog.Open.Request" or "Zenno.Dialog.Save.Request".
+bool IsDialogRequest(CefRefPtr<CefProcessMessage> message);
+
+// Shows the file chooser for a dialog request and returns at once; `answer`
+// runs on the UI thread once the user has chosen or cancelled. The shell's
+// loop keeps running meanwhile. False, showing nothing, when there is no
+// display (neither DISPLAY nor WAYLAND_DISPLAY, or GTK cannot open it).
+//
+// Open: the request's string is the dialog's title; several files may be
+// chosen. Save: the flag asks before replacing an existing file, the first
+// string is the suggested file name, the second the folder to start in.
+bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer);
+
+}  // namespace zenno_shell
+
+#endif  // ZENNO_SHELL_SRC_FILE_DIALOGS_H_
