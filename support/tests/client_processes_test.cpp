@@ -130,7 +130,7 @@ class ClientProcessesTest : public ::testing::Test {
       EXPECT_EQ(ms, kPollStepMs);
       ++steps_;
       if (onStep) onStep(steps_);
-      usleep(20000);  // time enough for a signal sent before this step to land
+      usleep(50000);  // time enough for a signal sent before this step to land
     });
   }
 
