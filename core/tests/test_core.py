@@ -38,6 +38,19 @@ def test_requests_are_answered_in_order(connection):
     assert answers == [(b"ping", b"payload-%d" % r, r) for r in (1, 2, 3)]
 
 
+def test_benchmark_operations(connection):
+    for rid in range(3):
+        connection.send("sink", "", rid)
+    assert connection.call("sink_count") == {"ok": True, "result": {"sunk": 3}}
+    for rid in range(4):
+        connection.send("timed_ping", "t", rid)
+        assert connection.receive() == (b"timed_ping", b"t", rid)
+    timing = connection.call("timing")["result"]
+    assert timing["count"] == 3
+    assert 0 < timing["median_us"] <= timing["p99_us"]
+    assert connection.call("timing")["result"] == {"count": 0}
+
+
 def test_version_and_errors(connection):
     version = connection.call("version")
     with open(os.path.join(CORE_DIR, "version.txt")) as handle:

@@ -41,9 +41,15 @@ class Core:
         self.handled = 0
         self.started = time.time()
         self._store = None
+        # Measurements for the host's benchmark: requests dropped unanswered,
+        # and arrival times of timed pings.
+        self.sunk = 0
+        self._arrivals = []
         self._operations = {
             "version": self.op_version,
             "stats": self.op_stats,
+            "sink_count": self.op_sink_count,
+            "timing": self.op_timing,
             "echo": lambda args: args,
             "quit": self.op_quit,
             "parse_header": headers.parse_header,
@@ -65,6 +71,12 @@ class Core:
         """Answers one request; returns the reply triple."""
         self.handled += 1
         if operation == b"ping":
+            return (operation, arguments, request_id)
+        if operation == b"sink":
+            self.sunk += 1
+            return None
+        if operation == b"timed_ping":
+            self._arrivals.append(time.perf_counter_ns())
             return (operation, arguments, request_id)
         name = _text(operation)
         handler = self._operations.get(name)
@@ -112,6 +124,24 @@ class Core:
 
     def op_stats(self, args):
         return {"handled": self.handled, "uptime": time.time() - self.started}
+
+    def op_sink_count(self, args):
+        sunk, self.sunk = self.sunk, 0
+        return {"sunk": sunk}
+
+    def op_timing(self, args):
+        """Gaps between consecutive timed pings: each is one round trip of a page
+        that sends the next ping when the answer to the last one arrives."""
+        arrivals, self._arrivals = self._arrivals, []
+        gaps = sorted(b - a for a, b in zip(arrivals, arrivals[1:]))
+        if not gaps:
+            return {"count": 0}
+        return {
+            "count": len(gaps),
+            "median_us": gaps[len(gaps) // 2] / 1000.0,
+            "p99_us": gaps[min(len(gaps) - 1, (len(gaps) * 99) // 100)] / 1000.0,
+            "mean_us": sum(gaps) / len(gaps) / 1000.0,
+        }
 
     def op_quit(self, args):
         self.wants_close = True
