@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "functions_messages.h"
+#include "functions_test_support.h"
 #include "helper_test_support.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "orvellib/osutil.h"

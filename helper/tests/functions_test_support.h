@@ -1,8 +1,8 @@
-// Process messages in the tests of `zenno_cef` and the desktop module: built
-// from a list of values, and written out as one line for comparisons.
+// Shared pieces of the tests of `zenno_cef` and the desktop module: process
+// messages built from a list of values and written out as one line, and runs
+// in a fresh process for the state a render process starts with.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,12 +22,17 @@ struct Arg {
   std::string text;
 };
 
-CefRefPtr<CefProcessMessage> makeMessage(const char* name, std::initializer_list<Arg> args = {});
+CefRefPtr<CefProcessMessage> makeMessage(const char* name, const std::vector<Arg>& args = {});
 
 // "Name(true, 5, 'text')".
 std::string messageText(CefRefPtr<CefProcessMessage> message);
 // messageText of each message sent to the browser process; any other target
 // shows as "?".
 std::vector<std::string> sentTexts(const std::vector<cef_testkit::SentMessage>& sent);
+
+// Runs `body` in a new process of this test binary, where the class-wide
+// state of the objects is as a render process starts, and expects the text it
+// returns to match the regular expression `pattern`.
+void expectInFreshProcess(std::string (*body)(), const char* pattern);
 
 }  // namespace bridge_test

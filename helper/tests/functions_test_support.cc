@@ -1,8 +1,13 @@
-#include "functions_messages.h"
+#include "functions_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace bridge_test {
 
-CefRefPtr<CefProcessMessage> makeMessage(const char* name, std::initializer_list<Arg> args) {
+CefRefPtr<CefProcessMessage> makeMessage(const char* name, const std::vector<Arg>& args) {
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   int index = 0;
@@ -35,6 +40,20 @@ std::vector<std::string> sentTexts(const std::vector<cef_testkit::SentMessage>& 
     texts.push_back(one.target == PID_BROWSER ? messageText(one.message) : "?");
   }
   return texts;
+}
+
+void expectInFreshProcess(std::string (*body)(), const char* pattern) {
+  // "threadsafe" runs the test again in a new process, rather than forking
+  // this one with the state earlier tests left.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string expected = std::string("seen \\[") + pattern + "\\]";
+  EXPECT_EXIT(
+      {
+        const std::string seen = body();
+        std::fprintf(stderr, "seen [%s]\n", seen.c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), expected.c_str());
 }
 
 }  // namespace bridge_test
