@@ -112,3 +112,42 @@ poll(function () { return events.indexOf("dropped") >= 0; }, 250, function () {
     assert run.one("before disconnect") == expected
     assert run.one("startup refused") is True
     assert run.one("after disconnect") == expected
+
+
+ARGUMENT_ERRORS = [
+    ("core.startup()", "Method does not take 0 parameters."),
+    ("core.startup(f, f, 'a', 'b', true)", "Method does not take 5 parameters."),
+    ("core.startup('f', f, 'a', 'b', true, true)",
+     "Type of argument 0 is incorrect - excpected a function reference."),
+    ("core.startup(f, 2, 'a', 'b', true, true)",
+     "Type of argument 1 is incorrect - excpected a function reference."),
+    ("core.startup(f, f, {}, 'b', true, true)",
+     "Type of argument 2 is incorrect - expected a string."),
+    ("core.startup(f, f, 'a', undefined, true, true)",
+     "Type of argument 3 is incorrect - expected a string."),
+    ("core.startup(f, f, 'a', 'b', 0, true)", "Type of argument 4 is incorrect - expected an bool."),
+    ("core.startup(f, f, 'a', 'b', true, null)",
+     "Type of argument 5 is incorrect - expected an bool."),
+    ("core.startup(f, f, 'a', 'b', true, true, 'extra')", "Method does not take 7 parameters."),
+    ("core.sendMessage('a', 'b', -1)", "Argument 2 is out of range - should be an unsigned integer."),
+    ("core.sendMessage('a', 'b', 2.5)", "Type of argument 2 is incorrect - expected an integer."),
+    ("core.sendMessage('a', 'b', 1, 2)", "Method does not take 4 parameters."),
+    ("core.sendMessage('a', 2, 1)", "Type of argument 1 is incorrect - expected a string."),
+]
+
+
+def test_argument_errors_start_nothing(home):
+    calls = ",\n".join("function () { return %s; }" % call for call, _ in ARGUMENT_ERRORS)
+    run = home.run(r"""
+var core = _zenno.createModule("core");
+function f() {}
+report("results", [%s].map(function (call) { return attempt(call); }));
+// Not connected: sending is refused without an exception, disconnect does nothing.
+report("unconnected", [core.sendMessage("a", "b", 1), String(core.disconnect(1, 2))]);
+done();
+""" % calls)
+    assert run.one("results") == [{"error": message} for _, message in ARGUMENT_ERRORS]
+    assert run.one("unconnected") == [False, "undefined"]
+    log = home.browser_log()
+    assert "Core thread starting up." not in log
+    assert "Disconnecting." in log and "Shutting down connection." not in log
