@@ -3,7 +3,7 @@
 # accessibility bus among them, keep their sockets in a runtime directory of
 # this session's own, so that sessions running side by side never meet.
 runtime=$(mktemp -d /tmp/support-session-XXXXXX) || exit 1
+trap 'rm -rf "$runtime"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$@"
-status=$?
-rm -rf "$runtime"
-exit $status
