@@ -158,7 +158,18 @@ TEST_F(DesktopTest, ReplyShapes) {
   }
 }
 
-TEST_F(DesktopTest, ARepliesWithNoDialogPendingIsIgnored) {
+TEST_F(DesktopTest, TheDialogIsPendingUntilItsCallbackReturns) {
+  renderer_->Run(frame_, "desktop.openDialog(function (paths) {"
+                         "  try { desktop.openDialog(answer); got.push('accepted'); }"
+                         "  catch (e) { got.push(e.message); }"
+                         "});");
+  EXPECT_TRUE(openReply({true, "/a"}));
+  EXPECT_EQ(std::string(kPending).substr(7), eval("got.join()"));
+  EXPECT_FALSE(DesktopObject::dialogPending());
+  EXPECT_EQ(std::vector<std::string>{"Zenno.Dialog.Open.Request('')"}, sent());
+}
+
+TEST_F(DesktopTest, AReplyWithNoDialogPendingIsIgnored) {
   EXPECT_TRUE(openReply({true, "/a"}));
   EXPECT_TRUE(saveReply({true, "/a"}));
   EXPECT_EQ("", eval("got.join()"));
