@@ -95,7 +95,13 @@ TEST_F(ZennoObjectTest, CreateModuleLowersTheNameAndRefusesUnknownOnes) {
   EXPECT_EQ("Error: Type of argument 0 is incorrect - expected a string.",
             call("_zenno.createModule(1)"));
   EXPECT_EQ("Error: Method does not take 2 parameters.", call("_zenno.createModule('core', 1)"));
+  // Known names in any case; every call makes a new, independent module.
+  EXPECT_EQ("true", call("(function(){ var a = _zenno.createModule('Desktop'),"
+                         " b = _zenno.createModule('DESKTOP'), c = _zenno.createModule('core');"
+                         " return typeof a == 'object' && typeof b == 'object' && a !== b &&"
+                         " typeof c == 'object' && c !== _zenno.createModule('Core'); })()"));
   std::string log = home_.browserLog();
+  EXPECT_NE(std::string::npos, log.find("Create module: desktop")) << log;
   EXPECT_NE(std::string::npos, log.find("createModule (")) << log;
   EXPECT_NE(std::string::npos, log.find("Create module: mail"));
   EXPECT_NE(std::string::npos, log.find("No such module: mail"));
