@@ -1,0 +1,226 @@
+// The install flow: the request's entry, the old Cores' deletion, "core.ini"
+// and the reply.
+#include "installer/core_installer.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "cef_process_message.h"
+#include "cef_runnable.h"
+#include "cef_task.h"
+#include "core/zennocore.h"
+#include "installer/install_core.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/interval_timer.h"
+#include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+
+namespace installer {
+
+const char kInstallCoreRequest[] = "Zenno.InstallCore.Request";
+const char kInstallCoreReply[] = "Zenno.InstallCore.Reply";
+
+namespace {
+
+using orvellib::osutil::joinPath;
+
+const char kInstallLogName[] = "install-core.log";
+const char kPackageName[] = "corepkg-osx.zip";
+const char kCorePrefix[] = "Core-";
+const long long kInstallLogMaximumSize = 131072;
+const int kInstallLogBackups = 2;
+
+std::mutex g_handlerMutex;
+CefRefPtr<InstallClientHandler> g_handler;
+
+enum class PathKind { kMissing, kDirectory, kOther };
+
+// A symbolic link counts as a file: it is removed, never followed, so a
+// "Core-" link cannot take its target's contents with it.
+PathKind pathKind(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? PathKind::kMissing : PathKind::kOther;
+  return S_ISDIR(st.st_mode) ? PathKind::kDirectory : PathKind::kOther;
+}
+
+}  // namespace
+
+void setInstallClientHandler(CefRefPtr<InstallClientHandler> handler) {
+  std::lock_guard<std::mutex> lock(g_handlerMutex);
+  g_handler = handler;
+}
+
+CefRefPtr<InstallClientHandler> getInstallClientHandler() {
+  std::lock_guard<std::mutex> lock(g_handlerMutex);
+  return g_handler;
+}
+
+CoreInstaller::CoreInstaller(const std::string& baseURL, const std::string& version)
+    : baseURL_(baseURL) {
+  log_.configure(kInstallLogMaximumSize, kInstallLogBackups);
+  std::string plugin = orvellib::orvel_paths::getPluginDirectory();
+  if (!plugin.empty()) log_.open(joinPath(plugin, kInstallLogName));
+  if (!requestedVersion_.parse(version)) {
+    ORVELLIB_LOG(log_)("Bad version number: %s", version.c_str());
+    requestedVersion_.parse("0");
+  }
+}
+
+CoreInstaller::~CoreInstaller() {
+  ORVELLIB_LOG(log_)("Close install log.");
+  log_.close();
+}
+
+std::string CoreInstaller::packageURL() const { return baseURL_ + "/" + kPackageName; }
+
+void CoreInstaller::start() {
+  log_.mark();
+  ORVELLIB_LOG(log_)("Start Core install.");
+  std::string plugin = orvellib::orvel_paths::getPluginDirectory();
+  if (plugin.empty()) {
+    // Every path of the install lies in the plug-in directory; without one the
+    // package would land wherever the empty prefix points.
+    ORVELLIB_LOG(orvellib::dlog)("No plug-in directory - the Core cannot be installed.");
+    CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::endInstall, false));
+    return;
+  }
+  packagePath_ = joinPath(plugin, kPackageName);
+  ORVELLIB_LOG(log_)("Delete old Core directories.");
+  deleteOldFiles(findOldCores());
+}
+
+CoreInstaller::PathStack CoreInstaller::findOldCores() {
+  PathStack paths = std::make_shared<std::vector<std::string>>();
+  std::string installed;
+  std::string installedName;
+  if (zenno::getCoreDirectory(installed, false)) {
+    ORVELLIB_LOG(log_)("Old core directory is: %s", installed.c_str());
+    std::string head;
+    orvellib::osutil::splitPath(installed, head, installedName);
+    if (orvellib::osutil::pathExists(installed)) paths->push_back(installed);
+  }
+  std::string plugin = orvellib::orvel_paths::getPluginDirectory();
+  std::vector<std::string> entries;
+  if (!plugin.empty() && orvellib::osutil::listDir(plugin, entries)) {
+    for (const std::string& name : entries) {
+      if (strncasecmp(name.c_str(), kCorePrefix, sizeof kCorePrefix - 1) != 0 ||
+          name == installedName)
+        continue;
+      std::string path = joinPath(plugin, name);
+      ORVELLIB_LOG(log_)("Leftover core directory: %s", path.c_str());
+      paths->push_back(path);
+    }
+  }
+  return paths;
+}
+
+void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
+  std::string path = stack.back();
+  stack.pop_back();
+  switch (pathKind(path)) {
+    case PathKind::kMissing:
+      return;
+    case PathKind::kDirectory: {
+      std::vector<std::string> children;
+      if (!orvellib::osutil::listDir(path, children)) {
+        ORVELLIB_LOG(log_)("Unable to list children for directory %s.", path.c_str());
+        undeletable_.insert(path);
+        return;
+      }
+      if (children.empty()) {
+        if (!orvellib::osutil::deleteDir(path)) {
+          ORVELLIB_LOG(log_)("Failed to remove directory \"%s\", %s.", path.c_str(),
+                             orvellib::osutil::getLastError().c_str());
+          undeletable_.insert(path);
+        }
+        return;
+      }
+      // A directory comes up again after its children; one that still holds
+      // a child that could not be deleted would come up forever.
+      for (const std::string& child : children) {
+        if (undeletable_.count(joinPath(path, child))) {
+          ORVELLIB_LOG(log_)("Giving up on directory %s: it holds entries that cannot be deleted.",
+                             path.c_str());
+          undeletable_.insert(path);
+          return;
+        }
+      }
+      stack.push_back(path);
+      for (const std::string& child : children) stack.push_back(joinPath(path, child));
+      return;
+    }
+    case PathKind::kOther:
+      if (!orvellib::osutil::deleteFile(path)) {
+        ORVELLIB_LOG(log_)("Failed to remove file \"%s\", %s.", path.c_str(),
+                           orvellib::osutil::getLastError().c_str());
+        undeletable_.insert(path);
+      }
+      return;
+  }
+}
+
+void CoreInstaller::deleteOldFiles(PathStack paths) {
+  ++deleteSlices_;
+  orvellib::IntervalTimer slice;
+  while (!paths->empty()) {
+    deleteOnePath(*paths);
+    if (slice.elapsed() > sliceMs_ && !paths->empty()) {
+      CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::deleteOldFiles, paths));
+      return;
+    }
+  }
+  ORVELLIB_LOG(log_)("Finished deleting old Core directories.");
+  if (!undeletable_.empty()) {
+    // Unpacking over what is left would mix two Cores.
+    ORVELLIB_LOG(log_)("%zu old Core paths could not be deleted - the install cannot go on.",
+                       undeletable_.size());
+    CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::endInstall, false));
+    return;
+  }
+  CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::downloadCore));
+}
+
+bool CoreInstaller::writeCoreIni() {
+  ++coreIniWrites_;
+  std::string path = zenno::getCoreIniPath();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    ORVELLIB_LOG(log_)("Unable to open file %s, error %d.", path.c_str(), errno);
+    return false;
+  }
+  bool written = std::fprintf(file, "[install]\n") >= 0 &&
+                 std::fprintf(file, "location=%s\n", installDirectory_.c_str()) >= 0;
+  // A full disk shows only here; a short "core.ini" must not count as done.
+  if (std::fclose(file) != 0) written = false;
+  if (!written) {
+    ORVELLIB_LOG(log_)("Unable to write file %s, error %d.", path.c_str(), errno);
+    return false;
+  }
+  return true;
+}
+
+void CoreInstaller::endInstall(bool success) {
+  if (!packagePath_.empty() && orvellib::osutil::pathExists(packagePath_) &&
+      !orvellib::osutil::deleteFile(packagePath_))
+    ORVELLIB_LOG(log_)("Unable to delete downloaded install file: %s", packagePath_.c_str());
+  ORVELLIB_LOG(log_)(success ? "Install complete - successful." : "Install complete - failed.");
+  CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(kInstallCoreReply);
+  reply->GetArgumentList()->SetBool(0, success);
+  CefRefPtr<InstallClientHandler> handler = getInstallClientHandler();
+  if (handler)
+    handler->SendToMainBrowser(reply);
+  else
+    ORVELLIB_LOG(log_)("No main browser to send the install reply to.");
+}
+
+}  // namespace installer
+
+bool browserInstallCore(const std::string& baseURL, const std::string& version) {
+  CefRefPtr<installer::CoreInstaller> core = new installer::CoreInstaller(baseURL, version);
+  core->start();
+  return true;
+}

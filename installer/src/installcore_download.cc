@@ -1,0 +1,153 @@
+// The download of the Core package and of its signature.
+#include <cerrno>
+
+#include "cef_request.h"
+#include "cef_runnable.h"
+#include "cef_task.h"
+#include "installer_request_client.h"
+#include "orvellib/check.h"
+#include "orvellib/code_logger.h"
+
+namespace installer {
+
+namespace {
+
+const char kSignatureSuffix[] = ".minisig";
+const size_t kMaximumSignatureSize = 4096;
+
+// Starts a GET of `url` that never uses a cache; false when it cannot start.
+bool startRequest(const std::string& url, CefRefPtr<CefURLRequestClient> client) {
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL(url);
+  request->SetFlags(request->GetFlags() | UR_FLAG_SKIP_CACHE);
+  return CefURLRequest::Create(request, client).get() != nullptr;
+}
+
+// Logs a request's final status; true only for a finished request with 200.
+bool requestSucceeded(orvellib::Log& log, CefRefPtr<CefURLRequest> request) {
+  CefURLRequest::Status status = request->GetRequestStatus();
+  if (status == UR_SUCCESS) {
+    CefRefPtr<CefResponse> response = request->GetResponse();
+    int code = response ? response->GetStatus() : 0;
+    if (code == 200) return true;
+    ORVELLIB_LOG(log)("Got response status code: %d", code);
+    return false;
+  }
+  switch (status) {
+    case UR_UNKNOWN: ORVELLIB_LOG(log)("Request status: UR_UNKNOWN"); break;
+    case UR_IO_PENDING: ORVELLIB_LOG(log)("Request status: UR_IO_PENDING"); break;
+    case UR_CANCELED: ORVELLIB_LOG(log)("Request status: UR_CANCELED"); break;
+    case UR_FAILED: ORVELLIB_LOG(log)("Request status: UR_FAILED"); break;
+    default: ORVELLIB_LOG(log)("Request status: %d", static_cast<int>(status)); break;
+  }
+  if (status == UR_CANCELED || status == UR_FAILED)
+    ORVELLIB_LOG(log)("Download failed, error code: %d", static_cast<int>(request->GetRequestError()));
+  return false;
+}
+
+}  // namespace
+
+bool DownloadClient::GetAuthCredentials(bool, const CefString&, int, const CefString&,
+                                        const CefString&, CefRefPtr<CefAuthCallback>) {
+  ORVELLIB_LOG(orvellib::dlog)(
+      "InstallerRequestClient::GetAuthCredentials called - returning failure.");
+  return false;
+}
+
+InstallerRequestClient::InstallerRequestClient(CefRefPtr<CoreInstaller> installer)
+    : log_(installer->log()), installer_(installer) {}
+
+InstallerRequestClient::~InstallerRequestClient() {
+  if (outfp_) std::fclose(outfp_);
+}
+
+bool InstallerRequestClient::CreateDestination(const std::string& path) {
+  ORVELLIB_CHECK(outfp_ == NULL);
+  outfp_ = std::fopen(path.c_str(), "wb");
+  if (!outfp_) {
+    ORVELLIB_LOG(log_)("Failed to open destination file for Core download: %s, error %d.",
+                       path.c_str(), errno);
+    return false;
+  }
+  return true;
+}
+
+void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
+                                            size_t data_length) {
+  ORVELLIB_CHECK(outfp_ != NULL);
+  if (!ok_) return;
+  if (std::fwrite(data, 1, data_length, outfp_) < data_length) {
+    ORVELLIB_LOG(log_)("Error writing file to disk, errno %d.", errno);
+    request->Cancel();
+    ok_ = false;
+  }
+}
+
+void InstallerRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
+  ORVELLIB_CHECK(outfp_ != NULL);
+  if (!requestSucceeded(log_, request)) ok_ = false;
+  // What the stream still buffers may fail to reach the disk only now.
+  if (std::fclose(outfp_) != 0 && ok_) {
+    ORVELLIB_LOG(log_)("Error writing file to disk, errno %d.", errno);
+    ok_ = false;
+  }
+  outfp_ = nullptr;
+  ORVELLIB_LOG(log_)("Download complete, success = %s", ok_ ? "true" : "false");
+  if (!ok_) {
+    installer_->endInstall(false);
+    return;
+  }
+  CefPostTask(TID_FILE, NewCefRunnableMethod(installer_, &CoreInstaller::downloadSignature));
+}
+
+SignatureRequestClient::SignatureRequestClient(CefRefPtr<CoreInstaller> installer)
+    : installer_(installer) {}
+
+void SignatureRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
+                                            size_t data_length) {
+  if (tooLong_) return;
+  if (text_.size() + data_length > kMaximumSignatureSize) {
+    tooLong_ = true;
+    request->Cancel();
+    return;
+  }
+  text_.append(static_cast<const char*>(data), data_length);
+}
+
+void SignatureRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
+  orvellib::Log& log = installer_->log();
+  if (tooLong_) {
+    ORVELLIB_LOG(log)("Package signature is larger than %zu bytes.", kMaximumSignatureSize);
+  } else if (requestSucceeded(log, request)) {
+    installer_->setSignature(text_);
+  }
+  // Without a signature the check refuses the package, after its version.
+  CefPostTask(TID_FILE, NewCefRunnableMethod(installer_, &CoreInstaller::unzipCore));
+}
+
+void CoreInstaller::downloadCore() {
+  std::string url = packageURL();
+  ORVELLIB_LOG(log_)("Downloading install package: %s", url.c_str());
+  CefRefPtr<InstallerRequestClient> client = new InstallerRequestClient(this);
+  if (!client->CreateDestination(packagePath_)) {
+    ORVELLIB_LOG(log_)("Unable to create destination file: %s", packagePath_.c_str());
+    endInstall(false);
+    return;
+  }
+  // A request that cannot start never completes: nothing would end the install.
+  if (!startRequest(url, client.get())) {
+    ORVELLIB_LOG(log_)("Unable to start the download of %s", url.c_str());
+    endInstall(false);
+  }
+}
+
+void CoreInstaller::downloadSignature() {
+  std::string url = packageURL() + kSignatureSuffix;
+  ORVELLIB_LOG(log_)("Downloading package signature: %s", url.c_str());
+  if (!startRequest(url, new SignatureRequestClient(this))) {
+    ORVELLIB_LOG(log_)("Unable to start the download of %s", url.c_str());
+    unzipCore();
+  }
+}
+
+}  // namespace installer

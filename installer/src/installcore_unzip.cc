@@ -1,0 +1,202 @@
+// The package's version, its signature check and the unpack into the new
+// Core directory.
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "cef_runnable.h"
+#include "cef_stream.h"
+#include "cef_task.h"
+#include "installer/core_installer.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/interval_timer.h"
+#include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+#include "package_signature.h"
+#include "trusted_key.h"
+
+namespace installer {
+
+namespace {
+
+using orvellib::osutil::joinPath;
+
+const char kVersionFileName[] = "version.txt";
+const char kCorePrefix[] = "Core-";
+const size_t kCopyChunk = 4096;
+
+// Copies the open entry of `reader` to `path`; false (logged) on any error.
+// The entry is closed either way.
+bool copyEntry(orvellib::Log& log, CefRefPtr<CefZipReader> reader, const std::string& path,
+               const std::string& packagePath) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    ORVELLIB_LOG(log)("Unable to open output file: %s, error %d", path.c_str(), errno);
+    reader->CloseFile();
+    return false;
+  }
+  bool ok = true;
+  char buffer[kCopyChunk];
+  for (;;) {
+    int n = reader->ReadFile(buffer, sizeof buffer);
+    if (n < 0) {
+      ORVELLIB_LOG(log)("Error reading from zip file: %s", packagePath.c_str());
+      ok = false;
+      break;
+    }
+    if (std::fwrite(buffer, 1, n, out) < static_cast<size_t>(n)) {
+      ORVELLIB_LOG(log)("Error writing to file: %s", path.c_str());
+      ok = false;
+      break;
+    }
+    if (reader->Eof() || n == 0) break;
+  }
+  if (std::fclose(out) != 0 && ok) {
+    ORVELLIB_LOG(log)("Error writing to file: %s", path.c_str());
+    ok = false;
+  }
+  reader->CloseFile();
+  return ok;
+}
+
+}  // namespace
+
+bool CoreInstaller::getCoreZipVersion(zenno::Version& version) {
+  CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForFile(packagePath_);
+  if (!stream) {
+    ORVELLIB_LOG(log_)("Unable to open zip file: %s", packagePath_.c_str());
+    return false;
+  }
+  CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
+  if (!reader) {
+    ORVELLIB_LOG(log_)("Bad zip file: %s", packagePath_.c_str());
+    return false;
+  }
+  if (!reader->MoveToFile(kVersionFileName, true) || !reader->OpenFile(CefString())) return false;
+  int64 size = reader->GetFileSize();
+  // A version file is one short line; a huge declared size is no version.
+  if (size < 0 || size > (1 << 20)) {
+    reader->CloseFile();
+    ORVELLIB_LOG(log_)("Error reading zip file to check version.");
+    return false;
+  }
+  std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
+  int64 got = 0;
+  while (got < size) {
+    int n = reader->ReadFile(buffer.data() + got, static_cast<size_t>(size - got));
+    if (n < 0) break;
+    got += n;
+    if (reader->Eof()) break;
+  }
+  reader->CloseFile();
+  if (got < size) {
+    ORVELLIB_LOG(log_)("Error reading zip file to check version.");
+    return false;
+  }
+  return version.parse(std::string(buffer.data(), static_cast<size_t>(size)));
+}
+
+bool CoreInstaller::checkSignature() {
+  std::string error;
+  MinisignPublicKey key;
+  if (!parsePublicKey(trustedPublicKey(), key, error)) {
+    error = "the built-in key is unusable: " + error;
+  } else if (signature_.empty()) {
+    error = "no signature was downloaded";
+  } else if (verifyFileSignature(packagePath_, signature_, key, error)) {
+    ORVELLIB_LOG(log_)("Package signature verified: %s", packagePath_.c_str());
+    return true;
+  }
+  ORVELLIB_LOG(log_)("Package signature check failed for %s: %s", packagePath_.c_str(),
+                     error.c_str());
+  return false;
+}
+
+void CoreInstaller::unzipCore() {
+  zenno::Version version;
+  if (!getCoreZipVersion(version)) {
+    ORVELLIB_LOG(log_)("Unable to determine core zp file version.");
+    endInstall(false);
+    return;
+  }
+  std::string versionText = version.toString();
+  ORVELLIB_LOG(log_)("Downloaded version: %s", versionText.c_str());
+  // The empty requested version equals every version.
+  if (requestedVersion_ != version) {
+    ORVELLIB_LOG(log_)(
+        "Install failed because downloaded Core zip file was not version %s as requested.",
+        requestedVersion_.toString().c_str());
+    endInstall(false);
+    return;
+  }
+  if (!checkSignature()) {
+    endInstall(false);
+    return;
+  }
+  installDirectory_ =
+      joinPath(orvellib::orvel_paths::getPluginDirectory(), kCorePrefix + versionText);
+  if (!orvellib::osutil::makeDirs(installDirectory_)) {
+    ORVELLIB_LOG(log_)("Unable to create install directory: %s", installDirectory_.c_str());
+    endInstall(false);
+    return;
+  }
+  CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForFile(packagePath_);
+  if (!stream) {
+    ORVELLIB_LOG(log_)("Unable to open downloaded file: %s", packagePath_.c_str());
+    endInstall(false);
+    return;
+  }
+  CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
+  if (!reader || !reader->MoveToFirstFile()) {
+    ORVELLIB_LOG(log_)("Received error from CefZipReader::MoveToFirstFile.");
+    endInstall(false);
+    return;
+  }
+  CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::continueUnzip, reader));
+}
+
+void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
+  ++unzipSlices_;
+  orvellib::IntervalTimer slice;
+  bool ok = true;
+  for (;;) {
+    if (!reader->OpenFile(CefString())) {
+      ok = false;
+      break;
+    }
+    std::string name = reader->GetFileName().ToString();
+    std::string path = orvellib::osutil::normPath(joinPath(installDirectory_, name));
+    // Only below the install directory: "..", or an entry naming the
+    // directory itself, would write elsewhere or over it.
+    if (path == orvellib::osutil::normPath(installDirectory_) ||
+        !orvellib::osutil::pathIsUnder(path, installDirectory_)) {
+      ORVELLIB_LOG(log_)("Zip entry \"%s\" leads outside the install directory %s.",
+                         name.c_str(), installDirectory_.c_str());
+      reader->CloseFile();
+      ok = false;
+      break;
+    }
+    std::string directory, fileName;
+    orvellib::osutil::splitPath(path, directory, fileName);
+    if (!orvellib::osutil::pathExists(directory) && !orvellib::osutil::makeDirs(directory)) {
+      ORVELLIB_LOG(log_)("Failed to create directory: %s", directory.c_str());
+      reader->CloseFile();
+      ok = false;
+      break;
+    }
+    if (!copyEntry(log_, reader, path, packagePath_)) {
+      ok = false;
+      break;
+    }
+    if (!reader->MoveToNextFile()) break;
+    if (slice.elapsed() > sliceMs_) {
+      CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::continueUnzip, reader));
+      return;
+    }
+  }
+  reader->Close();
+  if (ok && !writeCoreIni()) ok = false;
+  endInstall(ok);
+}
+
+}  // namespace installer

@@ -1,0 +1,229 @@
+"""Core installs through the engine against a local HTTP server: deletion of
+the old Cores, download failures, version and signature checks, the unpack
+and "core.ini"."""
+
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+from conftest import make_keys, sign, write_package
+
+CORE = {
+    "version.txt": b"2.0\n",
+    "Code/orvel/startup.py": b"def launch_main(*args):\n    return 0\n",
+    "Python/lib/os.py": b"# standard library\n",
+}
+
+
+def assert_in_order(messages, expected):
+    """Each expected message occurs, in this order."""
+    positions = []
+    for text in expected:
+        assert text in messages, (text, messages)
+        positions.append(messages.index(text))
+    assert positions == sorted(positions), list(zip(expected, positions))
+
+
+def test_install_replaces_every_old_core_and_points_core_ini_at_the_new_one(home, publish):
+    plugin = home.plugin
+    # The installed Core, of the same version as the package: it is deleted
+    # first, so nothing of it survives in the new directory of the same name.
+    (plugin / "Core-2.0" / "Code").mkdir(parents=True)
+    (plugin / "Core-2.0" / "Code" / "stale.py").write_text("old")
+    home.write_core_ini(plugin / "Core-2.0")
+    (plugin / "core-1.5" / "a" / "b").mkdir(parents=True)
+    (plugin / "core-1.5" / "a" / "b" / "c.txt").write_text("x")
+    (plugin / "CORE-leftover.zip").write_text("a file")
+    (plugin / "Core-link").symlink_to(home.path / "outside")
+    (home.path / "outside").mkdir()
+    (home.path / "outside" / "keep.txt").write_text("not ours")
+    (plugin / "mail.db").write_text("kept")
+
+    base = publish(CORE)
+    outcome = home.install(base, "2")
+
+    assert outcome["result"] is True
+    assert sorted(p.name for p in plugin.iterdir()) == [
+        "Core-2.0", "core.ini", "install-core.log", "mail.db"]
+    new = plugin / "Core-2.0"
+    assert sorted(str(p.relative_to(new)) for p in new.rglob("*") if p.is_file()) == sorted(CORE)
+    for name, data in CORE.items():
+        assert (new / name).read_bytes() == data
+    assert home.core_ini() == "[install]\nlocation=%s\n" % new
+    # A "Core-" link goes, its target stays.
+    assert (home.path / "outside" / "keep.txt").read_text() == "not ours"
+    assert outcome["core_ini_writes"] == "1"
+    messages = home.log_messages()
+    assert messages[0] == "-" * 80
+    assert_in_order(messages, [
+        "Start Core install.",
+        "Delete old Core directories.",
+        "Old core directory is: %s" % new,
+        "Finished deleting old Core directories.",
+        "Downloading install package: %s/corepkg-osx.zip" % base,
+        "Download complete, success = true",
+        "Downloading package signature: %s/corepkg-osx.zip.minisig" % base,
+        "Downloaded version: 2.0",
+        "Package signature verified: %s" % (plugin / "corepkg-osx.zip"),
+        "Install complete - successful.",
+        "Close install log.",
+    ])
+    leftovers = sorted(m for m in messages if m.startswith("Leftover core directory: "))
+    assert leftovers == sorted("Leftover core directory: %s" % (plugin / name)
+                               for name in ("core-1.5", "CORE-leftover.zip", "Core-link"))
+
+
+def test_empty_plugin_directory_downloads_in_the_first_slice(home, publish):
+    outcome = home.install(publish(CORE), "")
+    assert outcome["result"] is True
+    assert outcome["delete_slices"] == "1"
+    assert not any(m.startswith(("Old core", "Leftover")) for m in home.log_messages())
+
+
+@pytest.mark.parametrize("path, expected", [
+    ("missing", ["Got response status code: 404", "Download complete, success = false"]),
+    ("drop", ["Request status: UR_FAILED", "Download failed, error code: ",
+              "Download complete, success = false"]),
+])
+def test_failed_download_ends_the_install_and_removes_the_package_file(home, server, publish,
+                                                                       path, expected):
+    base = publish(CORE)
+    url = {"missing": base + "/nothing-here",
+           "drop": base.replace(server[1], server[1] + "/drop")}[path]
+    assert home.install(url, "")["result"] is False
+    messages = home.log_messages()
+    for text in expected:
+        assert any(m.startswith(text) for m in messages), (text, messages)
+    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    assert not (home.plugin / "corepkg-osx.zip").exists()
+    assert not (home.plugin / "core.ini").exists()
+
+
+@pytest.mark.parametrize("requested, installed, failure", [
+    ("2", "Core-2.0", None),
+    ("2.0.9", "Core-2.0", None),
+    ("", "Core-2.0", None),
+    ("2.1", None, "Install failed because downloaded Core zip file was not version 2.1 as requested."),
+    ("x.y", None, "Install failed because downloaded Core zip file was not version 0 as requested."),
+])
+def test_package_version_against_the_requested_one(home, publish, requested, installed, failure):
+    outcome = home.install(publish(CORE), requested)
+    messages = home.log_messages()
+    assert outcome["result"] is (failure is None)
+    if installed:
+        assert home.core_ini() == "[install]\nlocation=%s\n" % (home.plugin / installed)
+    else:
+        assert failure in messages
+        assert not list(home.plugin.glob("Core-*"))
+    if requested == "x.y":
+        assert "Bad version number: x.y" in messages
+
+
+def test_package_without_version_file_is_refused(home, publish):
+    entries = {k: v for k, v in CORE.items() if k != "version.txt"}
+    entries["VERSION.TXT"] = b"2.0\n"  # the name is matched exactly
+    assert home.install(publish(entries), "")["result"] is False
+    assert "Unable to determine core zp file version." in home.log_messages()
+
+
+def test_many_small_entries_unpack_over_several_slices_with_one_core_ini_write(home, publish):
+    entries = dict(CORE)
+    for i in range(400):
+        entries["Python/lib/pkg%d/mod%d.py" % (i % 7, i)] = b"x = %d\n" % i
+    outcome = home.install(publish(entries), "2", slice_ms=0)
+    assert outcome["result"] is True
+    assert int(outcome["unzip_slices"]) > 1
+    assert outcome["core_ini_writes"] == "1"
+    new = home.plugin / "Core-2.0"
+    assert len([p for p in new.rglob("*") if p.is_file()]) == len(entries)
+    assert (new / "Python/lib/pkg3/mod10.py").read_bytes() == b"x = 10\n"
+
+
+@pytest.mark.parametrize("name", ["../evil.txt", "Code/../../evil.txt", "a/../../../evil.txt"])
+def test_entry_leading_outside_the_install_directory_fails_and_writes_nothing_there(
+        home, publish, name):
+    entries = dict(CORE)
+    entries[name] = b"outside"
+    assert home.install(publish(entries), "")["result"] is False
+    messages = home.log_messages()
+    assert any(m.startswith('Zip entry "%s" leads outside' % name) for m in messages), messages
+    assert not list(home.path.rglob("evil.txt"))
+    assert not (home.plugin / "core.ini").exists()
+
+
+@pytest.mark.parametrize("kind, reason", [
+    ("unsigned", "no signature was downloaded"),
+    ("tampered", "the signature does not match the package"),
+    ("other key", "the signature was made with another key"),
+    ("garbage", "the signature is not in minisign's format"),
+])
+def test_package_without_a_good_signature_is_not_unpacked(home, server, publish, kind, reason):
+    old = home.plugin / "Core-1.0"
+    home.write_core_ini(old)
+    if kind == "unsigned":
+        base = publish(CORE, signed=False)
+    elif kind == "other key":
+        base = publish(CORE, key=make_keys(home.path / "other-key"))
+    else:
+        base = publish(CORE)
+        folder = server[0] / base.rsplit("/", 1)[1]
+        if kind == "tampered":
+            # Still a good package, only not the one that was signed.
+            write_package(folder / "corepkg-osx.zip", dict(CORE, **{"Code/extra.py": b"evil"}))
+        else:
+            (folder / "corepkg-osx.zip.minisig").write_text("untrusted comment: x\nnonsense\n")
+    assert home.install(base, "")["result"] is False
+    package = home.plugin / "corepkg-osx.zip"
+    assert "Package signature check failed for %s: %s" % (package, reason) in home.log_messages()
+    assert not list(home.plugin.glob("Core-*"))
+    assert home.core_ini() == "[install]\nlocation=%s\n" % old
+    assert not package.exists()
+
+
+def make_undeletable(path):
+    """Keeps `path` (a file) from being deleted, also for root; False when
+    this file system cannot."""
+    if os.geteuid() == 0:
+        done = subprocess.run(["chattr", "+i", str(path)], capture_output=True).returncode == 0
+    else:
+        path.parent.chmod(0o500)
+        done = True
+    try:
+        os.unlink(path)
+    except OSError:
+        return done
+    return False
+
+
+def release(path):
+    if os.geteuid() == 0:
+        subprocess.run(["chattr", "-i", str(path)], capture_output=True)
+    else:
+        path.parent.chmod(0o700)
+
+
+def test_path_that_cannot_be_deleted_is_given_up_and_fails_the_install(home, publish):
+    locked = home.plugin / "Core-1.0" / "Code" / "locked.py"
+    locked.parent.mkdir(parents=True)
+    locked.write_text("x")
+    (home.plugin / "Core-1.0" / "other.txt").write_text("y")
+    (home.plugin / "core-0.9").mkdir()
+    if not make_undeletable(locked):
+        pytest.skip("no way to make a file undeletable here")
+    try:
+        outcome = home.install(publish(CORE), "", slice_ms=0)
+    finally:
+        release(locked)
+    assert outcome["result"] is False
+    messages = home.log_messages()
+    assert any(m.startswith('Failed to remove file "%s", errno ' % locked) for m in messages)
+    for directory in (locked.parent, locked.parent.parent):
+        assert ("Giving up on directory %s: it holds entries that cannot be deleted." % directory
+                in messages)
+    # The rest is deleted, nothing is downloaded.
+    assert not (home.plugin / "Core-1.0" / "other.txt").exists()
+    assert not (home.plugin / "core-0.9").exists()
+    assert not any(m.startswith("Downloading") for m in messages)
+    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
