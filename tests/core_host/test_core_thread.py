@@ -174,3 +174,27 @@ poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (r
     assert "Tried to start Core thread, but there's no Core directory!" in log
     assert "Set PYTHONHOME" not in log
     assert home.debug_log() is None
+
+
+def test_core_without_a_standard_library_fails_each_startup_without_harm(home):
+    core = home.make_core("def launch_main(*args): pass\n")
+    os.remove(os.path.join(core, "Python"))
+    os.mkdir(os.path.join(core, "Python"))
+    run = home.run(r"""
+var core = _zenno.createModule("core");
+var results = [];
+function attemptOnce(next) {
+  core.startup(function () {}, function () { next(); }, "", "", false, false);
+  poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (refused) {
+    results.push(refused);
+    core.disconnect();
+  });
+}
+attemptOnce(function () { attemptOnce(function () { report("refused", results); done(); }); });
+""")
+    assert run.one("refused") == [True, True]
+    log = home.browser_log()
+    first = log.index("Unable to initialise Python: ")
+    # The second start reports the first start's failure instead of retrying.
+    line = log[first:log.index("\n", first)]
+    assert log.count(line) == 2

@@ -12,6 +12,9 @@ namespace {
 
 std::mutex s_startMutex;
 std::atomic<bool> s_started(false);
+// Why the start failed: a half-started interpreter cannot be started again,
+// so later calls give the same answer.
+std::string s_failure;
 
 // The attributes of `sys` the Core reads, with the lines the `sys` module's
 // documentation gives them.
@@ -90,6 +93,10 @@ std::string statusText(const PyStatus& status) {
 bool startInterpreter(const std::string& home, std::string* error) {
   std::lock_guard<std::mutex> lock(s_startMutex);
   if (s_started.load(std::memory_order_acquire)) return true;
+  if (!s_failure.empty()) {
+    if (error) *error = s_failure;
+    return false;
+  }
 
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
@@ -109,7 +116,8 @@ bool startInterpreter(const std::string& home, std::string* error) {
   if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status)) {
-    if (error) *error = statusText(status);
+    s_failure = statusText(status);
+    if (error) *error = s_failure;
     return false;
   }
 

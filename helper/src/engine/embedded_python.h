@@ -19,7 +19,8 @@ namespace embed {
 // handlers of its own; sets the `sys` attributes the Core expects and lets
 // ".pyo" files be imported as compiled modules. The caller does not hold the
 // interpreter afterwards. Later calls return true at once. On failure returns
-// false with `error` set; a later call tries again.
+// false with `error` set, and so do all later calls: an interpreter whose start
+// failed half-way cannot be started again.
 bool startInterpreter(const std::string& home, std::string* error);
 // Whether startInterpreter has succeeded in this process.
 bool interpreterStarted();
