@@ -25,6 +25,13 @@ class ReceiveThreadTest : public helper_test::PageTest {
 
   // Runs a receive thread over what the queue holds, closed, and delivers.
   std::string drain() {
+    runThread();
+    renderer_->RunUntilIdle();
+    return eval("JSON.stringify(got)");
+  }
+
+  // The thread's tasks are posted, not yet run.
+  void runThread() {
     json_msg_queue_close(queue_);
     ReceiveThread* thread = new ReceiveThread(queue_, frame_->GetV8Context(),
                                               renderer_->Eval(frame_, "onMessage"),
@@ -32,8 +39,6 @@ class ReceiveThreadTest : public helper_test::PageTest {
     thread->start();
     thread->join();
     delete thread;  // the posted tasks hold their own references
-    renderer_->RunUntilIdle();
-    return eval("JSON.stringify(got)");
   }
 
   a_squeue_t* queue_ = nullptr;
@@ -61,6 +66,15 @@ TEST_F(ReceiveThreadTest, ThrowingCallbackDoesNotStopLaterDeliveries) {
   ASSERT_TRUE(json_msg_send(queue_, 1, "", "one"));
   ASSERT_TRUE(json_msg_send(queue_, 2, "", "two"));
   EXPECT_EQ("[\"one\",\"two\",\"dropped:0\"]", drain());
+}
+
+TEST_F(ReceiveThreadTest, TasksForAPageThatHasGoneDoNothing) {
+  ASSERT_TRUE(json_msg_send(queue_, 1, "", "late"));
+  runThread();
+  renderer_->Reload(frame_);
+  ASSERT_EQ("ok", eval("var got = []; 'ok'"));
+  renderer_->RunUntilIdle();
+  EXPECT_EQ("[]", eval("JSON.stringify(got)"));
 }
 
 TEST_F(ReceiveThreadTest, ClosedEmptyQueueOnlyDrops) { EXPECT_EQ("[\"dropped:0\"]", drain()); }

@@ -1,10 +1,11 @@
 #include "engine/receive_thread.h"
 
+#include <cstring>
+
 #include "cef_runnable.h"
 #include "cef_task.h"
 #include "engine/engine_log.h"
 #include "jsbridge/js_callback.h"
-#include <cstring>
 
 namespace {
 
