@@ -6,6 +6,9 @@
 #ifdef ZENNO_SHELL_DESKTOP_SERVICES
 #include "desktop_requests.h"
 #endif
+#ifdef ZENNO_SHELL_INSTALLER
+#include "install_requests.h"
+#endif
 
 namespace zenno_shell {
 
@@ -38,6 +41,9 @@ void ShellClient::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   exit_status_ = status;
+#ifdef ZENNO_SHELL_INSTALLER
+  DetachInstallEngine();
+#endif
   CefQuitMessageLoop();
 }
 
@@ -46,7 +52,11 @@ void ShellClient::OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) {
   if (!browser_id_ || !host->LoadURL(browser_id_, url_)) {
     std::fprintf(stderr, "zenno-shell: the render process closed the channel\n");
     Finish(kExitRenderProcessGone);
+    return;
   }
+#ifdef ZENNO_SHELL_INSTALLER
+  AttachInstallEngine(host, browser_id_);
+#endif
 }
 
 bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int,
@@ -66,6 +76,10 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
     host->SendProcessMessage(browser_id_, CopyMessage(replies->second[index]));
   } else if (IsDialogRequest(message)) {
     AnswerWithDialog(host, message);
+#ifdef ZENNO_SHELL_INSTALLER
+  } else if (IsInstallRequest(message)) {
+    PerformInstallRequest(message);
+#endif
   }
 #ifdef ZENNO_SHELL_DESKTOP_SERVICES
   PerformDesktopRequest(message);
