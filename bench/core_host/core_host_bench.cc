@@ -9,7 +9,9 @@
 //
 // The page runs in zenno-shell with the real helper and the included
 // reference Core, in a home directory of its own; the Core times the pings'
-// arrivals (the page has no clock finer than a millisecond).
+// arrivals (the page has no clock finer than a millisecond). Page runs and
+// anchor runs alternate, three of each, and the best of each is printed, so a
+// busy machine slows both alike.
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@ extern char** environ;
 
 namespace {
 
+constexpr int kRounds = 3;
 constexpr int kPings = 10000;
 constexpr int kOneWay = 100000;
 constexpr double kGoalMedianUs = 50.0;
@@ -160,28 +163,44 @@ bool runPage(std::string* roundTripLine, std::string* oneWayLine) {
 }  // namespace
 
 int main() {
-  RoundTrip anchor = anchorRoundTrip();
-  double anchorRate = anchorOneWayPerSecond();
+  RoundTrip anchor{1e9, 1e9}, page{1e9, 1e9};
+  double anchorRate = 0, pageRate = 0, messages = 0, ms = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    RoundTrip a = anchorRoundTrip();
+    if (a.medianUs < anchor.medianUs) anchor = a;
+    anchorRate = std::max(anchorRate, anchorOneWayPerSecond());
 
-  std::string roundTripLine, oneWayLine;
-  if (!runPage(&roundTripLine, &oneWayLine)) return 1;
-  RoundTrip page{jsonNumber(roundTripLine, "median_us"), jsonNumber(roundTripLine, "p99_us")};
-  double messages = jsonNumber(oneWayLine, "messages");
-  double ms = jsonNumber(oneWayLine, "ms");
-  double pageRate = ms > 0 ? messages * 1000.0 / ms : 0;
+    std::string roundTripLine, oneWayLine;
+    if (!runPage(&roundTripLine, &oneWayLine)) return 1;
+    RoundTrip p{jsonNumber(roundTripLine, "median_us"), jsonNumber(roundTripLine, "p99_us")};
+    if (p.medianUs < page.medianUs) page = p;
+    double roundMessages = jsonNumber(oneWayLine, "messages");
+    double roundMs = jsonNumber(oneWayLine, "ms");
+    if (roundMessages != kOneWay || roundMs <= 0) {
+      std::fprintf(stderr, "the Core counted %.0f of %d messages\n", roundMessages, kOneWay);
+      return 1;
+    }
+    if (roundMessages * 1000.0 / roundMs > pageRate) {
+      messages = roundMessages;
+      ms = roundMs;
+      pageRate = roundMessages * 1000.0 / roundMs;
+    }
+  }
 
-  std::printf("ping round trip, page -> Core -> page (%d pings through zenno-shell):\n", kPings);
+  std::printf("ping round trip, page -> Core -> page (%d pings through zenno-shell, best of %d):\n",
+              kPings, kRounds);
   std::printf("  median %.1f us, p99 %.1f us\n", page.medianUs, page.p99Us);
   std::printf("  anchor, two threads over a socket pair: median %.1f us, p99 %.1f us\n",
               anchor.medianUs, anchor.p99Us);
   std::printf("  ratio (median): %.1fx the anchor; goal median <= %.0f us: %s\n",
               page.medianUs / anchor.medianUs, kGoalMedianUs,
               page.medianUs <= kGoalMedianUs ? "met" : "NOT met");
-  std::printf("one way, page -> Core (%.0f messages in %.0f ms):\n", messages, ms);
+  std::printf("one way, page -> Core (%.0f messages in %.0f ms, best of %d):\n", messages, ms,
+              kRounds);
   std::printf("  %.0f messages/s\n", pageRate);
   std::printf("  anchor, one-byte writes between two threads over a socket pair: %.0f /s\n",
               anchorRate);
   std::printf("  ratio: %.2fx the anchor; goal >= %.0f messages/s: %s\n", pageRate / anchorRate,
               kGoalPerSecond, pageRate >= kGoalPerSecond ? "met" : "NOT met");
-  return messages == kOneWay ? 0 : 1;
+  return 0;
 }
