@@ -23,10 +23,10 @@ std::mutex s_homeMutex;
 
 const char kDebugLogName[] = "python-debug.log";
 
-const char* homeFor(const std::string& coreDirectory) {
+std::string homeFor(const std::string& coreDirectory) {
   std::lock_guard<std::mutex> lock(s_homeMutex);
   if (g_PYTHONHOME == nullptr) g_PYTHONHOME = new std::string(joinPath(coreDirectory, "Python"));
-  return g_PYTHONHOME->c_str();
+  return *g_PYTHONHOME;
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ void CoreThread::run() {
     releaseInfo();
     exit(-1);
   }
-  CORE_OBJECT_LOG()("Set PYTHONHOME: %s", homeFor(coreDirectory));
+  std::string home = homeFor(coreDirectory);
+  CORE_OBJECT_LOG()("Set PYTHONHOME: %s", home.c_str());
 
   std::string pluginDirectory = orvellib::orvel_paths::getPluginDirectory();
   std::string script = zenno::findStartupScript();
@@ -62,13 +63,14 @@ void CoreThread::run() {
     exit(-1);
   }
 
-  bool succeeded = runCore(script, pluginDirectory);
+  bool succeeded = runCore(home, script, pluginDirectory);
   exit(succeeded ? 0 : -1);
 }
 
-bool CoreThread::runCore(const std::string& script, const std::string& pluginDirectory) {
+bool CoreThread::runCore(const std::string& home, const std::string& script,
+                         const std::string& pluginDirectory) {
   std::string error;
-  if (!zenno::embed::startInterpreter(*g_PYTHONHOME, &error)) {
+  if (!zenno::embed::startInterpreter(home, &error)) {
     CORE_OBJECT_LOG()("Unable to initialise Python: %s", error.c_str());
     releaseInfo();
     return false;

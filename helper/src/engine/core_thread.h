@@ -26,7 +26,8 @@ class CoreThread : public orvellib::Thread_posix {
 
  private:
   // Steps with the interpreter; whether `launch_main` returned normally.
-  bool runCore(const std::string& script, const std::string& pluginDirectory);
+  bool runCore(const std::string& home, const std::string& script,
+               const std::string& pluginDirectory);
   void releaseInfo();
 
   std::unique_ptr<CoreProcessInfo> info_;
