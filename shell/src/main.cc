@@ -16,6 +16,9 @@
 #include "shell_client.h"
 #include "shell_options.h"
 #include "shell_paths.h"
+#ifdef ZENNO_SHELL_HAS_SCHEME
+#include "scheme/zenno_scheme.h"
+#endif
 
 using namespace zenno_shell;
 
@@ -71,8 +74,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zenno-shell: the runtime did not start\n");
     return kExitUsage;
   }
-  // The application's scheme handler factories are registered here, before
-  // the first load, once the application provides them.
+  // The application's scheme handler factories, before the first load.
+#ifdef ZENNO_SHELL_HAS_SCHEME
+  RegisterCustomSchemeHandlerFactories();
+#endif
 
   CefRefPtr<ShellClient> client = new ShellClient(options, url, trace);
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();

@@ -1,0 +1,209 @@
+"""zenno: pages and their scripts served from the plug-in directory, and
+navigations that leave the client: zenno-shell with the real helper, and a
+recording launcher as the desktop's default browser."""
+
+import http.server
+import os
+import pathlib
+import subprocess
+import threading
+import time
+
+import pytest
+
+SHELL = os.environ["ZENNO_SHELL"]
+HELPER = os.environ["ZENNO_HELPER"]
+
+
+class Desktop:
+    """A home whose desktop opens http, https and mailto URLs with a recorder
+    that appends each URL it is given to a file."""
+
+    def __init__(self, root):
+        self.root = root
+        self.plugin = root / "data" / "Orvel" / "Plugin"
+        self.plugin.mkdir(parents=True)
+        self.launched_file = root / "launched.txt"
+        recorder = root / "record-url"
+        recorder.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.launched_file)
+        recorder.chmod(0o755)
+        applications = root / "data" / "applications"
+        applications.mkdir(parents=True)
+        (applications / "zenno-recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+            f"Exec={recorder} %u\n"
+            "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        (root / "config").mkdir()
+        (root / "config" / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{scheme}=zenno-recorder.desktop\n"
+                for scheme in ("http", "https", "mailto")))
+        # No system-wide applications: nothing but the recorder can be chosen.
+        (root / "system").mkdir()
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
+                            "XDG_CURRENT_DESKTOP", "ZENNO_RESOURCES_DIR",
+                            "DBUS_SESSION_BUS_ADDRESS")}
+        env.update(HOME=str(self.root), XDG_DATA_HOME=str(self.root / "data"),
+                   XDG_CONFIG_HOME=str(self.root / "config"),
+                   XDG_DATA_DIRS=str(self.root / "system"))
+        return env
+
+    def write(self, name, text):
+        path = self.plugin / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+
+    def run(self, url, timeout=1.5):
+        command = [SHELL, "--helper", HELPER, "--timeout", str(timeout), url]
+        return subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                              timeout=60)
+
+    def launched(self, expected_count, wait=10.0):
+        """The URLs the recorder received, once it has `expected_count` (the
+        launcher runs apart from the helper and may still be starting)."""
+        deadline = time.monotonic() + wait
+        while True:
+            lines = (self.launched_file.read_text().splitlines()
+                     if self.launched_file.exists() else [])
+            if len(lines) >= expected_count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.05)
+
+    def browser_log(self):
+        return (self.plugin / "zenno-browser.log").read_text()
+
+
+@pytest.fixture
+def desktop(tmp_path):
+    return Desktop(tmp_path)
+
+
+def ran_until_timeout(result):
+    # 3: the page ran until the shell's timeout; anything else is a failure.
+    assert result.returncode == 3, (result.returncode, result.stdout, result.stderr)
+    return result
+
+
+def test_page_and_its_scripts_come_from_the_plugin_directory(desktop):
+    desktop.write("app/page.html", """<!DOCTYPE html>
+<script>console.log("inline " + location.href);</script>
+<script src="lib/first.js"></script>
+<script src="zenno:///file/app/my%20lib.js"></script>
+<script src="zenno:///file/app/%2e%2e/secret.js"></script>
+<script src="zenno:///file/app/missing.js"></script>
+<script>console.log("last");</script>
+""")
+    desktop.write("app/lib/first.js", 'console.log("first");')
+    desktop.write("app/my lib.js", 'console.log("encoded name");')
+    desktop.write("secret.js", 'console.log("outside the page folder");')
+    result = ran_until_timeout(desktop.run("zenno:///file/app/page.html"))
+    assert result.stdout.splitlines() == [
+        "inline zenno:///file/app/page.html", "first", "encoded name", "last"]
+    # Refused requests fail their loads and run nothing.
+    assert "Failed to load script: zenno:///file/app/%2e%2e/secret.js" in result.stderr
+    assert "Failed to load script: zenno:///file/app/missing.js" in result.stderr
+
+
+def test_mime_type_of_the_url_reaches_the_page(desktop):
+    # The same file, once named as JavaScript and once with no MIME type (so
+    # it is read as a document, whose text runs nothing).
+    desktop.write("frames.html", """
+<iframe src="zenno:text/javascript,///file/code.txt"></iframe>
+<iframe src="zenno:///file/code.txt"></iframe>
+""")
+    desktop.write("code.txt", 'console.log("ran as script " + location.href);')
+    result = ran_until_timeout(desktop.run("zenno:///file/frames.html"))
+    assert result.stdout.splitlines() == [
+        "ran as script zenno:text/javascript,///file/code.txt"]
+    result = ran_until_timeout(desktop.run("ZENNO:application/javascript,file/code.txt"))
+    assert result.stdout.splitlines() == [
+        "ran as script ZENNO:application/javascript,file/code.txt"]
+
+
+@pytest.mark.parametrize("url", [
+    "zenno:///file/../Plugin/index.html",
+    "zenno:///file/%2e%2e/Plugin/index.html",
+    "zenno:///files/index.html",
+    "zenno:///file/index.html%00.png",
+    "zenno:///file/",
+])
+def test_refused_url_fails_the_load(desktop, url):
+    desktop.write("index.html", '<script>console.log("served");</script>')
+    result = desktop.run(url)
+    assert result.returncode == 2, (result.stdout, result.stderr)
+    assert result.stdout == ""
+    assert f"cannot load {url}" in result.stderr
+
+
+def test_external_link_opens_outside_and_the_page_stays(desktop):
+    desktop.write("nav.html", """<script>
+console.log("start " + location.href);
+location.href = "https://www.example.org/path?q=1";
+setTimeout(function () {
+  // Marked external, but no web or mail URL: refused, not launched.
+  location.href = "file:///etc/hostname?zennoexternal=true";
+}, 100);
+setTimeout(function () { location.href = "mailto:someone@example.org?zennoexternal=true"; }, 200);
+setTimeout(function () { console.log("still " + location.href); }, 700);
+</script>""")
+    result = ran_until_timeout(desktop.run("zenno:///file/nav.html"))
+    # One document the whole time: neither a new load nor a failed one.
+    assert result.stdout.splitlines() == [
+        "start zenno:///file/nav.html", "still zenno:///file/nav.html"]
+    assert desktop.launched(2) == [
+        "https://www.example.org/path?q=1", "mailto:someone@example.org?zennoexternal=true"]
+    assert ("open_in_browser (" in desktop.browser_log()
+            and "Unable to open URL in external browser: file:///etc/hostname?zennoexternal=true,"
+                " error -1" in desktop.browser_log())
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    """A start page that follows a link which redirects out of the client."""
+    requests = []
+
+    def do_GET(self):
+        Site.requests.append(self.path)
+        if self.path == "/start.html":
+            body = b"""<script>
+console.log("at " + location.href);
+location.href = "/go";
+setTimeout(function () { console.log("still " + location.href); }, 700);
+</script>"""
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path == "/go":
+            self.send_response(302)
+            self.send_header("Location", "https://www.example.org/redirected")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self.send_error(404)
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture
+def site():
+    Site.requests = []
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield f"http://127.0.0.1:{server.server_address[1]}"
+    server.shutdown()
+    server.server_close()
+
+
+def test_redirect_out_of_the_client_is_cancelled_at_the_redirect(desktop, site):
+    # The local site is the start page, so its own links stay inside.
+    (desktop.root / "zenno.url").write_text(f"\n  {site}/\r\n")
+    result = ran_until_timeout(desktop.run(f"{site}/start.html"))
+    assert result.stdout.splitlines() == [f"at {site}/start.html", f"still {site}/start.html"]
+    assert desktop.launched(1) == ["https://www.example.org/redirected"]
+    assert Site.requests == ["/start.html", "/go"]
