@@ -7,13 +7,16 @@ set(ZENNO_INTERNAL_LINK_MARKER
 set(ZENNO_MAP_HOST "maps.google.com" CACHE STRING
     "Host of the map service whose images stay inside the client")
 if(NOT ZENNO_INTERNAL_LINK_MARKER MATCHES "^[0-9a-f]+=[0-9a-f]+$")
-  message(FATAL_ERROR "ZENNO_INTERNAL_LINK_MARKER must be two lower-case hexadecimal strings joined by '='")
+  message(FATAL_ERROR
+    "ZENNO_INTERNAL_LINK_MARKER must be two lower-case hexadecimal strings joined by '='")
 endif()
 string(LENGTH "${ZENNO_INTERNAL_LINK_MARKER}" _marker_length)
 if(NOT _marker_length EQUAL 65)
   message(FATAL_ERROR "ZENNO_INTERNAL_LINK_MARKER must be 32 + 1 + 32 characters")
 endif()
+set(_link_settings
+  "ZENNO_INTERNAL_LINK_MARKER=\"${ZENNO_INTERNAL_LINK_MARKER}\""
+  "ZENNO_MAP_HOST=\"${ZENNO_MAP_HOST}\"")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/link_settings.cc PROPERTIES
-  COMPILE_DEFINITIONS
-  "ZENNO_INTERNAL_LINK_MARKER=\"${ZENNO_INTERNAL_LINK_MARKER}\";ZENNO_MAP_HOST=\"${ZENNO_MAP_HOST}\"")
+  COMPILE_DEFINITIONS "${_link_settings}")
 target_link_libraries(zenno_helper_lib PUBLIC zenno_scheme)

@@ -84,7 +84,8 @@ void ZennoSchemeHandler::GetResponseHeaders(CefRefPtr<CefResponse> response,
 bool ZennoSchemeHandler::ReadResponse(void* data_out, int bytes_to_read, int& bytes_read,
                                       CefRefPtr<CefCallback>) {
   ZENNO_SCHEME_CHECK(m_fp != NULL);
-  size_t count = bytes_to_read > 0 ? fread(data_out, 1, static_cast<size_t>(bytes_to_read), m_fp) : 0;
+  if (bytes_to_read <= 0) return false;
+  size_t count = fread(data_out, 1, static_cast<size_t>(bytes_to_read), m_fp);
   if (count == 0) return false;
   bytes_read = static_cast<int>(count);
   return true;
