@@ -63,7 +63,11 @@ CoreInstaller::CoreInstaller(const std::string& baseURL, const std::string& vers
     : baseURL_(baseURL) {
   log_.configure(kInstallLogMaximumSize, kInstallLogBackups);
   std::string plugin = orvellib::orvel_paths::getPluginDirectory();
-  if (!plugin.empty()) log_.open(joinPath(plugin, kInstallLogName));
+  if (!plugin.empty()) {
+    log_.open(joinPath(plugin, kInstallLogName));
+    // Known from the start, so that a step can also be run on its own.
+    packagePath_ = joinPath(plugin, kPackageName);
+  }
   if (!requestedVersion_.parse(version)) {
     ORVELLIB_LOG(log_)("Bad version number: %s", version.c_str());
     requestedVersion_.parse("0");
