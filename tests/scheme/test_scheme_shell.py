@@ -160,6 +160,21 @@ setTimeout(function () { console.log("still " + location.href); }, 700);
                 " error -1" in desktop.browser_log())
 
 
+def test_without_a_default_browser_the_failure_is_logged_and_the_page_stays(desktop):
+    (desktop.root / "config" / "mimeapps.list").unlink()
+    (desktop.root / "data" / "applications" / "zenno-recorder.desktop").unlink()
+    desktop.write("nav.html", """<script>
+location.href = "https://www.example.org/nowhere";
+setTimeout(function () { console.log("still " + location.href); }, 500);
+</script>""")
+    result = ran_until_timeout(desktop.run("zenno:///file/nav.html"))
+    assert result.stdout.splitlines() == ["still zenno:///file/nav.html"]
+    # GIO's code for "no application for this scheme": G_IO_ERROR_NOT_SUPPORTED.
+    assert ("Unable to open URL in external browser: https://www.example.org/nowhere, error 15"
+            in desktop.browser_log())
+    assert desktop.launched(1, wait=0.5) == []
+
+
 class Site(http.server.BaseHTTPRequestHandler):
     """A start page that follows a link which redirects out of the client."""
     requests = []
