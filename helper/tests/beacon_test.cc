@@ -7,6 +7,7 @@
 
 #include "app/appfuncs.h"
 #include "app/beacon.h"
+#include "app/percent_encode.h"
 #include "helper_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"
@@ -34,6 +35,13 @@ TEST(BeaconURL, EncodesEveryValue) {
     EXPECT_EQ(std::string("https://trk.example/e") + c.query,
               buildBeaconURL("https://trk.example/e", c.key, c.event, c.user, 1700000000));
   }
+}
+
+TEST(PercentEncode, KeepsUnreservedAndAskedForCharacters) {
+  EXPECT_EQ("a%2Fb%20c~%00", percentEncode(std::string("a/b c~\0", 7)));
+  EXPECT_EQ("/home/ann/My%20Mail/%C3%A9.eml", percentEncode("/home/ann/My Mail/\xC3\xA9.eml", "/"));
+  // A zero byte is never kept, whatever the set holds.
+  EXPECT_EQ("%00", percentEncode(std::string(1, '\0'), "/"));
 }
 
 class BeaconRequest : public ::testing::Test {

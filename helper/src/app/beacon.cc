@@ -1,6 +1,7 @@
 #include "app/beacon.h"
 
 #include "app/appfuncs.h"
+#include "app/percent_encode.h"
 #include "cef_request.h"
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
@@ -12,27 +13,6 @@ namespace {
 std::string app_username;
 std::string app_shutdownEvent;
 std::string app_key;
-
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-std::string percentEncode(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (unreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
