@@ -155,3 +155,9 @@ void printPendingError() {
 
 }  // namespace embed
 }  // namespace zenno
+
+#if defined(__SANITIZE_ADDRESS__)
+// The interpreter is kept for the life of the process and never finalised, so
+// what it holds at exit is not a leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpython3.11.so\n"; }
+#endif
