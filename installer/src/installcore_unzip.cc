@@ -161,6 +161,8 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
   bool ok = true;
   for (;;) {
     if (!reader->OpenFile(CefString())) {
+      ORVELLIB_LOG(log_)("Unable to open zip entry %s of %s",
+                         reader->GetFileName().ToString().c_str(), packagePath_.c_str());
       ok = false;
       break;
     }

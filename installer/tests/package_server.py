@@ -5,7 +5,8 @@
 Serves the files below ROOT and prints its port on the first line of
 standard output. A path that begins with "/drop/" serves the same file as
 without that prefix, but announces its whole length and closes the
-connection after half of the body.
+connection after half of the body; one that begins with "/auth/" answers
+401 with a Basic challenge.
 """
 
 import functools
@@ -16,11 +17,18 @@ import sys
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     DROP = "/drop/"
+    AUTH = "/auth/"
 
     def log_message(self, *args):
         pass
 
     def do_GET(self):
+        if self.path.startswith(self.AUTH):
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="packages"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return None
         if not self.path.startswith(self.DROP):
             return super().do_GET()
         path = self.translate_path("/" + self.path[len(self.DROP):])

@@ -86,12 +86,16 @@ def test_empty_plugin_directory_downloads_in_the_first_slice(home, publish):
     ("missing", ["Got response status code: 404", "Download complete, success = false"]),
     ("drop", ["Request status: UR_FAILED", "Download failed, error code: ",
               "Download complete, success = false"]),
+    # No credentials are given: the request fails as access denied.
+    ("auth", ["Request status: UR_FAILED", "Download failed, error code: -10",
+              "Download complete, success = false"]),
 ])
 def test_failed_download_ends_the_install_and_removes_the_package_file(home, server, publish,
                                                                        path, expected):
     base = publish(CORE)
     url = {"missing": base + "/nothing-here",
-           "drop": base.replace(server[1], server[1] + "/drop")}[path]
+           "drop": base.replace(server[1], server[1] + "/drop"),
+           "auth": base.replace(server[1], server[1] + "/auth")}[path]
     assert home.install(url, "")["result"] is False
     messages = home.log_messages()
     for text in expected:
@@ -99,6 +103,33 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
     assert not (home.plugin / "corepkg-osx.zip").exists()
     assert not (home.plugin / "core.ini").exists()
+
+
+@pytest.mark.parametrize("setup, expected", [
+    # The package file cannot be made: a directory is in its place, which
+    # the end of the install cannot delete either.
+    ("package is a directory", [
+        "Failed to open destination file for Core download: {package}, error 21.",
+        "Unable to create destination file: {package}",
+        "Unable to delete downloaded install file: {package}"]),
+    ("disk full", ["Error writing file to disk, errno 28.", "Download complete, success = false"]),
+    ("core.ini is a directory", ["Unable to open file {ini}, error 21."]),
+])
+def test_local_file_failures_end_the_install(home, publish, setup, expected):
+    package = home.plugin / "corepkg-osx.zip"
+    ini = home.plugin / "core.ini"
+    if setup == "package is a directory":
+        package.mkdir()
+    elif setup == "disk full":
+        package.symlink_to("/dev/full")
+    else:
+        ini.mkdir()
+    entries = dict(CORE, **{"Python/big.bin": os.urandom(200000)})
+    assert home.install(publish(entries), "")["result"] is False
+    messages = home.log_messages()
+    for text in expected:
+        assert text.format(package=package, ini=ini) in messages, (text, messages)
+    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
 
 
 @pytest.mark.parametrize("requested, installed, failure", [
