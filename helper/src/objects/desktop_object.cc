@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/percent_encode.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
@@ -20,24 +21,9 @@ DesktopObject* s_callbackObj = nullptr;
 const char kDialogPending[] =
     "Attempt to call Desktop.openDialog while a previous open or save callback is pending.";
 
-// A file: URI for an absolute path: every byte but the unreserved characters
-// and "/" percent-encoded, so spaces, "#", "?" and non-ASCII names survive.
-std::string fileURI(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (keep) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 0xF];
-    }
-  }
-  return uri;
-}
+// A file: URI for an absolute path, so spaces, "#", "?" and non-ASCII names
+// survive.
+std::string fileURI(const std::string& path) { return "file://" + percentEncode(path, "/"); }
 
 // Arguments that are missing or of another type read as false or "".
 CefRefPtr<CefV8Value> openAnswer(CefRefPtr<CefListValue> args) {
