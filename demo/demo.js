@@ -56,11 +56,11 @@
       Report.title("Newest messages (listed in " + Report.ms(t) + ")");
       Report.table([
         { key: "id", title: "#", width: 4 },
-        { key: "date", title: "date", width: 16 },
+        { key: "date", title: "date", width: 17 },
         { key: "from", title: "from", width: 22 },
         { key: "subject", title: "subject", width: 26 },
       ], rows.map(function (r) {
-        return { id: r.id, date: r.date.slice(5, 21), subject: r.subject,
+        return { id: r.id, date: r.date.slice(5, 22), subject: r.subject,
                  from: r.from_name || r.from_addr };
       }));
       var attachments = rows.reduce(function (n, r) { return n + r.attachments.length; }, 0);

@@ -1,0 +1,27 @@
+"""Runs the demo as scripts/run does and checks its report."""
+
+import os
+import re
+import subprocess
+import sys
+
+source = os.environ["ZENNO_SOURCE_DIR"]
+build = os.environ["ZENNO_BUILD_DIR"]
+result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build],
+                        capture_output=True, text=True, timeout=170)
+out = result.stdout
+failures = []
+if result.returncode != 0:
+    failures.append("exit status %d" % result.returncode)
+for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"messages\s+300\b",
+                r"messages in the store\s+300\b", r"replies\s+300\b", r"pings\s+2000\b",
+                r"\n  300  .+", r"Done\n-+\n  total time"]:
+    if not re.search(pattern, out):
+        failures.append("missing from the report: %s" % pattern)
+if result.stderr.strip():
+    failures.append("standard error: %s" % result.stderr.strip()[:2000])
+if failures:
+    print(out)
+    print("\n".join(failures), file=sys.stderr)
+    sys.exit(1)
+print("1 passed, 0 failed")
