@@ -39,8 +39,8 @@ class ZennoCefFunctionsObject : public JSObjectImpl<ZennoCefFunctionsObject> {
   void shutdown(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
   void setAsDefaultEmailClient(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
 
-  // The listener registry (listeners.cc). Each function is kept with the
-  // context it was registered in and is called inside it.
+  // The listener registry. Each function is kept with the context it was
+  // registered in and is called inside it.
   void addSendEmailListener(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
   void setNetworkTestSender(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
   void addShowMessageListener(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
@@ -68,9 +68,8 @@ class ZennoCefFunctionsObject : public JSObjectImpl<ZennoCefFunctionsObject> {
   // ready and there are links and listeners.
   static bool notifySendEmailListeners();
 
-  // The page log (zenno_cef_functions_page_log.cc): appends `text` and a line feed (after
-  // "[<getTimeStamp()>] " when `withTimestamp`) to the file at `path` opened
-  // with the fopen `mode`. A file that has reached 10,000,000 bytes is first
+  // The page log: appends `text` and a line feed (after "[<getTimeStamp()>] "
+  // when `withTimestamp`) to the file at `path` opened with the fopen `mode`. A file that has reached 10,000,000 bytes is first
   // rolled over to path.1 .. path.3 (the oldest dropped). Whether the line
   // was written; the reasons of a failure go to the process log.
   static bool writePageLog(const std::string& text, const std::string& path,
