@@ -15,6 +15,7 @@ namespace {
 
 // How often the UI thread lets GTK handle its events while a dialog is open.
 const int kPumpIntervalMs = 15;
+const int kPumpBatch = 64;
 
 int openDialogs = 0;
 
@@ -33,8 +34,10 @@ bool gtkReady() {
 // The shell's loop is not GLib's: GTK gets its turn from a task that re-posts
 // itself for as long as a dialog is open.
 void pump() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
+  // Bounded: a busy GTK (animations, idle handlers) must not starve the
+  // shell's own tasks, such as its timeout.
+  for (int i = 0; i < kPumpBatch && g_main_context_pending(nullptr); ++i)
+    g_main_context_iteration(nullptr, FALSE);
   if (openDialogs > 0) CefPostDelayedTask(TID_UI, NewCefRunnableFunction(&pump), kPumpIntervalMs);
 }
 

@@ -1,0 +1,96 @@
+"""Dialog requests that the command line does not answer: zenno-shell shows a
+GTK file chooser on its display (a private Xvfb here), and the choice or the
+cancel goes back to the page."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import time
+
+import pytest
+
+HERE = pathlib.Path(__file__).resolve().parent
+SHELL = os.environ["ZENNO_SHELL"]
+HELPER = os.environ["ZENNO_HELPER"]
+
+pytestmark = pytest.mark.skipif(not (shutil.which("Xvfb") and shutil.which("xdotool")),
+                                reason="needs Xvfb and xdotool")
+
+
+@pytest.fixture
+def display():
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        number = pipe.readline().strip()
+    assert number, "Xvfb did not start"
+    yield ":" + number
+    server.terminate()
+    server.wait(timeout=10)
+
+
+def xdotool(display, *args):
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def answer(display, title, *keys, text=None):
+    """Waits for the dialog titled `title`, then types into it."""
+    window = xdotool(display, "search", "--sync", "--onlyvisible", "--name", title)
+    window = window.splitlines()[0]
+    time.sleep(0.4)  # let GTK finish mapping its widgets
+    xdotool(display, "windowfocus", "--sync", window)
+    if text is not None:
+        xdotool(display, "key", "ctrl+l" if title != "^Save$" else "ctrl+a")
+        xdotool(display, "type", "--delay", "10", text)
+        time.sleep(0.3)
+    for key in keys:
+        xdotool(display, "key", key)
+
+
+def start_shell(tmp_path, display, page):
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY",)}
+    env.update(DISPLAY=display, HOME=str(tmp_path), XDG_DATA_HOME=str(tmp_path / "data"),
+               XDG_CONFIG_HOME=str(tmp_path / "config"))
+    return subprocess.Popen([SHELL, "--helper", HELPER, "--timeout", "30",
+                             "--trace", str(tmp_path / "trace.jsonl"), str(HERE / "pages" / page)],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def test_open_and_save_through_the_file_chooser(tmp_path, display):
+    picked = tmp_path / "picked file.txt"
+    picked.write_text("x")
+    target = tmp_path / "saved.eml"
+    shell = start_shell(tmp_path, display, "dialogs.html")
+    try:
+        answer(display, "Attach a file", "Return", text=str(picked))
+        answer(display, "^Save$", "Return", text=str(target))
+        out, err = shell.communicate(timeout=30)
+    finally:
+        shell.kill()
+    assert shell.returncode == 0, (out, err)
+    assert out.splitlines() == ['opened ' + json.dumps([str(picked)]),
+                                'saved ' + json.dumps(str(target))]
+    sent = [json.loads(line) for line in (tmp_path / "trace.jsonl").read_text().splitlines()]
+    assert [(m["name"], m["args"]) for m in sent] == [
+        ("Zenno.Dialog.Open.Request", ["Attach a file"]),
+        ("Zenno.Dialog.Save.Request", [True, "note.eml", ""]),
+        ("Zenno.Shutdown.Request", []),
+    ]
+
+
+def test_cancelled_dialogs_answer_null(tmp_path, display):
+    shell = start_shell(tmp_path, display, "dialogs.html")
+    try:
+        answer(display, "Attach a file", "Escape")
+        answer(display, "^Save$", "Escape")
+        out, err = shell.communicate(timeout=30)
+    finally:
+        shell.kill()
+    assert shell.returncode == 0, (out, err)
+    assert out.splitlines() == ["opened null", "saved null"]
