@@ -161,7 +161,7 @@ def test_package_without_version_file_is_refused(home, publish):
 
 def test_many_small_entries_unpack_over_several_slices_with_one_core_ini_write(home, publish):
     entries = dict(CORE)
-    for i in range(400):
+    for i in range(1000):
         entries["Python/lib/pkg%d/mod%d.py" % (i % 7, i)] = b"x = %d\n" % i
     outcome = home.install(publish(entries), "2", slice_ms=0)
     assert outcome["result"] is True
