@@ -225,17 +225,19 @@ TEST_F(V8FunctionTest, TasksFromOtherThreadsCallIntoThePageInPostingOrder) {
     EXPECT_EQ(expected, Eval("got[" + std::to_string(t) + "].join()")) << t;
 }
 
+// The delays are far apart so that a loaded machine, which may hold the
+// interval back by some milliseconds, does not change the order.
 TEST_F(V8FunctionTest, TimersRunOnTheRendererLoopInOrder) {
   EXPECT_TRUE(renderer_.Run(frame_,
                             "var log = [];"
-                            "setTimeout(function (a, b) { log.push('late' + a + b); }, 30, 1, 2);"
+                            "setTimeout(function (a, b) { log.push('late' + a + b); }, 150, 1, 2);"
                             "setTimeout(function () { log.push('soon'); }, 0);"
                             "var gone = setTimeout(function () { log.push('cleared'); }, 5);"
                             "clearTimeout(gone);"
-                            "setTimeout(\"log.push('code')\", 10);"
+                            "setTimeout(\"log.push('code')\", 100);"
                             "var n = 0, iv = setInterval(function () {"
                             "  log.push('tick' + (++n)); if (n == 3) clearInterval(iv); }, 1);"
-                            "setTimeout(function () { throw new Error('in timer'); }, 40);"));
+                            "setTimeout(function () { throw new Error('in timer'); }, 200);"));
   EXPECT_EQ("", Eval("log.join()"));
   EXPECT_TRUE(renderer_.RunUntilEmpty(3000));
   EXPECT_EQ("soon,tick1,tick2,tick3,code,late12", Eval("log.join()"));
