@@ -14,13 +14,23 @@ _CORE_DIR = os.path.dirname(os.path.dirname(_HERE))
 # The interpreter runs isolated (no site, no environment): the Core's native
 # modules sit in Code/modules of the Core directory, and gevent and apsw come
 # from Debian's shared package directory, which the site module would normally add.
-_EXTRA_PATHS = [
-    os.path.join(_CORE_DIR, "Code", "modules"),
-    "/usr/lib/python3/dist-packages",
-]
+_DIST_PACKAGES = "/usr/lib/python3/dist-packages"
+_EXTRA_PATHS = [os.path.join(_CORE_DIR, "Code", "modules"), _DIST_PACKAGES]
 for _path in _EXTRA_PATHS:
     if os.path.isdir(_path) and _path not in sys.path:
         sys.path.append(_path)
+
+# Debian's zope/__init__.py declares a namespace package through
+# pkg_resources, which costs about 0.3 s at every Core start (the interpreter
+# writes no bytecode, so pkg_resources is compiled from source each time).
+# A plain package object with the same search path gives gevent the same
+# zope.interface and zope.event.
+if "zope" not in sys.modules and os.path.isdir(os.path.join(_DIST_PACKAGES, "zope")):
+    import types
+
+    _zope = types.ModuleType("zope")
+    _zope.__path__ = [os.path.join(_DIST_PACKAGES, "zope")]
+    sys.modules["zope"] = _zope
 
 
 def launch_main(script_path, plugin_dir, first_text, second_text, base_url, debug_flag,
