@@ -2,34 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <vector>
-
-#include <boost/regex.hpp>
-
 #include "cef_task.h"
 #include "orvellib/orvel_paths.h"
-#include "orvellib/textutil.h"
 #include "scheme/scheme_check.h"
+#include "scheme/served_path.h"
 #include "scheme/url_decode.h"
 #include "scheme/zenno_url.h"
-
-namespace {
-
-// Checked after decoding, so that %2e%2e and %2F cannot smuggle a parent
-// directory past it. A zero byte would cut the name short in the file system
-// and open a different file than the one the URL names.
-bool isServablePath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;
-  static const boost::regex slashes("/+");
-  std::vector<std::string> pieces;
-  orvellib::textutil::split(path, pieces, slashes);
-  for (const std::string& piece : pieces) {
-    if (piece == "..") return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 CefRefPtr<CefResourceHandler> ZennoSchemeHandlerFactory::Create(CefRefPtr<CefBrowser>,
                                                                 CefRefPtr<CefFrame>,
