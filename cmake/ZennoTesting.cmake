@@ -10,7 +10,47 @@ set(ZENNO_TEST_ENV
   "PYTHONPATH=${ZENNO_PYTHON_DIR}"
   "PYTHONDONTWRITEBYTECODE=1")
 
-# zenno_add_gtest(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>]
+# Sanitizer builds: the options and suppressions every test runs with live in
+# cmake/sanitizers/. Reports end the test with a failure; what the suppressions
+# leave out is the system libraries' own behaviour, never this project's code.
+set(ZENNO_SANITIZER_DIR ${CMAKE_SOURCE_DIR}/cmake/sanitizers)
+set(ZENNO_PYTEST_ENV)
+if(ZENNO_SANITIZE STREQUAL "address")
+  list(APPEND ZENNO_TEST_ENV
+    "LSAN_OPTIONS=suppressions=${ZENNO_SANITIZER_DIR}/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(_zenno_runtime libasan.so)
+elseif(ZENNO_SANITIZE STREQUAL "thread")
+  list(APPEND ZENNO_TEST_ENV
+    "TSAN_OPTIONS=suppressions=${ZENNO_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1")
+  set(_zenno_runtime libtsan.so)
+endif()
+if(ZENNO_SANITIZE)
+  # Debian's interpreter is not instrumented: an instrumented extension module
+  # loads only when the sanitizer's runtime is already in the process. The
+  # interpreter keeps memory until exit by design, so its leaks are not ours.
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=${_zenno_runtime}
+                  OUTPUT_VARIABLE _zenno_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND ZENNO_PYTEST_ENV "LD_PRELOAD=${_zenno_runtime_path}")
+  if(ZENNO_SANITIZE STREQUAL "address")
+    list(APPEND ZENNO_PYTEST_ENV "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endif()
+
+# zenno_set_labels(<target> <label>...): every label for the cases that
+# gtest_discover_tests found for <target>. Its PROPERTIES would split a list of
+# labels into separate arguments, so the labels are set by a script CTest runs
+# after the discovered cases are defined.
+function(zenno_set_labels target)
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${_file}
+    "if(DEFINED ${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ARGN}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+endfunction()
+
+# zenno_add_gtest(<name> SOURCES <src>... [LIBS <lib>...] [LABELS <label>...]
 #                 [ENV <VAR=value>...] [TIMEOUT <seconds>])
 # A GoogleTest executable in build/tests/bin whose cases CTest discovers.
 function(zenno_add_gtest name)
@@ -33,6 +73,10 @@ function(zenno_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${_label})
+  list(LENGTH ARG_LABELS _count)
+  if(_count GREATER 1)
+    zenno_set_labels(${name} ${ARG_LABELS})
+  endif()
 endfunction()
 
 # zenno_add_pytest(<name> PATHS <dir-or-file>... [LABELS ...] [ENV ...] [DEPENDS <target>...]
@@ -47,7 +91,8 @@ function(zenno_add_pytest name)
     COMMAND ${ZENNO_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider ${ARG_PATHS}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${ZENNO_TEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT} LABELS "pytest;${ARG_LABELS}")
+    ENVIRONMENT "${ZENNO_TEST_ENV};${ZENNO_PYTEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT}
+    LABELS "pytest;${ARG_LABELS}")
 endfunction()
 
 # zenno_add_script_test(<name> COMMAND <cmd>... [LABELS ...] [ENV ...] [TIMEOUT <seconds>])
@@ -66,9 +111,16 @@ endfunction()
 # A Google Benchmark program in build/bench. Benchmarks are run by scripts/bench,
 # never as tests.
 find_package(benchmark QUIET)
+
+# bench_report.h: how every benchmark, Google Benchmark or plain program, hands
+# its figures to scripts/bench.
+add_library(zenno_bench_report INTERFACE)
+target_include_directories(zenno_bench_report INTERFACE ${CMAKE_SOURCE_DIR}/bench/common)
+
 function(zenno_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zenno_bench_report benchmark::benchmark
+                        Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZENNO_BENCH_DIR})
 endfunction()
