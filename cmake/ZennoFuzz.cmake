@@ -5,6 +5,12 @@
 find_program(ZENNO_CLANG NAMES clang-14 clang)
 option(ZENNO_FUZZ "Build the libFuzzer targets" ON)
 
+# Every target: name, program, seed corpus and environment (VAR=value, one a
+# field), one tab-separated line each, for scripts/fuzz. Written afresh by each
+# configure.
+set(ZENNO_FUZZ_MANIFEST ${CMAKE_BINARY_DIR}/fuzz/targets.tsv)
+file(WRITE ${ZENNO_FUZZ_MANIFEST} "")
+
 # zenno_add_fuzzer(<name> SOURCES <src>... [INCLUDES <dir>...] [DEFINES <d>...]
 #                  [PYTHON] [LINK <flag>...] [CORPUS <dir>] [RUNS <n>] [ENV <VAR=v>...])
 # PYTHON embeds Debian's interpreter in the fuzz binary (for module parsers that
@@ -60,6 +66,8 @@ function(zenno_add_fuzzer name)
   # build tree so the seed corpus in the sources stays untouched.
   set(_work ${CMAKE_BINARY_DIR}/fuzz/corpus-${name})
   file(MAKE_DIRECTORY ${_work})
+  string(REPLACE ";" "\t" _env "${ZENNO_TEST_ENV};${ARG_ENV}")
+  file(APPEND ${ZENNO_FUZZ_MANIFEST} "${name}\t${_out}\t${_corpus}\t${_env}\n")
   add_test(NAME fuzz_smoke.${name}
     COMMAND ${_out} -runs=${ARG_RUNS} -seed=1 -max_len=4096 ${_work} ${_corpus})
   set_tests_properties(fuzz_smoke.${name} PROPERTIES
