@@ -5,25 +5,14 @@
 #include <functional>
 #include <utility>
 
+#include "cef_runnable.h"
 #include "cef_task.h"
 
 namespace cef_browser {
 
-class ClosureTask : public CefTask {
- public:
-  explicit ClosureTask(std::function<void()> fn) : fn_(std::move(fn)) {}
-  void Execute() override {
-    if (fn_) fn_();
-  }
-
- private:
-  std::function<void()> fn_;
-  IMPLEMENT_REFCOUNTING(ClosureTask);
-};
-
 // False when `tid` has no running thread (the closure is dropped).
 inline bool PostClosure(CefThreadId tid, std::function<void()> fn) {
-  return CefPostTask(tid, new ClosureTask(std::move(fn)));
+  return CefPostTask(tid, NewCefRunnableFunction(std::move(fn)));
 }
 
 }  // namespace cef_browser

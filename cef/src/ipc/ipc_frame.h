@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace cef_ipc {
 
 // The largest payload either side accepts. Documents travel in pieces of at most
@@ -98,7 +100,7 @@ bool MatchesSchema(const Frame& frame);
 bool EncodeFrame(const Frame& frame, std::string* out);
 
 // Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
-bool IsValidUTF8(const char* data, size_t size);
+using cefimpl::IsValidUTF8;
 
 }  // namespace cef_ipc
 
