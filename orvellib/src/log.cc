@@ -147,8 +147,9 @@ void Log::rotate_if_needed(int lineLength) {
 
 void Log::countWritten(int fd, ssize_t written) {
   // A first write learns the size the file had; later ones add up, with a
-  // periodic look at the real offset.
-  if (maximumSize_.load(std::memory_order_relaxed) <= 0 || path_.empty()) return;
+  // periodic look at the real offset. Counted without a limit too, since a
+  // limit configured later must see the lines already written.
+  if (path_.empty()) return;
   if (offset_ == 0 || ++writesSinceSync_ >= kOffsetSyncInterval) {
     offset_ = currentOffset(fd);
     writesSinceSync_ = 0;

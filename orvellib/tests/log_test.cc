@@ -192,6 +192,21 @@ TEST_F(LogTest, FirstLineAfterOpenNeverRotates) {
   EXPECT_EQ(textOf(content[0]), "second");
 }
 
+// The size is the file's offset whenever the limit is looked at, so a limit
+// configured while the log is open counts the lines written before it.
+TEST_F(LogTest, LimitConfiguredAfterLinesCountsThem) {
+  log_.configure(0, 2);
+  ASSERT_TRUE(log_.open(path_));
+  ASSERT_TRUE(log_.writeln(textForLineOf(60, 'a')));
+  ASSERT_TRUE(log_.writeln(textForLineOf(60, 'b')));
+  log_.configure(100, 2);
+  ASSERT_TRUE(log_.writeln(textForLineOf(60, 'c')));  // 120 + 60 > 100
+  auto content = lines(path_);
+  ASSERT_EQ(content.size(), 1u);
+  EXPECT_EQ(textOf(content[0]), textForLineOf(60, 'c'));
+  EXPECT_EQ(lines(path_ + ".1").size(), 2u);
+}
+
 TEST_F(LogTest, NegativeBackupsTruncateAtEveryOpen) {
   for (int backups : {-1, 0, 3}) {
     SCOPED_TRACE(backups);
