@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench_report.h"
 #include "render_test_kit.h"
 
 namespace {
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     std::printf("native handler call: %.0f ns; plain script function call: %.1f ns; ratio %.1f"
                 " (goal native <= 300 ns: %s)\n",
                 native_ns, script_ns, native_ns / script_ns, native_ns <= 300 ? "met" : "NOT met");
+    bench_report("cef_v8_bench", "native handler call", native_ns, "ns", "plain script function call",
+                 script_ns, "ns", native_ns / script_ns, "native <= 300 ns", native_ns <= 300);
   }
   if (r.count("BM_CreateString") && r.count("BM_ConvertOnly")) {
     const double ratio = r["BM_CreateString"] / r["BM_ConvertOnly"];
@@ -137,6 +140,9 @@ int main(int argc, char** argv) {
                 " ratio %.2f (goal >= 0.50: %s)\n",
                 r["BM_CreateString"] / 1e6, r["BM_ConvertOnly"] / 1e6, ratio,
                 ratio >= 0.5 ? "met" : "NOT met");
+    bench_report("cef_v8_bench", "UTF-8 to JavaScript string", r["BM_CreateString"] / 1e6, "MB/s",
+                 "UTF-8 to UTF-16 alone", r["BM_ConvertOnly"] / 1e6, "MB/s", ratio, "ratio >= 0.50",
+                 ratio >= 0.5);
   }
   return 0;
 }

@@ -22,11 +22,15 @@ import struct
 import sys
 import timeit
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import bench_report  # noqa: E402
+
 
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.environ.get("ZENNO_BUILD_DIR", "build"))
-    parser.add_argument("--repeat", type=int, default=7, help="timing rounds (best is kept)")
+    parser.add_argument("--repeat", type=int, default=2 if bench_report.quick() else 7,
+                        help="timing rounds (best is kept)")
     return parser.parse_args()
 
 
@@ -174,6 +178,8 @@ def main():
         below += ratio < goal
         print("%-40s %10.2fus  %-36s %10.2fus %7.2fx %5.1fx  %s" % (
             name, ours_time * 1e6, anchor_name, anchor_time * 1e6, ratio, goal, verdict))
+        bench_report.report("bench_codecs", name, ours_time * 1e6, "us", anchor_name,
+                            anchor_time * 1e6, "us", ratio, "ratio >= %.1fx" % goal, ratio >= goal)
     return 1 if below else 0
 
 

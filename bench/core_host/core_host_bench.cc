@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
+
 extern char** environ;
 
 namespace {
@@ -202,5 +204,15 @@ int main() {
               anchorRate);
   std::printf("  ratio: %.2fx the anchor; goal >= %.0f messages/s: %s\n", pageRate / anchorRate,
               kGoalPerSecond, pageRate >= kGoalPerSecond ? "met" : "NOT met");
+
+  char goal[64];
+  std::snprintf(goal, sizeof goal, "median <= %.0f us", kGoalMedianUs);
+  bench_report("core_host_bench", "ping round trip page -> Core -> page (median)", page.medianUs,
+               "us", "socket pair between two threads", anchor.medianUs, "us",
+               page.medianUs / anchor.medianUs, goal, page.medianUs <= kGoalMedianUs);
+  std::snprintf(goal, sizeof goal, "figure >= %.0f messages/s", kGoalPerSecond);
+  bench_report("core_host_bench", "one way page -> Core", pageRate, "messages/s",
+               "one-byte writes over a socket pair", anchorRate, "/s", pageRate / anchorRate, goal,
+               pageRate >= kGoalPerSecond);
   return 0;
 }

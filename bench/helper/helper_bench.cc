@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "jsbridge/js_object_impl.h"
 #include "objects/zenno_object.h"
 #include "render_test_kit.h"
@@ -89,5 +90,7 @@ int main() {
   std::printf("_zenno.checkVersion through JSObjectImpl: %.0f ns; bare handler: %.0f ns;"
               " ratio %.2f (goal <= 1.30: %s)\n",
               framework_ns, bare_ns, ratio, ratio <= 1.3 ? "met" : "NOT met");
+  bench_report("helper_bench", "_zenno.checkVersion through JSObjectImpl", framework_ns, "ns",
+               "bare handler", bare_ns, "ns", ratio, "ratio <= 1.30", ratio <= 1.3);
   return 0;
 }

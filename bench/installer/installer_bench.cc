@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "cef_browser_host.h"
 #include "cef_request.h"
 #include "cef_runnable.h"
@@ -154,6 +155,8 @@ void report(const char* what, const char* anchor, double bytes, double engine, d
   double mbEngine = bytes / engine / 1e6, mbTool = bytes / tool / 1e6;
   std::printf("%s: engine %.1f MB/s, %s %.1f MB/s, ratio %.2f (goal >= 0.80)\n", what, mbEngine,
               anchor, mbTool, mbEngine / mbTool);
+  bench_report("installer_bench", what, mbEngine, "MB/s", anchor, mbTool, "MB/s", mbEngine / mbTool,
+               "ratio >= 0.80", mbEngine / mbTool >= 0.8);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench_report.h"
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"
 #include "orvellib/thread.h"
@@ -116,8 +117,14 @@ int main(int argc, char** argv) {
       std::printf("Log::writeln%s, %d thread%s: %.0f lines/s; raw write(2) loop: %.0f lines/s; ratio %.2f",
                   rotating ? " (2 MiB, 5 backups)" : "", threads, threads == 1 ? "" : "s", log->second,
                   raw->second, ratio);
-      if (threads == 1 && !rotating) std::printf(" (goal >= 0.80: %s)", ratio >= 0.8 ? "met" : "NOT met");
+      const bool goal = threads == 1 && !rotating;
+      if (goal) std::printf(" (goal >= 0.80: %s)", ratio >= 0.8 ? "met" : "NOT met");
       std::printf("\n");
+      const std::string figure = std::string("Log::writeln") + (rotating ? " rotating" : "") + ", " +
+                                 std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+      bench_report("orvellib_log_bench", figure.c_str(), log->second, "lines/s", "raw write(2) loop",
+                   raw->second, "lines/s", ratio, goal ? "ratio >= 0.80" : "-",
+                   goal ? ratio >= 0.8 : -1);
     }
   }
   return 0;

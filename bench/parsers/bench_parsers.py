@@ -18,6 +18,9 @@ import timeit
 from email.parser import BytesHeaderParser
 from email.policy import compat32
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "common"))
+import bench_report  # noqa: E402
+
 HEADER_BLOCK = (
     b"Return-Path: <ann.lee@example.org>\r\n"
     b"Received: from mail-out.example.org (mail-out.example.org [192.0.2.17])\r\n"
@@ -182,7 +185,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     default_build = os.environ.get("ZENNO_BUILD_DIR") or str(pathlib.Path(__file__).resolve().parents[2] / "build")
     parser.add_argument("--build", default=default_build)
-    parser.add_argument("--seconds", type=float, default=2.0, help="timing budget per function")
+    parser.add_argument("--seconds", type=float, default=0.3 if bench_report.quick() else 2.0,
+                        help="timing budget per function")
     args = parser.parse_args()
     sys.path.insert(0, str(pathlib.Path(args.build) / "python"))
     import fetchparse
@@ -221,6 +225,8 @@ def main():
         missed += ratio < goal
         print("%-44s %9.2f us | %-28s %9.2f us | ratio %6.1fx | goal >= %dx %s"
               % (name, ours, anchor_name, theirs, ratio, goal, verdict))
+        bench_report.report("bench_parsers", name, ours, "us", anchor_name, theirs, "us", ratio,
+                            "ratio >= %dx" % goal, ratio >= goal)
     return 1 if missed else 0
 
 

@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench_report.h"
 #include "placement.h"
 #include "queues/a_thread.h"
 #include "queues/json_msg.h"
@@ -179,6 +180,7 @@ static void report(const placement_t *where, long round_trips, long messages)
 {
     double seconds[KINDS][RUNS];
     double queue_rtt, pipe_rtt, queue_rate, pipe_rate;
+    char figure[128], goal[64];
 
     placement = where;
     placement_apply(where, 0);
@@ -203,12 +205,21 @@ static void report(const placement_t *where, long round_trips, long messages)
     printf("  %-28s %11.0f msg/s %11.0f msg/s %8.2f  figure >= %.0f msg/s: %s (%.2f of goal)\n",
            "one-way, two 32-byte texts", queue_rate, pipe_rate, queue_rate / pipe_rate,
            ONE_WAY_GOAL, queue_rate >= ONE_WAY_GOAL ? "met" : "missed", queue_rate / ONE_WAY_GOAL);
+
+    snprintf(figure, sizeof figure, "ping-pong round trip (%s)", where->name);
+    bench_report("queues_bench", figure, queue_rtt * 1e6, "us", "pipe", pipe_rtt * 1e6, "us",
+                 queue_rtt / pipe_rtt, "ratio <= 1.00", queue_rtt <= pipe_rtt);
+    snprintf(figure, sizeof figure, "one-way, two 32-byte texts (%s)", where->name);
+    snprintf(goal, sizeof goal, "figure >= %.0f msg/s", ONE_WAY_GOAL);
+    bench_report("queues_bench", figure, queue_rate, "msg/s", "pipe", pipe_rate, "msg/s",
+                 queue_rate / pipe_rate, goal, queue_rate >= ONE_WAY_GOAL);
 }
 
 int main(int argc, char **argv)
 {
-    long round_trips = argc > 1 ? atol(argv[1]) : 50000;
-    long messages = argc > 2 ? atol(argv[2]) : 1000000;
+    /* A quick run of scripts/bench takes a tenth of the counts. */
+    long round_trips = argc > 1 ? atol(argv[1]) : bench_quick() ? 5000 : 50000;
+    long messages = argc > 2 ? atol(argv[2]) : bench_quick() ? 100000 : 1000000;
     placement_t placements[3];
     int count;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "cef_browser_host.h"
 #include "cef_callback.h"
 #include "cef_request.h"
@@ -134,5 +135,8 @@ int main(int argc, char** argv) {
   std::printf("zenno: read of 256 MiB in 64 KiB buffers through ZennoSchemeHandler: %.0f MiB/s;"
               " plain fread loop: %.0f MiB/s; ratio %.2f (goal >= 0.80: %s)\n",
               figures.handler, figures.plain, ratio, ratio >= 0.8 ? "met" : "NOT met");
+  bench_report("scheme_bench", "zenno: read of 256 MiB through ZennoSchemeHandler", figures.handler,
+               "MiB/s", "plain fread loop", figures.plain, "MiB/s", ratio, "ratio >= 0.80",
+               ratio >= 0.8);
   return 0;
 }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
 #include "cef_browser_host.h"
 #include "common/named_threads.h"
 
@@ -214,6 +215,9 @@ int main(int argc, char** argv) {
     std::printf("zenno-shell start to first script: median %.1f ms; python3 start to first"
                 " statement: %.1f ms; ratio %.2f (goal median <= 50 ms: %s)\n",
                 shell_ms, python_ms, shell_ms / python_ms, shell_ms <= 50 ? "met" : "NOT met");
+    bench_report("shell_bench", "zenno-shell start to first script", shell_ms, "ms",
+                 "python3 start to first statement", python_ms, "ms", shell_ms / python_ms,
+                 "median <= 50 ms", shell_ms <= 50);
   }
   if (s.count("BM_MessageRoundTrip") && s.count("BM_SocketPingPong")) {
     double trip_us = s["BM_MessageRoundTrip"] * 1e6;
@@ -221,6 +225,9 @@ int main(int argc, char** argv) {
     std::printf("process message round trip: median %.1f us; bare socket ping-pong: %.1f us;"
                 " ratio %.1f (goal median <= 100 us: %s)\n",
                 trip_us, socket_us, trip_us / socket_us, trip_us <= 100 ? "met" : "NOT met");
+    bench_report("shell_bench", "process message round trip", trip_us, "us",
+                 "bare socket ping-pong", socket_us, "us", trip_us / socket_us, "median <= 100 us",
+                 trip_us <= 100);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_report.h"
 #include "support/log_archive.h"
 
 namespace fs = std::filesystem;
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
     printf("log archive of %.0f MB: ar_create_zip %.1f MB/s, anchor zip -r -q %.1f MB/s, "
            "ratio %.2f (goal >= %.2f)\n",
            static_cast<double>(fixture->bytes) / 1e6, ours, anchor, ours / anchor, kGoal);
+    char goal[32];
+    snprintf(goal, sizeof goal, "ratio >= %.2f", kGoal);
+    bench_report("support_log_archive_bench", "log archive (ar_create_zip)", ours, "MB/s",
+                 "zip -r -q", anchor, "MB/s", ours / anchor, goal, ours / anchor >= kGoal);
   }
   delete fixture;
   benchmark::Shutdown();
