@@ -13,6 +13,10 @@ import pytest
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = HERE / "pages"
 SESSION = HERE / "session.sh"
+# Sanitizer builds preload their runtime into the interpreter; the session's
+# own programs (D-Bus, the keyring, Xvfb, xdotool) must run without it. The
+# shell and the helper are linked with it already.
+os.environ.pop("LD_PRELOAD", None)
 SHELL = os.environ["ZENNO_SHELL"]
 HELPER = os.environ["ZENNO_HELPER"]
 DESKTOP_FILE = os.environ.get("ZENNO_DESKTOP_FILE", "zenno.desktop")

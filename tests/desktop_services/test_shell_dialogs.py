@@ -12,6 +12,10 @@ import time
 import pytest
 
 HERE = pathlib.Path(__file__).resolve().parent
+# Sanitizer builds preload their runtime into the interpreter; the session's
+# own programs (D-Bus, the keyring, Xvfb, xdotool) must run without it. The
+# shell and the helper are linked with it already.
+os.environ.pop("LD_PRELOAD", None)
 SHELL = os.environ["ZENNO_SHELL"]
 HELPER = os.environ["ZENNO_HELPER"]
 
