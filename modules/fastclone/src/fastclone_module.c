@@ -1,23 +1,22 @@
 /* The fastclone extension module: a deep copy restricted to the plain data the
- * Core passes around, without the memo and dispatch of copy.deepcopy. */
+ * Core passes around, without the memo and dispatch of copy.deepcopy.
+ *
+ * Immutable objects (None, bool, int, float, bytes, str and their subclasses)
+ * are shared with the original. Lists, tuples and dictionaries (and their
+ * subclasses) are copied into plain containers; dictionary keys are shared. An
+ * object with a _fields attribute is copied as that attribute's value.
+ * Anything else raises fastclone.Error.
+ *
+ * There is no memo: shared sub-objects are copied once per occurrence, and a
+ * structure that contains itself ends in RecursionError, raised by the
+ * interpreter's recursion guard (or by a fixed depth bound of MAX_DEPTH levels
+ * when the recursion limit is set higher), never in a crash. Errors raised
+ * while reading _fields, other than AttributeError, propagate unchanged, and a
+ * container that changes size while it is being copied raises RuntimeError. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-PyDoc_STRVAR(module_doc,
-"Very fast deepcopy function for a restricted set of types.\n"
-"\n"
-"Immutable objects (None, bool, int, float, bytes, str and their subclasses) are\n"
-"shared with the original. Lists, tuples and dictionaries (and their subclasses)\n"
-"are copied into plain containers; dictionary keys are shared. An object with a\n"
-"_fields attribute is copied as that attribute's value. Anything else raises\n"
-"fastclone.Error.\n"
-"\n"
-"There is no memo: shared sub-objects are copied once per occurrence, and a\n"
-"structure that contains itself ends in RecursionError, raised by the\n"
-"interpreter's recursion guard (or by a fixed depth bound of 10000 levels when\n"
-"the recursion limit is set higher), never in a crash. Errors raised while\n"
-"reading _fields, other than AttributeError, propagate unchanged, and a container\n"
-"that changes size while it is being copied raises RuntimeError.");
+PyDoc_STRVAR(module_doc, "Very fast deepcopy function for a restricted set of types.");
 
 /* Bounds the C stack whatever sys.setrecursionlimit allows; each level costs one
  * small frame of copy_object. */

@@ -46,9 +46,7 @@ class Tuple(tuple):
 
 
 def test_docs_and_error_class():
-    assert fastclone.__doc__.splitlines()[0] == (
-        "Very fast deepcopy function for a restricted set of types.")
-    assert "RecursionError" in fastclone.__doc__
+    assert fastclone.__doc__ == "Very fast deepcopy function for a restricted set of types."
     assert fastclone.deepcopy.__doc__ == (
         "deepcopy(object) -> \n"
         "Make a recursive copy of the provided object. Only objects of these\n"
