@@ -1,20 +1,19 @@
 /* The rowshim extension module: apsw result rows as dictionaries keyed by
- * lower-cased column name. */
+ * lower-cased column name.
+ *
+ * apsw_row keys each value by its column name from the cursor's description,
+ * in lower case (ASCII letters) and without anything up to and including the
+ * first ".". A str name gives a str key and a bytes name a bytes key; a
+ * description entry that does not start with a str or bytes name raises
+ * ValueError MSG_NAME_TYPE. A row shorter than the description raises
+ * ValueError MSG_SHORT_ROW; values past the end of the description are
+ * ignored. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include <string.h>
 
-PyDoc_STRVAR(module_doc,
-"Native accelerators for SQL database access.\n"
-"\n"
-"apsw_row keys each value by its column name from the cursor's description, in\n"
-"lower case (ASCII letters) and without anything up to and including the first\n"
-"\".\". A str name gives a str key and a bytes name a bytes key; a description\n"
-"entry that does not start with a str or bytes name raises ValueError \"column\n"
-"name must be type str or bytes\". A row shorter than the description raises\n"
-"ValueError \"row is shorter than column description\"; values past the end of\n"
-"the description are ignored.");
+PyDoc_STRVAR(module_doc, "Native accelerators for SQL database access.");
 
 #define MSG_ARGUMENTS "arguments must be type cursor and type tuple"
 #define MSG_NO_DESCRIPTION "failed to get column description from cursor object"

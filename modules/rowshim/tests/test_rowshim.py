@@ -15,8 +15,7 @@ class Cursor:
 
 
 def test_docs():
-    assert rowshim.__doc__.splitlines()[0] == "Native accelerators for SQL database access."
-    assert "shorter than column description" in rowshim.__doc__
+    assert rowshim.__doc__ == "Native accelerators for SQL database access."
     assert rowshim.apsw_row.__doc__ == (
         "apsw_row(object) -> row adaptor for apsw that mimics sqlite3.Row\n")
 
