@@ -3,11 +3,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Environment every test sees: where the build keeps its programs and modules.
+# Environment every test sees: where the build keeps its programs and modules,
+# and the tests' shared helpers (tests/support).
 set(ZENNO_TEST_ENV
   "ZENNO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "ZENNO_BUILD_DIR=${CMAKE_BINARY_DIR}"
-  "PYTHONPATH=${ZENNO_PYTHON_DIR}"
+  "PYTHONPATH=${ZENNO_PYTHON_DIR}:${CMAKE_SOURCE_DIR}/tests/support"
   "PYTHONDONTWRITEBYTECODE=1")
 
 # Sanitizer builds: the options and suppressions every test runs with live in

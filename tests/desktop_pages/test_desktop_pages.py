@@ -3,38 +3,26 @@ dialogs answered from the command line, files opened with a recording default
 application, and links that wait for the composer."""
 
 import json
-import os
 import pathlib
 import subprocess
 import time
 
+from zenno_shell import home_env, plugin_dir, shell_command
+
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
-SHELL = os.environ["ZENNO_SHELL"]
-HELPER = os.environ["ZENNO_HELPER"]
 
 
 def shell_env(home):
     # No display: a dialog the command line does not answer must not open a
     # window.
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR", "DISPLAY",
-                        "WAYLAND_DISPLAY")}
-    env["HOME"] = str(home)
-    env["XDG_DATA_HOME"] = str(home / "data")
-    env["XDG_CONFIG_HOME"] = str(home / "config")
-    return env
-
-
-def plugin_dir(home):
-    return home / "data" / "Orvel" / "Plugin"
+    return home_env(home, drop=("DISPLAY", "WAYLAND_DISPLAY"), XDG_CONFIG_HOME=home / "config")
 
 
 def run_page(home, page, *options):
     """Runs `page` until it shuts the shell down; returns its lines and the
     messages the render process sent."""
     trace = home / "trace.jsonl"
-    command = [SHELL, "--helper", HELPER, "--timeout", "20", "--trace", str(trace), *options,
-               str(PAGES / page)]
+    command = shell_command(PAGES / page, "--trace", trace, *options, timeout=20)
     result = subprocess.run(command, env=shell_env(home), capture_output=True, text=True,
                             timeout=60)
     assert result.returncode == 0, (result.returncode, result.stdout, result.stderr)

@@ -9,6 +9,7 @@ import pathlib
 import subprocess
 
 import pytest
+from zenno_shell import shell_command
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = HERE / "pages"
@@ -17,8 +18,6 @@ SESSION = HERE / "session.sh"
 # own programs (D-Bus, the keyring, Xvfb, xdotool) must run without it. The
 # shell and the helper are linked with it already.
 os.environ.pop("LD_PRELOAD", None)
-SHELL = os.environ["ZENNO_SHELL"]
-HELPER = os.environ["ZENNO_HELPER"]
 DESKTOP_FILE = os.environ.get("ZENNO_DESKTOP_FILE", "zenno.desktop")
 PASSWORDS = ("Pw-first-93fz", "Pw-second-71qk")
 
@@ -34,8 +33,8 @@ def in_session(session, command):
 
 def run_page(session, page, *options):
     trace = session / "trace.jsonl"
-    result = in_session(session, [SHELL, "--helper", HELPER, "--timeout", "20",
-                                  "--trace", str(trace), *options, str(PAGES / page)])
+    result = in_session(session, shell_command(PAGES / page, "--trace", trace, *options,
+                                               timeout=20))
     assert result.returncode == 0, (result.returncode, result.stdout, result.stderr)
     sent = [json.loads(line) for line in trace.read_text().splitlines()]
     return result, sent

@@ -10,14 +10,13 @@ import subprocess
 import time
 
 import pytest
+from zenno_shell import home_env, shell_command
 
 HERE = pathlib.Path(__file__).resolve().parent
 # Sanitizer builds preload their runtime into the interpreter; the session's
 # own programs (D-Bus, the keyring, Xvfb, xdotool) must run without it. The
 # shell and the helper are linked with it already.
 os.environ.pop("LD_PRELOAD", None)
-SHELL = os.environ["ZENNO_SHELL"]
-HELPER = os.environ["ZENNO_HELPER"]
 
 pytestmark = pytest.mark.skipif(not (shutil.which("Xvfb") and shutil.which("xdotool")),
                                 reason="needs Xvfb and xdotool")
@@ -58,11 +57,10 @@ def answer(display, title, *keys, text=None):
 
 
 def start_shell(tmp_path, display, page):
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY",)}
-    env.update(DISPLAY=display, HOME=str(tmp_path), XDG_DATA_HOME=str(tmp_path / "data"),
-               XDG_CONFIG_HOME=str(tmp_path / "config"))
-    return subprocess.Popen([SHELL, "--helper", HELPER, "--timeout", "30",
-                             "--trace", str(tmp_path / "trace.jsonl"), str(HERE / "pages" / page)],
+    env = home_env(tmp_path, drop=("WAYLAND_DISPLAY",), DISPLAY=display,
+                   XDG_CONFIG_HOME=tmp_path / "config")
+    return subprocess.Popen(shell_command(HERE / "pages" / page, "--trace", tmp_path / "trace.jsonl",
+                                          timeout=30),
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 

@@ -5,13 +5,11 @@ import json
 import os
 import pathlib
 import subprocess
-import time
 
 import pytest
+from zenno_shell import home_env as shell_env, plugin_dir, shell_command
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
-SHELL = os.environ["ZENNO_SHELL"]
-HELPER = os.environ["ZENNO_HELPER"]
 
 METHODS = "checkVersion,createModule,getMemoryInfo,getWritableDirectory,installCore"
 
@@ -21,21 +19,9 @@ def home(tmp_path):
     return tmp_path
 
 
-def shell_env(home):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("XDG_DATA_HOME", "ZENNO_RESOURCES_DIR", "XDG_CONFIG_HOME")}
-    env["HOME"] = str(home)
-    env["XDG_DATA_HOME"] = str(home / "data")
-    return env
-
-
-def plugin_dir(home):
-    return home / "data" / "Orvel" / "Plugin"
-
-
 def run_page(home, page, *options, timeout=3):
     """Runs `page` until the shell's timeout; returns the finished process."""
-    command = [SHELL, "--helper", HELPER, "--timeout", str(timeout), *options, str(PAGES / page)]
+    command = shell_command(PAGES / page, *options, timeout=timeout)
     result = subprocess.run(command, env=shell_env(home), capture_output=True, text=True,
                             timeout=60)
     # 3: the page ran until the timeout, as these pages do; anything else
@@ -116,7 +102,7 @@ def helper_pids(shell_pid):
 
 def test_render_process_output_goes_to_its_log(home):
     out_log = plugin_dir(home) / "zenno-render-out.log"
-    command = [SHELL, "--helper", HELPER, "--timeout", "5", str(PAGES / "idle.html")]
+    command = shell_command(PAGES / "idle.html", timeout=5)
     with subprocess.Popen(command, env=shell_env(home), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True) as shell:
         try:

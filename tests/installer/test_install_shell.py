@@ -9,6 +9,7 @@ import sys
 import zipfile
 
 import pytest
+from zenno_shell import home_env, shell_command
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 PACKAGE = "corepkg-osx.zip"
@@ -43,14 +44,10 @@ def run_shell(home, base, page):
     # stay inside the client instead of going to the default browser.
     (home / "zenno.url").write_text(base + "/\n")
     url = base + "/" + page
-    env = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME",)}
-    env["HOME"] = str(home)
-    env["XDG_DATA_HOME"] = str(home / "data")
     # No included Core: only the installed one can answer.
-    env["ZENNO_RESOURCES_DIR"] = str(home / "no-resources")
-    command = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_HELPER"],
-               "--timeout", "60", url]
-    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+    env = home_env(home, ZENNO_RESOURCES_DIR=home / "no-resources")
+    return subprocess.run(shell_command(url, timeout=60), env=env, capture_output=True, text=True,
+                          timeout=120)
 
 
 def test_page_installs_the_package_and_the_next_startup_runs_it(tmp_path, served):

@@ -3,16 +3,12 @@ navigations that leave the client: zenno-shell with the real helper, and a
 recording launcher as the desktop's default browser."""
 
 import http.server
-import os
-import pathlib
 import subprocess
 import threading
 import time
 
 import pytest
-
-SHELL = os.environ["ZENNO_SHELL"]
-HELPER = os.environ["ZENNO_HELPER"]
+from zenno_shell import home_env, plugin_dir, shell_command
 
 
 class Desktop:
@@ -21,7 +17,7 @@ class Desktop:
 
     def __init__(self, root):
         self.root = root
-        self.plugin = root / "data" / "Orvel" / "Plugin"
+        self.plugin = plugin_dir(root)
         self.plugin.mkdir(parents=True)
         self.launched_file = root / "launched.txt"
         recorder = root / "record-url"
@@ -42,14 +38,8 @@ class Desktop:
         (root / "system").mkdir()
 
     def env(self):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
-                            "XDG_CURRENT_DESKTOP", "ZENNO_RESOURCES_DIR",
-                            "DBUS_SESSION_BUS_ADDRESS")}
-        env.update(HOME=str(self.root), XDG_DATA_HOME=str(self.root / "data"),
-                   XDG_CONFIG_HOME=str(self.root / "config"),
-                   XDG_DATA_DIRS=str(self.root / "system"))
-        return env
+        return home_env(self.root, drop=("XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"),
+                        XDG_CONFIG_HOME=self.root / "config", XDG_DATA_DIRS=self.root / "system")
 
     def write(self, name, text):
         path = self.plugin / name
@@ -57,8 +47,7 @@ class Desktop:
         path.write_text(text)
 
     def run(self, url, timeout=1.5):
-        command = [SHELL, "--helper", HELPER, "--timeout", str(timeout), url]
-        return subprocess.run(command, env=self.env(), capture_output=True, text=True,
+        return subprocess.run(shell_command(url, timeout=timeout), env=self.env(), capture_output=True, text=True,
                               timeout=60)
 
     def launched(self, expected_count, wait=10.0):
