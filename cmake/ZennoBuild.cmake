@@ -23,6 +23,9 @@ add_compile_options(-Wall -Wextra
 
 if(ZENNO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Under ASan, GCC 12 reports uninitialised members inside libstdc++ (the NFA
+  # states of std::regex) that are not; this warning is left to the plain build.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 elseif(ZENNO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
