@@ -57,8 +57,9 @@ def answer(display, title, *keys, text=None):
 
 
 def start_shell(tmp_path, display, page):
+    # GTK keeps the chooser's settings in memory, not in the user's dconf.
     env = home_env(tmp_path, drop=("WAYLAND_DISPLAY",), DISPLAY=display,
-                   XDG_CONFIG_HOME=tmp_path / "config")
+                   XDG_CONFIG_HOME=tmp_path / "config", GSETTINGS_BACKEND="memory")
     return subprocess.Popen(shell_command(HERE / "pages" / page, "--trace", tmp_path / "trace.jsonl",
                                           timeout=30),
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
