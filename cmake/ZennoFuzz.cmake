@@ -41,12 +41,17 @@ function(zenno_add_fuzzer name)
     get_filename_component(_abs ${src} ABSOLUTE)
     list(APPEND _srcs ${_abs})
   endforeach()
+  # One compiler run for the whole target: C++ (in the project's standard) when
+  # any source is C++, else C11.
   set(_clang ${ZENNO_CLANG})
+  set(_std -std=c11)
   foreach(src IN LISTS _srcs)
     if(src MATCHES "\\.(cc|cpp)$")
       string(REPLACE "clang" "clang++" _clang ${ZENNO_CLANG})
+      set(_std -std=c++17)
     endif()
   endforeach()
+  list(APPEND _flags ${_std})
   add_custom_command(OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
     COMMAND ${_clang} ${_flags} ${_srcs} -o ${_out} ${_link} -lpthread
