@@ -294,4 +294,24 @@ TEST_F(DesktopServices, DefaultMailClientReportsTheStatusOfAFailure) {
   EXPECT_EQ(out, "emailResult = 127\n");
 }
 
+TEST_F(DesktopServices, WithoutASessionBusEverythingFailsQuietly) {
+  // Each case is a process of its own, so no connection is cached yet.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + env("ZENNO_SESSION_DIR") + "/none").c_str(),
+         1);
+  osx::setCredentials("ann@example.org", "s3cret-unreachable");
+  EXPECT_EQ(osx::getPassword("ann@example.org"), "");
+  osx::deleteCredentials("ann@example.org");
+  osx::setBadgeNumber(4);
+  osx::flashIcon(true);
+  osx::sendNotification("t", "s", "x", 1, "u", "f");
+  Lines log = logged();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(Lines(log.begin(), log.begin() + 4),
+            Lines({"Set credentials.", "New password specified.", "Get password.",
+                   "Delete password."}));
+  EXPECT_EQ(log[4].rfind("Notification not shown: ", 0), 0u) << log[4];
+  EXPECT_EQ(readFile(logPath_).find("s3cret"), std::string::npos);
+  EXPECT_TRUE(lines(readFile(env("ZENNO_RECORDER_LOG"))).empty());
+}
+
 }  // namespace
