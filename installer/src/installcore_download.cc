@@ -58,13 +58,13 @@ InstallerRequestClient::InstallerRequestClient(CefRefPtr<CoreInstaller> installe
     : log_(installer->log()), installer_(installer) {}
 
 InstallerRequestClient::~InstallerRequestClient() {
-  if (outfp_) std::fclose(outfp_);
+  if (outfp) std::fclose(outfp);
 }
 
 bool InstallerRequestClient::CreateDestination(const std::string& path) {
-  ORVELLIB_CHECK(outfp_ == NULL);
-  outfp_ = std::fopen(path.c_str(), "wb");
-  if (!outfp_) {
+  ORVELLIB_CHECK(outfp == NULL);
+  outfp = std::fopen(path.c_str(), "wb");
+  if (!outfp) {
     ORVELLIB_LOG(log_)("Failed to open destination file for Core download: %s, error %d.",
                        path.c_str(), errno);
     return false;
@@ -74,9 +74,9 @@ bool InstallerRequestClient::CreateDestination(const std::string& path) {
 
 void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
                                             size_t data_length) {
-  ORVELLIB_CHECK(outfp_ != NULL);
+  ORVELLIB_CHECK(outfp != NULL);
   if (!ok_) return;
-  if (std::fwrite(data, 1, data_length, outfp_) < data_length) {
+  if (std::fwrite(data, 1, data_length, outfp) < data_length) {
     ORVELLIB_LOG(log_)("Error writing file to disk, errno %d.", errno);
     request->Cancel();
     ok_ = false;
@@ -84,14 +84,14 @@ void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, co
 }
 
 void InstallerRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
-  ORVELLIB_CHECK(outfp_ != NULL);
+  ORVELLIB_CHECK(outfp != NULL);
   if (!requestSucceeded(log_, request)) ok_ = false;
   // What the stream still buffers may fail to reach the disk only now.
-  if (std::fclose(outfp_) != 0 && ok_) {
+  if (std::fclose(outfp) != 0 && ok_) {
     ORVELLIB_LOG(log_)("Error writing file to disk, errno %d.", errno);
     ok_ = false;
   }
-  outfp_ = nullptr;
+  outfp = nullptr;
   ORVELLIB_LOG(log_)("Download complete, success = %s", ok_ ? "true" : "false");
   if (!ok_) {
     installer_->endInstall(false);

@@ -36,7 +36,8 @@ class InstallerRequestClient : public DownloadClient {
  private:
   orvellib::Log& log_;
   CefRefPtr<CoreInstaller> installer_;
-  FILE* outfp_ = nullptr;
+  // Named without the member suffix: the assertions on it print this name.
+  FILE* outfp = nullptr;
   bool ok_ = true;
   IMPLEMENT_REFCOUNTING(InstallerRequestClient);
 };
