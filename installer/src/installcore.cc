@@ -14,7 +14,7 @@
 #include "cef_task.h"
 #include "core/zennocore.h"
 #include "installer/install_core.h"
-#include "orvellib/code_logger.h"
+#include "installcore_log.h"
 #include "orvellib/interval_timer.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
@@ -69,13 +69,13 @@ CoreInstaller::CoreInstaller(const std::string& baseURL, const std::string& vers
     packagePath_ = joinPath(plugin, kPackageName);
   }
   if (!requestedVersion_.parse(version)) {
-    ORVELLIB_LOG(log_)("Bad version number: %s", version.c_str());
+    INSTALLCORE_LOG(log_)("Bad version number: %s", version.c_str());
     requestedVersion_.parse("0");
   }
 }
 
 CoreInstaller::~CoreInstaller() {
-  ORVELLIB_LOG(log_)("Close install log.");
+  INSTALLCORE_LOG(log_)("Close install log.");
   log_.close();
 }
 
@@ -83,17 +83,17 @@ std::string CoreInstaller::packageURL() const { return baseURL_ + "/" + kPackage
 
 void CoreInstaller::start() {
   log_.mark();
-  ORVELLIB_LOG(log_)("Start Core install.");
+  INSTALLCORE_LOG(log_)("Start Core install.");
   std::string plugin = orvellib::orvel_paths::getPluginDirectory();
   if (plugin.empty()) {
     // Every path of the install lies in the plug-in directory; without one the
     // package would land wherever the empty prefix points.
-    ORVELLIB_LOG(orvellib::dlog)("No plug-in directory - the Core cannot be installed.");
+    INSTALLCORE_LOG(orvellib::dlog)("No plug-in directory - the Core cannot be installed.");
     CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::endInstall, false));
     return;
   }
   packagePath_ = joinPath(plugin, kPackageName);
-  ORVELLIB_LOG(log_)("Delete old Core directories.");
+  INSTALLCORE_LOG(log_)("Delete old Core directories.");
   deleteOldFiles(findOldCores());
 }
 
@@ -102,7 +102,7 @@ CoreInstaller::PathStack CoreInstaller::findOldCores() {
   std::string installed;
   std::string installedName;
   if (zenno::getCoreDirectory(installed, false)) {
-    ORVELLIB_LOG(log_)("Old core directory is: %s", installed.c_str());
+    INSTALLCORE_LOG(log_)("Old core directory is: %s", installed.c_str());
     std::string head;
     orvellib::osutil::splitPath(installed, head, installedName);
     if (orvellib::osutil::pathExists(installed)) paths->push_back(installed);
@@ -115,7 +115,7 @@ CoreInstaller::PathStack CoreInstaller::findOldCores() {
           name == installedName)
         continue;
       std::string path = joinPath(plugin, name);
-      ORVELLIB_LOG(log_)("Leftover core directory: %s", path.c_str());
+      INSTALLCORE_LOG(log_)("Leftover core directory: %s", path.c_str());
       paths->push_back(path);
     }
   }
@@ -131,14 +131,14 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     case PathKind::kDirectory: {
       std::vector<std::string> children;
       if (!orvellib::osutil::listDir(path, children)) {
-        ORVELLIB_LOG(log_)("Unable to list children for directory %s.", path.c_str());
+        INSTALLCORE_LOG(log_)("Unable to list children for directory %s.", path.c_str());
         undeletable_.insert(path);
         return;
       }
       if (children.empty()) {
         if (!orvellib::osutil::deleteDir(path)) {
-          ORVELLIB_LOG(log_)("Failed to remove directory \"%s\", %s.", path.c_str(),
-                             orvellib::osutil::getLastError().c_str());
+          INSTALLCORE_LOG(log_)("Failed to remove directory \"%s\", %s.", path.c_str(),
+                                orvellib::osutil::getLastError().c_str());
           undeletable_.insert(path);
         }
         return;
@@ -147,8 +147,8 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
       // a child that could not be deleted would come up forever.
       for (const std::string& child : children) {
         if (undeletable_.count(joinPath(path, child))) {
-          ORVELLIB_LOG(log_)("Giving up on directory %s: it holds entries that cannot be deleted.",
-                             path.c_str());
+          INSTALLCORE_LOG(log_)(
+              "Giving up on directory %s: it holds entries that cannot be deleted.", path.c_str());
           undeletable_.insert(path);
           return;
         }
@@ -159,8 +159,8 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     }
     case PathKind::kOther:
       if (!orvellib::osutil::deleteFile(path)) {
-        ORVELLIB_LOG(log_)("Failed to remove file \"%s\", %s.", path.c_str(),
-                           orvellib::osutil::getLastError().c_str());
+        INSTALLCORE_LOG(log_)("Failed to remove file \"%s\", %s.", path.c_str(),
+                              orvellib::osutil::getLastError().c_str());
         undeletable_.insert(path);
       }
       return;
@@ -177,11 +177,11 @@ void CoreInstaller::deleteOldFiles(PathStack paths) {
       return;
     }
   }
-  ORVELLIB_LOG(log_)("Finished deleting old Core directories.");
+  INSTALLCORE_LOG(log_)("Finished deleting old Core directories.");
   if (!undeletable_.empty()) {
     // Unpacking over what is left would mix two Cores.
-    ORVELLIB_LOG(log_)("%zu old Core paths could not be deleted - the install cannot go on.",
-                       undeletable_.size());
+    INSTALLCORE_LOG(log_)("%zu old Core paths could not be deleted - the install cannot go on.",
+                          undeletable_.size());
     CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::endInstall, false));
     return;
   }
@@ -193,7 +193,7 @@ bool CoreInstaller::writeCoreIni() {
   std::string path = zenno::getCoreIniPath();
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    ORVELLIB_LOG(log_)("Unable to open file %s, error %d.", path.c_str(), errno);
+    INSTALLCORE_LOG(log_)("Unable to open file %s, error %d.", path.c_str(), errno);
     return false;
   }
   bool written = std::fprintf(file, "[install]\n") >= 0 &&
@@ -201,7 +201,7 @@ bool CoreInstaller::writeCoreIni() {
   // A full disk shows only here; a short "core.ini" must not count as done.
   if (std::fclose(file) != 0) written = false;
   if (!written) {
-    ORVELLIB_LOG(log_)("Unable to write file %s, error %d.", path.c_str(), errno);
+    INSTALLCORE_LOG(log_)("Unable to write file %s, error %d.", path.c_str(), errno);
     return false;
   }
   return true;
@@ -210,15 +210,15 @@ bool CoreInstaller::writeCoreIni() {
 void CoreInstaller::endInstall(bool success) {
   if (!packagePath_.empty() && orvellib::osutil::pathExists(packagePath_) &&
       !orvellib::osutil::deleteFile(packagePath_))
-    ORVELLIB_LOG(log_)("Unable to delete downloaded install file: %s", packagePath_.c_str());
-  ORVELLIB_LOG(log_)(success ? "Install complete - successful." : "Install complete - failed.");
+    INSTALLCORE_LOG(log_)("Unable to delete downloaded install file: %s", packagePath_.c_str());
+  INSTALLCORE_LOG(log_)(success ? "Install complete - successful." : "Install complete - failed.");
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(kInstallCoreReply);
   reply->GetArgumentList()->SetBool(0, success);
   CefRefPtr<InstallClientHandler> handler = getInstallClientHandler();
   if (handler)
     handler->SendToMainBrowser(reply);
   else
-    ORVELLIB_LOG(log_)("No main browser to send the install reply to.");
+    INSTALLCORE_LOG(log_)("No main browser to send the install reply to.");
 }
 
 }  // namespace installer

@@ -6,7 +6,7 @@
 #include "cef_task.h"
 #include "installer_request_client.h"
 #include "orvellib/check.h"
-#include "orvellib/code_logger.h"
+#include "installcore_log.h"
 
 namespace installer {
 
@@ -23,25 +23,30 @@ bool startRequest(const std::string& url, CefRefPtr<CefURLRequestClient> client)
   return CefURLRequest::Create(request, client).get() != nullptr;
 }
 
-// Logs a request's final status; true only for a finished request with 200.
-bool requestSucceeded(orvellib::Log& log, CefRefPtr<CefURLRequest> request) {
+// Logs a request's final status as `function`; true only for a finished
+// request with 200.
+bool requestSucceeded(orvellib::Log& log, const char* function,
+                      CefRefPtr<CefURLRequest> request) {
   CefURLRequest::Status status = request->GetRequestStatus();
   if (status == UR_SUCCESS) {
     CefRefPtr<CefResponse> response = request->GetResponse();
     int code = response ? response->GetStatus() : 0;
     if (code == 200) return true;
-    ORVELLIB_LOG(log)("Got response status code: %d", code);
+    INSTALLCORE_LOG_FOR(log, function)("Got response status code: %d", code);
     return false;
   }
   switch (status) {
-    case UR_UNKNOWN: ORVELLIB_LOG(log)("Request status: UR_UNKNOWN"); break;
-    case UR_IO_PENDING: ORVELLIB_LOG(log)("Request status: UR_IO_PENDING"); break;
-    case UR_CANCELED: ORVELLIB_LOG(log)("Request status: UR_CANCELED"); break;
-    case UR_FAILED: ORVELLIB_LOG(log)("Request status: UR_FAILED"); break;
-    default: ORVELLIB_LOG(log)("Request status: %d", static_cast<int>(status)); break;
+    case UR_UNKNOWN: INSTALLCORE_LOG_FOR(log, function)("Request status: UR_UNKNOWN"); break;
+    case UR_IO_PENDING: INSTALLCORE_LOG_FOR(log, function)("Request status: UR_IO_PENDING"); break;
+    case UR_CANCELED: INSTALLCORE_LOG_FOR(log, function)("Request status: UR_CANCELED"); break;
+    case UR_FAILED: INSTALLCORE_LOG_FOR(log, function)("Request status: UR_FAILED"); break;
+    default:
+      INSTALLCORE_LOG_FOR(log, function)("Request status: %d", static_cast<int>(status));
+      break;
   }
   if (status == UR_CANCELED || status == UR_FAILED)
-    ORVELLIB_LOG(log)("Download failed, error code: %d", static_cast<int>(request->GetRequestError()));
+    INSTALLCORE_LOG_FOR(log, function)("Download failed, error code: %d",
+                                       static_cast<int>(request->GetRequestError()));
   return false;
 }
 
@@ -49,7 +54,7 @@ bool requestSucceeded(orvellib::Log& log, CefRefPtr<CefURLRequest> request) {
 
 bool DownloadClient::GetAuthCredentials(bool, const CefString&, int, const CefString&,
                                         const CefString&, CefRefPtr<CefAuthCallback>) {
-  ORVELLIB_LOG(orvellib::dlog)(
+  INSTALLCORE_LOG(orvellib::dlog)(
       "InstallerRequestClient::GetAuthCredentials called - returning failure.");
   return false;
 }
@@ -65,8 +70,8 @@ bool InstallerRequestClient::CreateDestination(const std::string& path) {
   ORVELLIB_CHECK(outfp == NULL);
   outfp = std::fopen(path.c_str(), "wb");
   if (!outfp) {
-    ORVELLIB_LOG(log_)("Failed to open destination file for Core download: %s, error %d.",
-                       path.c_str(), errno);
+    INSTALLCORE_LOG(log_)("Failed to open destination file for Core download: %s, error %d.",
+                          path.c_str(), errno);
     return false;
   }
   return true;
@@ -77,7 +82,7 @@ void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, co
   ORVELLIB_CHECK(outfp != NULL);
   if (!ok_) return;
   if (std::fwrite(data, 1, data_length, outfp) < data_length) {
-    ORVELLIB_LOG(log_)("Error writing file to disk, errno %d.", errno);
+    INSTALLCORE_LOG(log_)("Error writing file to disk, errno %d.", errno);
     request->Cancel();
     ok_ = false;
   }
@@ -85,14 +90,14 @@ void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, co
 
 void InstallerRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   ORVELLIB_CHECK(outfp != NULL);
-  if (!requestSucceeded(log_, request)) ok_ = false;
+  if (!requestSucceeded(log_, __func__, request)) ok_ = false;
   // What the stream still buffers may fail to reach the disk only now.
   if (std::fclose(outfp) != 0 && ok_) {
-    ORVELLIB_LOG(log_)("Error writing file to disk, errno %d.", errno);
+    INSTALLCORE_LOG(log_)("Error writing file to disk, errno %d.", errno);
     ok_ = false;
   }
   outfp = nullptr;
-  ORVELLIB_LOG(log_)("Download complete, success = %s", ok_ ? "true" : "false");
+  INSTALLCORE_LOG(log_)("Download complete, success = %s", ok_ ? "true" : "false");
   if (!ok_) {
     installer_->endInstall(false);
     return;
@@ -117,8 +122,8 @@ void SignatureRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, co
 void SignatureRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   orvellib::Log& log = installer_->log();
   if (tooLong_) {
-    ORVELLIB_LOG(log)("Package signature is larger than %zu bytes.", kMaximumSignatureSize);
-  } else if (requestSucceeded(log, request)) {
+    INSTALLCORE_LOG(log)("Package signature is larger than %zu bytes.", kMaximumSignatureSize);
+  } else if (requestSucceeded(log, __func__, request)) {
     installer_->setSignature(text_);
   }
   // Without a signature the check refuses the package, after its version.
@@ -127,25 +132,25 @@ void SignatureRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request)
 
 void CoreInstaller::downloadCore() {
   std::string url = packageURL();
-  ORVELLIB_LOG(log_)("Downloading install package: %s", url.c_str());
+  INSTALLCORE_LOG(log_)("Downloading install package: %s", url.c_str());
   CefRefPtr<InstallerRequestClient> client = new InstallerRequestClient(this);
   if (!client->CreateDestination(packagePath_)) {
-    ORVELLIB_LOG(log_)("Unable to create destination file: %s", packagePath_.c_str());
+    INSTALLCORE_LOG(log_)("Unable to create destination file: %s", packagePath_.c_str());
     endInstall(false);
     return;
   }
   // A request that cannot start never completes: nothing would end the install.
   if (!startRequest(url, client.get())) {
-    ORVELLIB_LOG(log_)("Unable to start the download of %s", url.c_str());
+    INSTALLCORE_LOG(log_)("Unable to start the download of %s", url.c_str());
     endInstall(false);
   }
 }
 
 void CoreInstaller::downloadSignature() {
   std::string url = packageURL() + kSignatureSuffix;
-  ORVELLIB_LOG(log_)("Downloading package signature: %s", url.c_str());
+  INSTALLCORE_LOG(log_)("Downloading package signature: %s", url.c_str());
   if (!startRequest(url, new SignatureRequestClient(this))) {
-    ORVELLIB_LOG(log_)("Unable to start the download of %s", url.c_str());
+    INSTALLCORE_LOG(log_)("Unable to start the download of %s", url.c_str());
     unzipCore();
   }
 }

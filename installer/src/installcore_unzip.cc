@@ -8,7 +8,7 @@
 #include "cef_stream.h"
 #include "cef_task.h"
 #include "installer/core_installer.h"
-#include "orvellib/code_logger.h"
+#include "installcore_log.h"
 #include "orvellib/interval_timer.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
@@ -25,13 +25,14 @@ const char kVersionFileName[] = "version.txt";
 const char kCorePrefix[] = "Core-";
 const size_t kCopyChunk = 4096;
 
-// Copies the open entry of `reader` to `path`; false (logged) on any error.
-// The entry is closed either way.
-bool copyEntry(orvellib::Log& log, CefRefPtr<CefZipReader> reader, const std::string& path,
-               const std::string& packagePath) {
+// Copies the open entry of `reader` to `path`; false (logged as `function`) on
+// any error. The entry is closed either way.
+bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader> reader,
+               const std::string& path, const std::string& packagePath) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    ORVELLIB_LOG(log)("Unable to open output file: %s, error %d", path.c_str(), errno);
+    INSTALLCORE_LOG_FOR(log, function)("Unable to open output file: %s, error %d", path.c_str(),
+                                       errno);
     reader->CloseFile();
     return false;
   }
@@ -40,19 +41,19 @@ bool copyEntry(orvellib::Log& log, CefRefPtr<CefZipReader> reader, const std::st
   for (;;) {
     int n = reader->ReadFile(buffer, sizeof buffer);
     if (n < 0) {
-      ORVELLIB_LOG(log)("Error reading from zip file: %s", packagePath.c_str());
+      INSTALLCORE_LOG_FOR(log, function)("Error reading from zip file: %s", packagePath.c_str());
       ok = false;
       break;
     }
     if (std::fwrite(buffer, 1, n, out) < static_cast<size_t>(n)) {
-      ORVELLIB_LOG(log)("Error writing to file: %s", path.c_str());
+      INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", path.c_str());
       ok = false;
       break;
     }
     if (reader->Eof() || n == 0) break;
   }
   if (std::fclose(out) != 0 && ok) {
-    ORVELLIB_LOG(log)("Error writing to file: %s", path.c_str());
+    INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", path.c_str());
     ok = false;
   }
   reader->CloseFile();
@@ -64,12 +65,12 @@ bool copyEntry(orvellib::Log& log, CefRefPtr<CefZipReader> reader, const std::st
 bool CoreInstaller::getCoreZipVersion(zenno::Version& version) {
   CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForFile(packagePath_);
   if (!stream) {
-    ORVELLIB_LOG(log_)("Unable to open zip file: %s", packagePath_.c_str());
+    INSTALLCORE_LOG(log_)("Unable to open zip file: %s", packagePath_.c_str());
     return false;
   }
   CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
   if (!reader) {
-    ORVELLIB_LOG(log_)("Bad zip file: %s", packagePath_.c_str());
+    INSTALLCORE_LOG(log_)("Bad zip file: %s", packagePath_.c_str());
     return false;
   }
   if (!reader->MoveToFile(kVersionFileName, true) || !reader->OpenFile(CefString())) return false;
@@ -77,7 +78,7 @@ bool CoreInstaller::getCoreZipVersion(zenno::Version& version) {
   // A version file is one short line; a huge declared size is no version.
   if (size < 0 || size > (1 << 20)) {
     reader->CloseFile();
-    ORVELLIB_LOG(log_)("Error reading zip file to check version.");
+    INSTALLCORE_LOG(log_)("Error reading zip file to check version.");
     return false;
   }
   std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
@@ -90,7 +91,7 @@ bool CoreInstaller::getCoreZipVersion(zenno::Version& version) {
   }
   reader->CloseFile();
   if (got < size) {
-    ORVELLIB_LOG(log_)("Error reading zip file to check version.");
+    INSTALLCORE_LOG(log_)("Error reading zip file to check version.");
     return false;
   }
   return version.parse(std::string(buffer.data(), static_cast<size_t>(size)));
@@ -104,26 +105,26 @@ bool CoreInstaller::checkSignature() {
   } else if (signature_.empty()) {
     error = "no signature was downloaded";
   } else if (verifyFileSignature(packagePath_, signature_, key, error)) {
-    ORVELLIB_LOG(log_)("Package signature verified: %s", packagePath_.c_str());
+    INSTALLCORE_LOG(log_)("Package signature verified: %s", packagePath_.c_str());
     return true;
   }
-  ORVELLIB_LOG(log_)("Package signature check failed for %s: %s", packagePath_.c_str(),
-                     error.c_str());
+  INSTALLCORE_LOG(log_)("Package signature check failed for %s: %s", packagePath_.c_str(),
+                        error.c_str());
   return false;
 }
 
 void CoreInstaller::unzipCore() {
   zenno::Version version;
   if (!getCoreZipVersion(version)) {
-    ORVELLIB_LOG(log_)("Unable to determine core zp file version.");
+    INSTALLCORE_LOG(log_)("Unable to determine core zp file version.");
     endInstall(false);
     return;
   }
   std::string versionText = version.toString();
-  ORVELLIB_LOG(log_)("Downloaded version: %s", versionText.c_str());
+  INSTALLCORE_LOG(log_)("Downloaded version: %s", versionText.c_str());
   // The empty requested version equals every version.
   if (requestedVersion_ != version) {
-    ORVELLIB_LOG(log_)(
+    INSTALLCORE_LOG(log_)(
         "Install failed because downloaded Core zip file was not version %s as requested.",
         requestedVersion_.toString().c_str());
     endInstall(false);
@@ -136,19 +137,19 @@ void CoreInstaller::unzipCore() {
   installDirectory_ =
       joinPath(orvellib::orvel_paths::getPluginDirectory(), kCorePrefix + versionText);
   if (!orvellib::osutil::makeDirs(installDirectory_)) {
-    ORVELLIB_LOG(log_)("Unable to create install directory: %s", installDirectory_.c_str());
+    INSTALLCORE_LOG(log_)("Unable to create install directory: %s", installDirectory_.c_str());
     endInstall(false);
     return;
   }
   CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForFile(packagePath_);
   if (!stream) {
-    ORVELLIB_LOG(log_)("Unable to open downloaded file: %s", packagePath_.c_str());
+    INSTALLCORE_LOG(log_)("Unable to open downloaded file: %s", packagePath_.c_str());
     endInstall(false);
     return;
   }
   CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
   if (!reader || !reader->MoveToFirstFile()) {
-    ORVELLIB_LOG(log_)("Received error from CefZipReader::MoveToFirstFile.");
+    INSTALLCORE_LOG(log_)("Received error from CefZipReader::MoveToFirstFile.");
     endInstall(false);
     return;
   }
@@ -161,8 +162,8 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
   bool ok = true;
   for (;;) {
     if (!reader->OpenFile(CefString())) {
-      ORVELLIB_LOG(log_)("Unable to open zip entry %s of %s",
-                         reader->GetFileName().ToString().c_str(), packagePath_.c_str());
+      INSTALLCORE_LOG(log_)("Unable to open zip entry %s of %s",
+                            reader->GetFileName().ToString().c_str(), packagePath_.c_str());
       ok = false;
       break;
     }
@@ -172,8 +173,8 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     // directory itself, would write elsewhere or over it.
     if (path == orvellib::osutil::normPath(installDirectory_) ||
         !orvellib::osutil::pathIsUnder(path, installDirectory_)) {
-      ORVELLIB_LOG(log_)("Zip entry \"%s\" leads outside the install directory %s.",
-                         name.c_str(), installDirectory_.c_str());
+      INSTALLCORE_LOG(log_)("Zip entry \"%s\" leads outside the install directory %s.",
+                            name.c_str(), installDirectory_.c_str());
       reader->CloseFile();
       ok = false;
       break;
@@ -181,12 +182,12 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     std::string directory, fileName;
     orvellib::osutil::splitPath(path, directory, fileName);
     if (!orvellib::osutil::pathExists(directory) && !orvellib::osutil::makeDirs(directory)) {
-      ORVELLIB_LOG(log_)("Failed to create directory: %s", directory.c_str());
+      INSTALLCORE_LOG(log_)("Failed to create directory: %s", directory.c_str());
       reader->CloseFile();
       ok = false;
       break;
     }
-    if (!copyEntry(log_, reader, path, packagePath_)) {
+    if (!copyEntry(log_, __func__, reader, path, packagePath_)) {
       ok = false;
       break;
     }

@@ -86,6 +86,11 @@ class Home:
         return [line.split("): ", 1)[1] if "): " in line else line.split("] ", 1)[1]
                 for line in self.log().splitlines()]
 
+    def log_sources(self):
+        """(unit, function) of each install log line that has a source."""
+        return [tuple(line.split("] ", 1)[1].split(" (", 1)[0].split(", ", 1))
+                for line in self.log().splitlines() if "): " in line]
+
     def write_core_ini(self, location):
         (self.plugin / "core.ini").write_text("[install]\nlocation=%s\n" % location)
 

@@ -101,6 +101,11 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
     for text in expected:
         assert any(m.startswith(text) for m in messages), (text, messages)
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    # Every line names the engine's unit and the function the step belongs
+    # to, also when a shared helper writes it.
+    sources = home.log_sources()
+    assert set(unit for unit, _ in sources) == {"installcore"}, sources
+    assert ("installcore", "OnRequestComplete") in sources
     assert not (home.plugin / "corepkg-osx.zip").exists()
     assert not (home.plugin / "core.ini").exists()
 

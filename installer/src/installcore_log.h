@@ -1,0 +1,11 @@
+// The engine's lines name one unit, "installcore", whichever of its source
+// files writes them, and the engine function they belong to.
+#pragma once
+
+#include "orvellib/code_logger.h"
+
+#define INSTALLCORE_LOG(log) ::orvellib::CodeLogger((log), "installcore", __func__, __LINE__)
+
+// For a helper that writes a line on behalf of the engine function `function`.
+#define INSTALLCORE_LOG_FOR(log, function) \
+  ::orvellib::CodeLogger((log), "installcore", (function), __LINE__)
