@@ -25,8 +25,9 @@ void sendNotification(std::string title, std::string subtitle, std::string infor
 // Renderer thread: sends "Zenno.SetBadge.Request" with the count as given.
 void setBadgeNumber(int count);
 
-// Asks for the user's attention through the launcher entry; critical keeps
-// asking until the application is used, otherwise it asks once.
+// Asks for the user's attention through the launcher entry: a critical
+// request leaves the entry marked urgent (docks clear it when the user turns
+// to the application), an informational one clears the mark after a moment.
 // Renderer thread: sends "Zenno.FlashIcon.Request" with the flag.
 void flashIcon(bool critical);
 
