@@ -14,14 +14,13 @@
 #include "orvellib/log.h"
 #include "protocol/senders.h"
 
-namespace {
+std::vector<std::string> ZennoCefFunctionsObject::sendEmailToQueue;
+std::vector<JsCallback> ZennoCefFunctionsObject::sendEmailListeners;
+std::vector<JsCallback> ZennoCefFunctionsObject::showMessageListeners;
+JsCallback ZennoCefFunctionsObject::networkTestSender;
+JsCallback ZennoCefFunctionsObject::oauthListenerFunction;
 
-// mailto URLs received and not yet delivered, in arrival order.
-std::vector<std::string> sendEmailToQueue;
-std::vector<JsCallback> sendEmailListeners;
-std::vector<JsCallback> showMessageListeners;
-JsCallback networkTestSender;
-JsCallback oauthListenerFunction;
+namespace {
 
 CefRefPtr<CefV8Value> string(const std::string& text) {
   return CefV8Value::CreateString(utf8ToUtf16(text));

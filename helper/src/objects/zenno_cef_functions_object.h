@@ -9,8 +9,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cef_base.h"
+#include "jsbridge/js_callback.h"
 #include "jsbridge/js_object_impl.h"
 
 class ZennoCefFunctionsObject : public JSObjectImpl<ZennoCefFunctionsObject> {
@@ -80,6 +82,15 @@ class ZennoCefFunctionsObject : public JSObjectImpl<ZennoCefFunctionsObject> {
 
  private:
   static bool composerIsReady;
+
+  // The listener registry. The lists only grow; the two single slots are
+  // replaced by each registration.
+  // mailto URLs received and not yet delivered, in arrival order.
+  static std::vector<std::string> sendEmailToQueue;
+  static std::vector<JsCallback> sendEmailListeners;
+  static std::vector<JsCallback> showMessageListeners;
+  static JsCallback networkTestSender;
+  static JsCallback oauthListenerFunction;
 
   IMPLEMENT_REFCOUNTING(ZennoCefFunctionsObject);
 };
