@@ -27,9 +27,8 @@ std::string absoluteEnvironment(const char* name) {
 
 std::string homeDirectory() { return absoluteEnvironment("HOME"); }
 
-// mkdir -p with 0700 for what is created, as the base-directory
-// specification asks for a missing data directory (a fresh account has no
-// ~/.local/share yet).
+// mkdir -p with 0700 for what is created, as the XDG base-directory rules
+// ask for a missing data directory (a fresh account has no ~/.local/share yet).
 bool makeDirectories(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
