@@ -150,8 +150,10 @@ poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function ()
 """)
     assert run.one("dropped") is True
     log = home.browser_log()
-    assert line in log
-    assert "Closing writesig socket." in log
+    # The core thread's lines name the unit and the thread body, run.
+    for text in (line, "Closing writesig socket."):
+        found = [entry for entry in log.splitlines() if text in entry]
+        assert found and all("] CoreObject, run (" in entry for entry in found), (text, found)
     if "ImportError" in startup:
         assert "ImportError: broken Core" in home.debug_log()
 

@@ -23,6 +23,9 @@ std::mutex s_homeMutex;
 
 const char kDebugLogName[] = "python-debug.log";
 
+// runCore is the body of run after the early exits; its lines are run's.
+#define RUN_LOG() CORE_OBJECT_LOG_IN("run")
+
 std::string homeFor(const std::string& coreDirectory) {
   std::lock_guard<std::mutex> lock(s_homeMutex);
   if (g_PYTHONHOME == nullptr) g_PYTHONHOME = new std::string(joinPath(coreDirectory, "Python"));
@@ -71,7 +74,7 @@ bool CoreThread::runCore(const std::string& home, const std::string& script,
                          const std::string& pluginDirectory) {
   std::string error;
   if (!zenno::embed::startInterpreter(home, &error)) {
-    CORE_OBJECT_LOG()("Unable to initialise Python: %s", error.c_str());
+    RUN_LOG()("Unable to initialise Python: %s", error.c_str());
     releaseInfo();
     return false;
   }
@@ -80,15 +83,15 @@ bool CoreThread::runCore(const std::string& home, const std::string& script,
   {
     zenno::embed::InterpreterScope interpreter;
     if (!zenno::embed::redirectOutput(joinPath(pluginDirectory, kDebugLogName))) {
-      CORE_OBJECT_LOG()("Unable to redirect stdout/stderr for Python.");
+      RUN_LOG()("Unable to redirect stdout/stderr for Python.");
     }
 
     std::string directory, name;
     orvellib::osutil::splitPath(script, directory, name);
     // Logged in the form of the statement it stands for; the path itself
     // reaches Python as an object.
-    CORE_OBJECT_LOG()("Running command: <import sys; sys.path.insert(0, r'%s'); import startup>",
-                      directory.c_str());
+    RUN_LOG()("Running command: <import sys; sys.path.insert(0, r'%s'); import startup>",
+              directory.c_str());
     zenno::embed::PyRef launchMain;
     switch (zenno::embed::importStartup(directory, launchMain)) {
       case zenno::embed::StartupStatus::kImported: {
@@ -106,24 +109,24 @@ bool CoreThread::runCore(const std::string& home, const std::string& script,
         values.coreToUiQueue = info_->coreToUiQueue;
         values.signalDescriptor = info_->signalDescriptor;
         succeeded = zenno::embed::callLaunchMain(launchMain.get(), values);
-        if (!succeeded) CORE_OBJECT_LOG()("launch_main returned NULL.");
+        if (!succeeded) RUN_LOG()("launch_main returned NULL.");
         break;
       }
       case zenno::embed::StartupStatus::kImportFailed:
-        CORE_OBJECT_LOG()("Unable to import startup script: %s", script.c_str());
+        RUN_LOG()("Unable to import startup script: %s", script.c_str());
         break;
       case zenno::embed::StartupStatus::kNoModule:
-        CORE_OBJECT_LOG()("Unable to find startup module.");
+        RUN_LOG()("Unable to find startup module.");
         break;
       case zenno::embed::StartupStatus::kNoFunction:
-        CORE_OBJECT_LOG()("Unable to find launch_main function.");
+        RUN_LOG()("Unable to find launch_main function.");
         break;
       case zenno::embed::StartupStatus::kNotCallable:
-        CORE_OBJECT_LOG()("launch_main is not callable.");
+        RUN_LOG()("launch_main is not callable.");
         break;
     }
 
-    CORE_OBJECT_LOG()("Closing writesig socket.");
+    RUN_LOG()("Closing writesig socket.");
     releaseInfo();
     // launchMain is released here, with the interpreter still held; the
     // interpreter itself stays for the next connection.

@@ -6,3 +6,7 @@
 #include "orvellib/log.h"
 
 #define CORE_OBJECT_LOG() ::orvellib::CodeLogger(::orvellib::dlog, "CoreObject", __func__, __LINE__)
+
+// For a helper that writes the lines of the operation `function`.
+#define CORE_OBJECT_LOG_IN(function) \
+  ::orvellib::CodeLogger(::orvellib::dlog, "CoreObject", (function), __LINE__)
