@@ -22,7 +22,9 @@ if [[ "${1:-}" != "--inside" ]]; then
   rm -rf "$scratch/run" "$scratch/recorder.ready"
   mkdir -m 700 "$scratch/run"
   status=0
-  env -u DBUS_SESSION_BUS_ADDRESS -u GNOME_KEYRING_CONTROL -u XDG_CURRENT_DESKTOP \
+  # A sanitizer runtime preloaded into the caller stays out of the session:
+  # gnome-keyring hangs under it.
+  env -u DBUS_SESSION_BUS_ADDRESS -u GNOME_KEYRING_CONTROL -u XDG_CURRENT_DESKTOP -u LD_PRELOAD \
     HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/.local/share" \
     XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache" \
     XDG_RUNTIME_DIR="$scratch/run" ZENNO_SESSION_DIR="$scratch" \
@@ -40,6 +42,7 @@ export ZENNO_RECORDER_LOG="$ZENNO_SESSION_DIR/recorder.jsonl"
 : >>"$ZENNO_RECORDER_LOG"
 /usr/bin/python3 "$here/recorder.py" "$ZENNO_RECORDER_LOG" "$ZENNO_SESSION_DIR/recorder.ready" &
 recorder=$!
+trap 'kill "$recorder" 2>/dev/null || true' EXIT
 for _ in $(seq 200); do
   [[ -e "$ZENNO_SESSION_DIR/recorder.ready" ]] && break
   kill -0 "$recorder" 2>/dev/null || { echo "session.sh: the recorder did not start" >&2; exit 1; }

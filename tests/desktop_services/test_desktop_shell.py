@@ -6,6 +6,7 @@ from it, and no password in any log or on standard output."""
 import json
 import os
 import pathlib
+import signal
 import subprocess
 
 import pytest
@@ -14,10 +15,6 @@ from zenno_shell import shell_command
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = HERE / "pages"
 SESSION = HERE / "session.sh"
-# Sanitizer builds preload their runtime into the interpreter; the session's
-# own programs (D-Bus, the keyring, Xvfb, xdotool) must run without it. The
-# shell and the helper are linked with it already.
-os.environ.pop("LD_PRELOAD", None)
 DESKTOP_FILE = os.environ.get("ZENNO_DESKTOP_FILE", "zenno.desktop")
 PASSWORDS = ("Pw-first-93fz", "Pw-second-71qk")
 
@@ -27,8 +24,16 @@ def in_session(session, command):
            if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR", "DISPLAY",
                         "WAYLAND_DISPLAY")}
     env["ZENNO_SESSION_KEEP"] = str(session)
-    return subprocess.run([str(SESSION), *command], env=env, capture_output=True, text=True,
-                          timeout=60)
+    # Its own process group, so that a session that hangs goes away whole.
+    with subprocess.Popen([str(SESSION), *command], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, start_new_session=True) as process:
+        try:
+            out, err = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            raise
+    return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
 
 def run_page(session, page, *options):
