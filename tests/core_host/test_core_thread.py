@@ -130,7 +130,9 @@ poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (r
     log = home.browser_log()
     assert log.count("launch_main returned NULL.") == 1
     assert log.count("Closing writesig socket.") == 2
-    assert "Error writing to signal socket." in log
+    # Logged as a line of the method that wrote the byte.
+    assert "CoreObject, sendMessage (" in next(
+        entry for entry in log.splitlines() if "Error writing to signal socket." in entry)
     assert home.debug_log() == "second run serves\n"
 
 

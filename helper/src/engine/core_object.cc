@@ -118,7 +118,7 @@ void CoreObject::sendMessage(const CefV8ValueList& arguments, CefRefPtr<CefV8Val
   // Without a connection there is no queue or socket to use.
   bool sent = connected_ &&
               json_msg_send(uiToCoreQueue_, number, secondText.c_str(), firstText.c_str()) &&
-              writeSignalByte();
+              writeSignalByte(__func__);
   retval = CefV8Value::CreateBool(sent);
 }
 
@@ -129,7 +129,7 @@ void CoreObject::disconnect(const CefV8ValueList& arguments, CefRefPtr<CefV8Valu
   shutdownConnection();
 }
 
-bool CoreObject::writeSignalByte() {
+bool CoreObject::writeSignalByte(const char* function) {
   const char byte = 1;
   ssize_t written;
   // MSG_NOSIGNAL: once the Core's end is closed, a write fails instead of
@@ -138,7 +138,7 @@ bool CoreObject::writeSignalByte() {
     written = send(signalSocket_, &byte, 1, MSG_NOSIGNAL);
   } while (written < 0 && errno == EINTR);
   if (written != 1) {
-    CORE_OBJECT_LOG()("Error writing to signal socket.");
+    CORE_OBJECT_LOG_IN(function)("Error writing to signal socket.");
     return false;
   }
   return true;
@@ -154,7 +154,7 @@ void CoreObject::shutdownConnection() {
   json_msg_queue_close(uiToCoreQueue_);
   json_msg_queue_close(coreToUiQueue_);
   CORE_OBJECT_LOG()("Write a byte to the signal socket.");
-  writeSignalByte();
+  writeSignalByte(__func__);
 
   CORE_OBJECT_LOG()("Waiting for receive thread to stop.");
   receiveThread_->join();

@@ -33,7 +33,9 @@ class CoreObject : public JSObjectImpl<CoreObject> {
   // Closes the queues, wakes the Core, waits for both threads, frees them,
   // the queues and the signal socket. Nothing when not connected.
   void shutdownConnection();
-  bool writeSignalByte();
+  // One byte to the signal socket; a failure is logged as a line of
+  // `function`, the method that wrote.
+  bool writeSignalByte(const char* function);
 
   bool connected_ = false;
   CoreThread* coreThread_ = nullptr;
