@@ -54,6 +54,22 @@ TEST(Logging, OpensWithTheFirstBrowserAndClosesWithTheLast) {
   EXPECT_FALSE(orvellib::dlog.isOpen());
 }
 
+TEST(Logging, AFailedRedirectionIsLoggedByRedirectOutput) {
+  helper_test::SavedStdio stdio;
+  helper_test::TempHome home;
+  const std::string out = joinPath(home.plugin(), "zenno-render-out.log");
+  ASSERT_TRUE(orvellib::osutil::makeDirs(out));
+  AppStartLogging(PID_RENDERER);
+  AppStopLogging();
+  const std::string log = readFile(joinPath(home.plugin(), "zenno-browser.log"));
+  // EISDIR, each as a line of RedirectOutput.
+  for (const char* line : {"RedirectOutput (", "): Unable to redirect stdout, error 21.",
+                           "): Unable to redirect stderr, error 21."}) {
+    EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+  }
+  EXPECT_EQ(2u, count(log, "RedirectOutput ("));
+}
+
 TEST(Logging, OtherProcessesLogToTheFrameLogAndKeepTheirOutput) {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;

@@ -133,11 +133,13 @@ const int kLogBackups = 5;
 // Points `stream` (descriptor `fd`) at the end of `path`. The stream keeps its
 // old destination when the file cannot be opened; either way it is unbuffered
 // afterwards, so its lines reach the file in order with the other stream's.
-void redirectStream(FILE* stream, int fd, const std::string& path, const char* failure) {
+// A failure is logged as a line of `function`.
+void redirectStream(const char* function, FILE* stream, int fd, const std::string& path,
+                    const char* failure) {
   std::fflush(stream);
   int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (file < 0 || dup2(file, fd) < 0) {
-    ORVELLIB_LOG(orvellib::dlog)(failure, errno);
+    orvellib::CodeLogger(orvellib::dlog, __FILE__, function, __LINE__)(failure, errno);
   }
   if (file >= 0) close(file);
   std::setvbuf(stream, nullptr, _IONBF, 0);
@@ -145,8 +147,8 @@ void redirectStream(FILE* stream, int fd, const std::string& path, const char* f
 
 void RedirectOutput(const std::string& pluginDirectory) {
   std::string path = orvellib::osutil::joinPath(pluginDirectory, "zenno-render-out.log");
-  redirectStream(stdout, STDOUT_FILENO, path, "Unable to redirect stdout, error %d.");
-  redirectStream(stderr, STDERR_FILENO, path, "Unable to redirect stderr, error %d.");
+  redirectStream(__func__, stdout, STDOUT_FILENO, path, "Unable to redirect stdout, error %d.");
+  redirectStream(__func__, stderr, STDERR_FILENO, path, "Unable to redirect stderr, error %d.");
 }
 
 }  // namespace
