@@ -13,6 +13,8 @@
 
 #include <string.h>
 
+#include "key_cache.h"
+
 PyDoc_STRVAR(module_doc, "Native accelerators for SQL database access.");
 
 #define MSG_ARGUMENTS "arguments must be type cursor and type tuple"
@@ -24,6 +26,7 @@ PyDoc_STRVAR(module_doc, "Native accelerators for SQL database access.");
 
 typedef struct {
     PyObject *description_name; /* interned "description" */
+    key_cache keys;             /* recent column names and their keys */
 } rowshim_state;
 
 static PyObject *value_error(const char *message) {
@@ -107,16 +110,16 @@ static PyObject *str_key(PyObject *name) {
 }
 
 /* The key of one description entry: its first item, lowered and cut. */
-static PyObject *column_key(PyObject *entry) {
+static PyObject *column_key(rowshim_state *st, PyObject *entry) {
     PyObject *name = NULL;
     if (PyTuple_Check(entry) && PyTuple_GET_SIZE(entry) > 0)
         name = PyTuple_GET_ITEM(entry, 0);
     else if (PyList_Check(entry) && PyList_GET_SIZE(entry) > 0)
         name = PyList_GET_ITEM(entry, 0);
     if (name && PyUnicode_Check(name))
-        return str_key(name);
+        return key_cache_key(&st->keys, name, str_key);
     if (name && PyBytes_Check(name))
-        return bytes_key(name);
+        return key_cache_key(&st->keys, name, bytes_key);
     return value_error(MSG_NAME_TYPE);
 }
 
@@ -132,7 +135,7 @@ static int store(PyObject *dict, PyObject *key, PyObject *value) {
     return PyDict_SetItem(dict, key, value);
 }
 
-static PyObject *build_row(PyObject *description, PyObject *row) {
+static PyObject *build_row(rowshim_state *st, PyObject *description, PyObject *row) {
     Py_ssize_t columns = PyTuple_GET_SIZE(description);
     if (PyTuple_GET_SIZE(row) < columns)
         return value_error(MSG_SHORT_ROW);
@@ -140,7 +143,7 @@ static PyObject *build_row(PyObject *description, PyObject *row) {
     if (!dict)
         return NULL;
     for (Py_ssize_t i = 0; i < columns; ++i) {
-        PyObject *key = column_key(PyTuple_GET_ITEM(description, i));
+        PyObject *key = column_key(st, PyTuple_GET_ITEM(description, i));
         int failed = !key || store(dict, key, PyTuple_GET_ITEM(row, i)) < 0;
         Py_XDECREF(key);
         if (failed) {
@@ -178,7 +181,7 @@ static PyObject *rowshim_apsw_row(PyObject *module, PyObject *const *args, Py_ss
     PyObject *result = NULL, *row = NULL;
     Py_SETREF(description, as_tuple(description, MSG_DESCRIPTION_TYPE));
     if (description && (row = as_tuple(args[1], MSG_ROW_TYPE)))
-        result = build_row(description, row);
+        result = build_row(st, description, row);
     Py_XDECREF(row);
     Py_XDECREF(description);
     return result;
@@ -196,9 +199,16 @@ static int rowshim_exec(PyObject *module) {
     return st->description_name ? 0 : -1;
 }
 
+static int rowshim_traverse(PyObject *module, visitproc visit, void *arg) {
+    rowshim_state *st = (rowshim_state *)PyModule_GetState(module);
+    Py_VISIT(st->description_name);
+    return key_cache_traverse(&st->keys, visit, arg);
+}
+
 static int rowshim_clear(PyObject *module) {
     rowshim_state *st = (rowshim_state *)PyModule_GetState(module);
     Py_CLEAR(st->description_name);
+    key_cache_clear(&st->keys);
     return 0;
 }
 
@@ -218,6 +228,7 @@ static struct PyModuleDef rowshim_module = {
     .m_size = sizeof(rowshim_state),
     .m_methods = rowshim_methods,
     .m_slots = rowshim_slots,
+    .m_traverse = rowshim_traverse,
     .m_clear = rowshim_clear,
     .m_free = rowshim_free,
 };
