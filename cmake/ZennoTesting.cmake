@@ -32,10 +32,17 @@ if(ZENNO_SANITIZE)
   # interpreter keeps memory until exit by design, so its leaks are not ours.
   execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=${_zenno_runtime}
                   OUTPUT_VARIABLE _zenno_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND ZENNO_PYTEST_ENV "LD_PRELOAD=${_zenno_runtime_path}")
   if(ZENNO_SANITIZE STREQUAL "address")
+    # ASan finds the C++ runtime's __cxa_throw when it starts, so libstdc++
+    # must be in the process by then; the interpreter itself is C, and a C++
+    # module it loads later (greenlet, under gevent) would throw through a null
+    # pointer.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+                    OUTPUT_VARIABLE _zenno_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(APPEND _zenno_runtime_path ":${_zenno_libstdcxx}")
     list(APPEND ZENNO_PYTEST_ENV "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  list(APPEND ZENNO_PYTEST_ENV "LD_PRELOAD=${_zenno_runtime_path}")
 endif()
 
 # zenno_set_labels(<target> <label>...): every label for the cases that
@@ -88,8 +95,14 @@ function(zenno_add_pytest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(_plugins -p no:cacheprovider)
+  if(ZENNO_SANITIZE)
+    # Keeps the preloaded runtime (ZENNO_PYTEST_ENV) out of the programs the
+    # tests start (tests/support/zenno_sanitizer.py).
+    list(APPEND _plugins -p zenno_sanitizer)
+  endif()
   add_test(NAME ${name}
-    COMMAND ${ZENNO_SYSTEM_PYTHON} -m pytest -q -p no:cacheprovider ${ARG_PATHS}
+    COMMAND ${ZENNO_SYSTEM_PYTHON} -m pytest -q ${_plugins} ${ARG_PATHS}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${ZENNO_TEST_ENV};${ZENNO_PYTEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT}

@@ -13,6 +13,7 @@ import pytest
 gi = pytest.importorskip("gi")
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+from xvfb import private_display  # noqa: E402
 
 BUILD = os.environ["ZENNO_BUILD_DIR"]
 TOOL = os.path.join(BUILD, "bin", "Zenno-Support-Tool")
@@ -40,16 +41,8 @@ def setup_module():
 
 @pytest.fixture(scope="module")
 def display():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    assert number, "Xvfb did not start"
-    yield ":" + number
-    xvfb.terminate()
-    xvfb.wait()
+    with private_display() as name:
+        yield name
 
 
 def wait_for(what, timeout=30.0):

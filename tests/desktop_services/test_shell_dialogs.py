@@ -10,13 +10,10 @@ import subprocess
 import time
 
 import pytest
+from xvfb import private_display
 from zenno_shell import home_env, shell_command
 
 HERE = pathlib.Path(__file__).resolve().parent
-# Sanitizer builds preload their runtime into the interpreter; the session's
-# own programs (D-Bus, the keyring, Xvfb, xdotool) must run without it. The
-# shell and the helper are linked with it already.
-os.environ.pop("LD_PRELOAD", None)
 
 pytestmark = pytest.mark.skipif(not (shutil.which("Xvfb") and shutil.which("xdotool")),
                                 reason="needs Xvfb and xdotool")
@@ -24,17 +21,8 @@ pytestmark = pytest.mark.skipif(not (shutil.which("Xvfb") and shutil.which("xdot
 
 @pytest.fixture
 def display():
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"], pass_fds=(write,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        number = pipe.readline().strip()
-    assert number, "Xvfb did not start"
-    yield ":" + number
-    server.terminate()
-    server.wait(timeout=10)
+    with private_display() as name:
+        yield name
 
 
 def xdotool(display, *args):

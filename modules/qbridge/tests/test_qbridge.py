@@ -16,6 +16,10 @@ def run_fresh(script):
     per process) and returns its standard output."""
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [HERE, env.get("PYTHONPATH")]))
+    # A sanitizer build's module needs the runtime that this interpreter was
+    # started with (tests/support/zenno_sanitizer.py).
+    if env.get("ZENNO_SANITIZER_PRELOAD"):
+        env["LD_PRELOAD"] = env["ZENNO_SANITIZER_PRELOAD"]
     done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], env=env,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
