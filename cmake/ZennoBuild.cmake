@@ -29,6 +29,10 @@ if(ZENNO_SANITIZE STREQUAL "address")
   add_link_options(-fsanitize=address,undefined)
 elseif(ZENNO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # TSan turns atomic operations into calls GCC cannot see through, so every
+  # reference count's release looks as if it may free the object and GCC 12
+  # warns of uses after it; this warning is left to the plain build.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-use-after-free>)
   add_link_options(-fsanitize=thread)
 elseif(NOT ZENNO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZENNO_SANITIZE must be address, thread or empty")
