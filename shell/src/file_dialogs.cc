@@ -1,5 +1,6 @@
 #include "file_dialogs.h"
 
+#include <dlfcn.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -25,9 +26,52 @@ bool hasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
+// GTK is loaded when the first dialog needs it, not linked: its library stack
+// (some sixty shared objects) would otherwise be loaded at every shell start,
+// which is most of the time from start to a page's first script.
+struct GtkCalls {
+  gboolean (*init_check)(int*, char***);
+  GtkWidget* (*file_chooser_dialog_new)(const gchar*, GtkWindow*, GtkFileChooserAction,
+                                        const gchar*, ...);
+  GSList* (*file_chooser_get_filenames)(GtkFileChooser*);
+  void (*file_chooser_set_select_multiple)(GtkFileChooser*, gboolean);
+  void (*file_chooser_set_do_overwrite_confirmation)(GtkFileChooser*, gboolean);
+  gboolean (*file_chooser_set_current_folder)(GtkFileChooser*, const gchar*);
+  void (*file_chooser_set_current_name)(GtkFileChooser*, const gchar*);
+  void (*dialog_set_default_response)(GtkDialog*, gint);
+  void (*window_present)(GtkWindow*);
+  void (*widget_destroy)(GtkWidget*);
+};
+
+GtkCalls gtk;
+
+template <typename F>
+bool bind(void* library, const char* name, F* slot) {
+  *slot = reinterpret_cast<F>(dlsym(library, name));
+  return *slot != nullptr;
+}
+
+bool loadGtk() {
+  void* library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+  return bind(library, "gtk_init_check", &gtk.init_check) &&
+         bind(library, "gtk_file_chooser_dialog_new", &gtk.file_chooser_dialog_new) &&
+         bind(library, "gtk_file_chooser_get_filenames", &gtk.file_chooser_get_filenames) &&
+         bind(library, "gtk_file_chooser_set_select_multiple",
+              &gtk.file_chooser_set_select_multiple) &&
+         bind(library, "gtk_file_chooser_set_do_overwrite_confirmation",
+              &gtk.file_chooser_set_do_overwrite_confirmation) &&
+         bind(library, "gtk_file_chooser_set_current_folder",
+              &gtk.file_chooser_set_current_folder) &&
+         bind(library, "gtk_file_chooser_set_current_name", &gtk.file_chooser_set_current_name) &&
+         bind(library, "gtk_dialog_set_default_response", &gtk.dialog_set_default_response) &&
+         bind(library, "gtk_window_present", &gtk.window_present) &&
+         bind(library, "gtk_widget_destroy", &gtk.widget_destroy);
+}
+
 bool gtkReady() {
-  static int state = -1;  // GTK is started once, on first need.
-  if (state < 0) state = hasDisplay() && gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  static int state = -1;  // GTK is loaded and started once, on first need.
+  if (state < 0) state = hasDisplay() && loadGtk() && gtk.init_check(nullptr, nullptr) ? 1 : 0;
   return state == 1;
 }
 
@@ -52,7 +96,7 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   CefRefPtr<CefListValue> args = reply->GetArgumentList();
   bool chosen = false;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    GSList* names = gtk.file_chooser_get_filenames(reinterpret_cast<GtkFileChooser*>(dialog));
     int index = 1;
     for (GSList* item = names; item; item = item->next) {
       args->SetString(index++, static_cast<char*>(item->data));
@@ -65,7 +109,7 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   if (!chosen) args->SetSize(1);
   DialogAnswer answer = pending->answer;
   delete pending;
-  gtk_widget_destroy(GTK_WIDGET(dialog));
+  gtk.widget_destroy(reinterpret_cast<GtkWidget*>(dialog));
   --openDialogs;
   answer(reply);
 }
@@ -84,26 +128,26 @@ bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
   GtkWidget* dialog;
   if (open) {
     std::string title = args->GetString(0).ToString();
-    dialog = gtk_file_chooser_dialog_new(title.empty() ? "Open" : title.c_str(), nullptr,
+    dialog = gtk.file_chooser_dialog_new(title.empty() ? "Open" : title.c_str(), nullptr,
                                          GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                          GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
                                          nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk.file_chooser_set_select_multiple(reinterpret_cast<GtkFileChooser*>(dialog), TRUE);
   } else {
-    dialog = gtk_file_chooser_dialog_new("Save", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+    dialog = gtk.file_chooser_dialog_new("Save", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                          GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
                                          nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, args->GetBool(0));
+    GtkFileChooser* chooser = reinterpret_cast<GtkFileChooser*>(dialog);
+    gtk.file_chooser_set_do_overwrite_confirmation(chooser, args->GetBool(0));
     std::string name = args->GetString(1).ToString();
     std::string folder = args->GetString(2).ToString();
-    if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-    if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+    if (!folder.empty()) gtk.file_chooser_set_current_folder(chooser, folder.c_str());
+    if (!name.empty()) gtk.file_chooser_set_current_name(chooser, name.c_str());
   }
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk.dialog_set_default_response(reinterpret_cast<GtkDialog*>(dialog), GTK_RESPONSE_ACCEPT);
   Pending* pending = new Pending{open ? kOpenDialogReply : kSaveDialogReply, std::move(answer)};
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
-  gtk_window_present(GTK_WINDOW(dialog));
+  gtk.window_present(reinterpret_cast<GtkWindow*>(dialog));
   if (openDialogs++ == 0) CefPostTask(TID_UI, NewCefRunnableFunction(&pump));
   return true;
 }
