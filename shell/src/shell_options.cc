@@ -22,17 +22,17 @@ CefRefPtr<CefProcessMessage> DialogReply(const char* name, bool chosen,
 
 }  // namespace
 
-CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& spec, std::string* error) {
-  size_t colon = spec.find(':');
-  std::string name = spec.substr(0, colon);
+CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::string* error) {
+  size_t colon = text.find(':');
+  std::string name = text.substr(0, colon);
   if (name.empty()) {
-    *error = "a message needs a name: " + spec;
+    *error = "a message needs a name: " + text;
     return nullptr;
   }
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
   if (colon != std::string::npos) {
     std::string why;
-    if (!ParseJsonArgs(spec.substr(colon + 1), message->GetArgumentList(), &why)) {
+    if (!ParseJsonArgs(text.substr(colon + 1), message->GetArgumentList(), &why)) {
       *error = "bad arguments for " + name + " (a JSON array of null, true, false, numbers "
                "and strings): " + why;
       return nullptr;

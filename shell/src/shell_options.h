@@ -29,7 +29,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
                        std::string* error);
 
 // A message from "NAME" or "NAME:[json array]".
-CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& spec, std::string* error);
+CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::string* error);
 
 // The text of --help.
 std::string ShellUsage();

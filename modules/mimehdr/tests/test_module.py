@@ -31,9 +31,9 @@ def test_error_class():
 
 
 def test_each_module_instance_has_its_own_state():
-    spec = importlib.util.find_spec("mimehdr")
-    other = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(other)
+    module_spec = importlib.util.find_spec("mimehdr")
+    other = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(other)
     assert other is not mimehdr and other.Error is not mimehdr.Error
     assert other.parse_header(b"A: 1\n\n") == {b"A": [b"1"]}
 

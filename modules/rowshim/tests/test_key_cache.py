@@ -86,9 +86,9 @@ def test_many_names_keep_the_cache_bounded_and_correct():
 
 
 def fresh_instance():
-    spec = importlib.util.find_spec("rowshim")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.find_spec("rowshim")
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
