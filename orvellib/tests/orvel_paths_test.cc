@@ -11,7 +11,7 @@
 #include "log_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

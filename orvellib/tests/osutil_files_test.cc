@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "orvellib/osutil.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

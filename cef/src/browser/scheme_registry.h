@@ -14,9 +14,6 @@ namespace cef_browser {
 CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
                                                             std::string* scheme);
 
-// The scheme of a URL in lower case ("" when it has none).
-std::string SchemeOf(const std::string& url);
-
 }  // namespace cef_browser
 
 #endif  // ZENNO_CEF_SRC_BROWSER_SCHEME_REGISTRY_H_
