@@ -81,8 +81,8 @@ class FileSearch {
     const bool known = (follow ? stat(full.c_str(), &info) : lstat(full.c_str(), &info)) == 0;
     if (known && S_ISLNK(info.st_mode)) return true;
     if (known && S_ISDIR(info.st_mode)) {
-      // Links are followed, so a directory may be reached again, even from
-      // inside itself; it is searched once.
+      // Followed links may reach a directory again, even from inside
+      // itself; it is searched once.
       if (!visited_.insert(std::make_pair(info.st_dev, info.st_ino)).second) return true;
       std::vector<std::string> entries;
       if (!listDir(full, entries)) return false;
