@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-#include <fstream>
-#include <sstream>
 
 #include "install/renderer_install.h"
 #include "orvellib/orvel_paths.h"
@@ -17,39 +15,33 @@ namespace helper_test {
 
 using orvellib::osutil::joinPath;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
   orvellib::osutil::makeDirs(orvellib::osutil::dirname(path));
-  std::ofstream(path, std::ios::binary) << text;
+  scratch::writeFile(path, text);
 }
 
 namespace {
 
 // One root for the whole process: the writable directory, once found, is kept
-// for the life of the process.
-std::string s_root;
+// for the life of the process. Never destroyed, so that it outlives every
+// other static; removed at exit.
+scratch::TempDir* s_root = nullptr;
 
-void removeRoot() { orvellib::osutil::deleteTree(s_root); }
+void removeRoot() { s_root->remove(); }
 
 }  // namespace
 
 const std::string& testRoot() {
-  if (s_root.empty()) {
-    char name[] = "/tmp/zenno-helper-test-XXXXXX";
-    s_root = mkdtemp(name);
-    setenv("HOME", s_root.c_str(), 1);
-    setenv("XDG_DATA_HOME", joinPath(s_root, "data").c_str(), 1);
-    setenv("ZENNO_RESOURCES_DIR", joinPath(s_root, "resources").c_str(), 1);
+  if (!s_root) {
+    s_root = new scratch::TempDir();
+    const std::string& root = s_root->path();
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", joinPath(root, "data").c_str(), 1);
+    setenv("ZENNO_RESOURCES_DIR", joinPath(root, "resources").c_str(), 1);
     std::atexit(removeRoot);
   }
-  orvellib::osutil::makeDirs(joinPath(s_root, "data"));
-  return s_root;
+  orvellib::osutil::makeDirs(joinPath(s_root->path(), "data"));
+  return s_root->path();
 }
 
 TempHome::TempHome() : root_(testRoot()) {}

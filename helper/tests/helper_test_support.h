@@ -10,6 +10,7 @@
 
 #include "app/zenno_app.h"
 #include "render_test_kit.h"
+#include "testsupport/scratch.h"
 
 namespace helper_test {
 
@@ -19,7 +20,8 @@ struct TextCase {
   const char* expected;
 };
 
-std::string readFile(const std::string& path);
+using scratch::readFile;
+// Makes the missing parent directories first.
 void writeFile(const std::string& path, const std::string& text);
 
 // The process's test directory: HOME, XDG_DATA_HOME ("data") and the
