@@ -12,8 +12,7 @@ bool shiftGenerations(const std::string& path, int oldest,
                       const std::function<void(const GenerationStep&)>& report) {
   if (oldest < 0) oldest = 0;
   bool changed = false;
-  auto tell = [&report](GenerationStep::Kind kind, const std::string& from,
-                        const std::string& to) {
+  auto tell = [&report](GenerationStep::Kind kind, const std::string& from, const std::string& to) {
     if (report) report(GenerationStep{kind, from, to});
   };
   for (int n = oldest; n >= 0; --n) {
@@ -23,8 +22,7 @@ bool shiftGenerations(const std::string& path, int oldest,
     } else if (n == oldest) {
       const bool deleted = osutil::deleteFile(name);
       changed = changed || deleted;
-      tell(deleted ? GenerationStep::kDeleted : GenerationStep::kDeleteFailed, name,
-           std::string());
+      tell(deleted ? GenerationStep::kDeleted : GenerationStep::kDeleteFailed, name, std::string());
     } else {
       const std::string next = generationPath(path, n + 1);
       const bool renamed = osutil::rename(name, next);

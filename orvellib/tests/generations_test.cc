@@ -26,7 +26,8 @@ std::string contents(const std::string& path, int count) {
 
 void make(const std::string& path, const std::string& layout) {
   for (size_t n = 0; n < layout.size(); ++n)
-    if (layout[n] != '-') scratch::writeFile(orvellib::generationPath(path, n), layout.substr(n, 1));
+    if (layout[n] != '-')
+      scratch::writeFile(orvellib::generationPath(path, n), layout.substr(n, 1));
 }
 
 TEST(GenerationsTest, NamesAreThePathAndNumberedSiblings) {
@@ -42,13 +43,13 @@ TEST(GenerationsTest, ShiftsEveryGenerationAndDropsTheOldest) {
     bool changed;
   };
   const Case cases[] = {
-      {"abcd-", 3, "-abc-", true},   // d (the oldest) dropped
+      {"abcd-", 3, "-abc-", true},  // d (the oldest) dropped
       {"abc--", 3, "-abc-", true},
       {"a----", 3, "-a---", true},
       {"a-cd-", 3, "-a-c-", true},   // the gap moves up, d still goes
       {"----d", 3, "----d", false},  // beyond the oldest: not ours
       {"-----", 3, "-----", false},
-      {"ab---", 0, "-b---", true},   // nothing kept: the live file goes
+      {"ab---", 0, "-b---", true},  // nothing kept: the live file goes
       {"ab---", -2, "-b---", true},
       {"abcde", 1, "-acde", true},
   };
@@ -86,10 +87,10 @@ TEST(GenerationsTest, AFailedRenameIsReportedAndTheRestGoesOn) {
   std::vector<GenerationStep::Kind> kinds;
   EXPECT_TRUE(orvellib::shiftGenerations(
       path, 2, [&](const GenerationStep& step) { kinds.push_back(step.kind); }));
-  EXPECT_EQ((std::vector<GenerationStep::Kind>{GenerationStep::kDeleteFailed,
-                                               GenerationStep::kRenameFailed,
-                                               GenerationStep::kRenamed}),
-            kinds);
+  EXPECT_EQ(
+      (std::vector<GenerationStep::Kind>{GenerationStep::kDeleteFailed,
+                                         GenerationStep::kRenameFailed, GenerationStep::kRenamed}),
+      kinds);
 }
 
 }  // namespace

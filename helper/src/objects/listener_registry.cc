@@ -67,7 +67,7 @@ void ListenerRegistry::openComposerToEmail(const std::string& url) {
 }
 
 void ListenerRegistry::callShowMessageCallback(int number, const std::string& first,
-                                                      const std::string& second) {
+                                               const std::string& second) {
   callEach(showMessageListeners, {CefV8Value::CreateInt(number), string(first), string(second)});
 }
 
@@ -77,10 +77,9 @@ void ListenerRegistry::sendNetworkTestMessage(int number) {
   if (!sender.empty()) sender.call({CefV8Value::CreateInt(number)});
 }
 
-void ListenerRegistry::callTokenCallback(const std::string& first,
-                                                const std::string& second,
-                                                const std::string& third,
-                                                const std::string& fourth) {
+void ListenerRegistry::callTokenCallback(const std::string& first, const std::string& second,
+                                         const std::string& third, const std::string& fourth) {
   const JsCallback listener = oauthListenerFunction;
-  if (!listener.empty()) listener.call({string(first), string(second), string(third), string(fourth)});
+  if (!listener.empty())
+    listener.call({string(first), string(second), string(third), string(fourth)});
 }

@@ -30,8 +30,7 @@ void logStep(const orvellib::GenerationStep& step) {
     case orvellib::GenerationStep::kRenameFailed:
       ORVELLIB_LOG(orvellib::dlog)("Failed to rename %s to %s", from, to);
       break;
-    case orvellib::GenerationStep::kDeleted:
-      break;
+    case orvellib::GenerationStep::kDeleted: break;
   }
 }
 
@@ -82,6 +81,6 @@ std::string getTimeStamp() {
   orvellib::Log::get_time(local, milliseconds, zoneSign, zoneHours, zoneMinutes);
   return orvellib::formattstringA("%04d-%02d-%02d %02d:%02d:%02d.%03u %c%d%02d",
                                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                  local.tm_hour, local.tm_min, local.tm_sec, milliseconds,
-                                  zoneSign, zoneHours, zoneMinutes);
+                                  local.tm_hour, local.tm_min, local.tm_sec, milliseconds, zoneSign,
+                                  zoneHours, zoneMinutes);
 }
