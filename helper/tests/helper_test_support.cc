@@ -1,11 +1,9 @@
 #include "helper_test_support.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "install/renderer_install.h"
 #include "orvellib/orvel_paths.h"
@@ -18,39 +16,6 @@ using orvellib::osutil::joinPath;
 void writeFile(const std::string& path, const std::string& text) {
   orvellib::osutil::makeDirs(orvellib::osutil::dirname(path));
   scratch::writeFile(path, text);
-}
-
-namespace {
-
-// One root for the whole process: the writable directory, once found, is kept
-// for the life of the process. Never destroyed, so that it outlives every
-// other static; removed at exit.
-scratch::TempDir* s_root = nullptr;
-
-void removeRoot() { s_root->remove(); }
-
-}  // namespace
-
-const std::string& testRoot() {
-  if (!s_root) {
-    s_root = new scratch::TempDir();
-    const std::string& root = s_root->path();
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", joinPath(root, "data").c_str(), 1);
-    setenv("ZENNO_RESOURCES_DIR", joinPath(root, "resources").c_str(), 1);
-    std::atexit(removeRoot);
-  }
-  orvellib::osutil::makeDirs(joinPath(s_root->path(), "data"));
-  return s_root->path();
-}
-
-TempHome::TempHome() : root_(testRoot()) {}
-
-// Each test starts from an empty home.
-TempHome::~TempHome() {
-  std::vector<std::string> entries;
-  orvellib::osutil::listDir(root_, entries);
-  for (const std::string& entry : entries) orvellib::osutil::deleteTree(joinPath(root_, entry));
 }
 
 std::string TempHome::plugin() const { return orvellib::orvel_paths::getPluginDirectory(); }
