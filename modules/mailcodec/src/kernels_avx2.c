@@ -1,0 +1,131 @@
+/* The AVX2 path: thirty-two characters at a time, sixteen near the ends. */
+#define MC_TARGET __attribute__((target("avx2")))
+#include "simd128.h"
+
+#include "kernels.h"
+
+MC_TARGET static inline __m256i twice(__m128i v) {
+    return _mm256_broadcastsi128_si256(v);
+}
+
+MC_TARGET static size_t b64encode_avx2(const uint8_t *in, size_t n, int urlsafe, uint8_t *out) {
+    const __m128i offsets = enc_offsets128(urlsafe);
+    const __m256i offsets2 = twice(offsets);
+    const __m256i spread = twice(_mm_setr_epi8(MC_ENC_SPREAD));
+    size_t i = 0;
+    /* Each lane takes twelve bytes; the second load starts twelve bytes on, so
+     * twenty-eight must be readable. */
+    for (; n - i >= 28; i += 24, out += 32) {
+        __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)(in + i))),
+            _mm_loadu_si128((const __m128i *)(in + i + 12)), 1);
+        v = _mm256_shuffle_epi8(v, spread);
+        __m256i t0 = _mm256_and_si256(v, _mm256_set1_epi32(0x0fc0fc00));
+        __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
+        __m256i t2 = _mm256_and_si256(v, _mm256_set1_epi32(0x003f03f0));
+        __m256i t3 = _mm256_mullo_epi16(t2, _mm256_set1_epi32(0x01000010));
+        __m256i fields = _mm256_or_si256(t1, t3);
+        __m256i cls = _mm256_subs_epu8(fields, _mm256_set1_epi8(51));
+        __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), fields);
+        cls = _mm256_or_si256(cls, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+        __m256i chars = _mm256_add_epi8(_mm256_shuffle_epi8(offsets2, cls), fields);
+        _mm256_storeu_si256((__m256i *)out, chars);
+    }
+    for (; n - i >= 16; i += 12, out += 16)
+        _mm_storeu_si128((__m128i *)out, enc_block128(in + i, offsets));
+    return i;
+}
+
+/* dec_values128 on thirty-two characters. */
+MC_TARGET static inline __m256i dec_values256(__m256i v, unsigned *bad) {
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    __m256i hi = _mm256_and_si256(_mm256_srli_epi32(v, 4), nibble);
+    __m256i lo = _mm256_and_si256(v, nibble);
+    __m256i classes =
+        _mm256_and_si256(_mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_LOW_CLASSES)), lo),
+                         _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_HIGH_CLASSES)), hi));
+    *bad = ~(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256()));
+    __m256i slash = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'));
+    __m256i url = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
+                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
+    __m256i index = _mm256_or_si256(_mm256_add_epi8(hi, slash),
+                                    _mm256_and_si256(url, _mm256_set1_epi8(8)));
+    return _mm256_add_epi8(v, _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_OFFSETS)), index));
+}
+
+/* Twenty-four bytes of output at the front. */
+MC_TARGET static inline __m256i dec_pack256(__m256i values) {
+    __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    __m256i merged = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    merged = _mm256_shuffle_epi8(merged, twice(_mm_setr_epi8(MC_DEC_GATHER)));
+    return _mm256_permutevar8x32_epi32(merged, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+}
+
+MC_TARGET static size_t b64decode_avx2(const uint8_t *in, size_t n, uint8_t *out,
+                                       size_t *written) {
+    size_t i = 0, o = 0;
+    /* Forty-four characters left keep the 32-byte store inside the scratch area,
+     * twenty-four the 16-byte one. */
+    while (n - i >= 24) {
+        unsigned bad;
+        if (n - i >= 44) {
+            __m256i values = dec_values256(_mm256_loadu_si256((const __m256i *)(in + i)), &bad);
+            _mm256_storeu_si256((__m256i *)(out + o), dec_pack256(values));
+            if (!bad) {
+                i += 32;
+                o += 24;
+                continue;
+            }
+        } else {
+            __m128i values = dec_values128(_mm_loadu_si128((const __m128i *)(in + i)), &bad);
+            _mm_storeu_si128((__m128i *)(out + o), dec_pack128(values));
+            if (!bad) {
+                i += 16;
+                o += 12;
+                continue;
+            }
+        }
+        /* The whole groups before the first other character are decoded; when
+         * that character is a control between groups, decoding goes on after it. */
+        unsigned clean = (unsigned)__builtin_ctz(bad), whole = clean & ~3u;
+        i += whole;
+        o += whole / 4 * 3;
+        if (whole != clean || !is_b64_skip(in[i]))
+            break;
+        while (i < n && is_b64_skip(in[i]))
+            ++i;
+    }
+    *written = o;
+    return i;
+}
+
+MC_TARGET static size_t qpdecode_avx2(const uint8_t *in, size_t n, uint8_t *out,
+                                      size_t *written) {
+    size_t i = 0, o = 0;
+    while (n - i >= 18) {
+        if (n - i >= 32) {
+            __m256i v = _mm256_loadu_si256((const __m256i *)(in + i));
+            __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('=')),
+                                              _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+            if (_mm256_testz_si256(special, special)) {
+                _mm256_storeu_si256((__m256i *)(out + o), v);
+                i += 32;
+                o += 32;
+                continue;
+            }
+        }
+        size_t w, used = qp_block128(in + i, out + o, &w);
+        i += used;
+        o += w;
+        if (used < 16)
+            break;
+    }
+    *written = o;
+    return i;
+}
+
+const struct mc_kernels mc_avx2_kernels = {
+    .b64encode = b64encode_avx2,
+    .b64decode = b64decode_avx2,
+    .qpdecode = qpdecode_avx2,
+};
