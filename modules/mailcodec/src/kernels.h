@@ -24,9 +24,10 @@ struct mc_kernels {
      * returns its length; *written receives the bytes it decodes to. May use
      * all of out[0 .. 3 * (n / 4)) as scratch. */
     size_t (*b64decode)(const uint8_t *in, size_t n, uint8_t *out, size_t *written);
-    /* Decodes a prefix of in[0..n) made of bytes other than CR and "=", and of
-     * "=XX" escapes; returns its length, *written the bytes it decodes to. May
-     * use all of out[0..n) as scratch. */
+    /* Decodes a prefix of in[0..n) that ends between two of the rules' tokens
+     * (the scalar kernel: one of bytes other than CR and "="); returns its
+     * length, *written the bytes it decodes to. May use all of out[0..n) as
+     * scratch. */
     size_t (*qpdecode)(const uint8_t *in, size_t n, uint8_t *out, size_t *written);
 };
 

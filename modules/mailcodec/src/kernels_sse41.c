@@ -42,15 +42,11 @@ MC_TARGET static size_t b64decode_sse41(const uint8_t *in, size_t n, uint8_t *ou
 MC_TARGET static size_t qpdecode_sse41(const uint8_t *in, size_t n, uint8_t *out,
                                        size_t *written) {
     size_t i = 0, o = 0;
-    while (n - i >= 18) {
-        size_t w, used = qp_block128(in + i, out + o, &w);
-        i += used;
-        o += w;
-        if (used < 16)
-            break;
-    }
+    unsigned carry = 0;
+    for (; n - i >= 18; i += 16)
+        o += qp_window128(in + i, out + o, &carry);
     *written = o;
-    return i;
+    return i + qp_carried(carry);
 }
 
 const struct mc_kernels mc_sse41_kernels = {

@@ -117,37 +117,44 @@ MC_TARGET static inline __m128i hex_values128(__m128i v, __m128i *ok) {
     return _mm_blendv_epi8(_mm_add_epi8(l, _mm_set1_epi8(10)), d, digit);
 }
 
-/* Decodes the sixteen bytes at in as plain bytes and "=XX" escapes (eighteen
- * readable, since an escape may start in the last two), up to the first CR or
- * other "="; writes at most sixteen bytes to out. Returns the input consumed:
- * at least sixteen unless such a byte was met. */
-MC_TARGET static inline size_t qp_block128(const uint8_t *in, uint8_t *out, size_t *written) {
+/* Decodes the sixteen bytes at in by all the rules at once (eighteen readable:
+ * a token that starts in the last two reaches past them). *carry holds the
+ * bytes at in[0] and in[1] that end a token begun before, as bits 0 and 1, and
+ * receives those of the next sixteen. Every token is decided by its own bytes:
+ * an escape's digits, a soft line break's LF and CR, and the LF after a CR are
+ * never the start of a token themselves, so the removals of the rules may
+ * simply be combined. Returns the bytes written to out (at most sixteen). */
+MC_TARGET static inline size_t qp_window128(const uint8_t *in, uint8_t *out, unsigned *carry) {
     __m128i v = _mm_loadu_si128((const __m128i *)in);
     __m128i eq = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
     __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
-    if (_mm_testz_si128(_mm_or_si128(eq, cr), _mm_set1_epi8(-1))) {
+    if ((_mm_movemask_epi8(_mm_or_si128(eq, cr)) | *carry) == 0) {
         _mm_storeu_si128((__m128i *)out, v);
-        *written = 16;
         return 16;
     }
+    __m128i v1 = _mm_loadu_si128((const __m128i *)(in + 1));
+    __m128i v2 = _mm_loadu_si128((const __m128i *)(in + 2));
     __m128i ok1, ok2;
-    __m128i h1 = hex_values128(_mm_loadu_si128((const __m128i *)(in + 1)), &ok1);
-    __m128i h2 = hex_values128(_mm_loadu_si128((const __m128i *)(in + 2)), &ok2);
+    __m128i h1 = hex_values128(v1, &ok1), h2 = hex_values128(v2, &ok2);
+    __m128i lf1 = _mm_cmpeq_epi8(v1, _mm_set1_epi8('\n'));
+    __m128i cr1 = _mm_cmpeq_epi8(v1, _mm_set1_epi8('\r'));
+    __m128i lf2 = _mm_cmpeq_epi8(v2, _mm_set1_epi8('\n'));
     __m128i escape = _mm_and_si128(eq, _mm_and_si128(ok1, ok2));
-    unsigned starts = (unsigned)_mm_movemask_epi8(escape);
-    unsigned hard = (unsigned)_mm_movemask_epi8(_mm_or_si128(cr, _mm_andnot_si128(escape, eq)));
-    /* An escape's digits are neither CR nor "=", so the escapes before the first
-     * such byte end before it. */
-    unsigned limit = 16;
-    if (hard) {
-        limit = (unsigned)__builtin_ctz(hard);
-        starts &= (1u << limit) - 1;
-    }
+    unsigned three = (unsigned)_mm_movemask_epi8(
+        _mm_or_si128(escape, _mm_and_si128(eq, _mm_and_si128(cr1, lf2))));
+    unsigned soft_lf = (unsigned)_mm_movemask_epi8(_mm_and_si128(eq, lf1));
+    unsigned crlf = (unsigned)_mm_movemask_epi8(_mm_and_si128(cr, lf1));
+    unsigned escapes = (unsigned)_mm_movemask_epi8(escape);
+    /* Escapes keep their first byte (the decoded one); soft breaks (two or
+     * three bytes) and the CR of CRLF vanish. */
+    unsigned removed = three << 1 | three << 2 | (three & ~escapes) | soft_lf | soft_lf << 1 |
+                       crlf | *carry;
+    *carry = removed >> 16;
     __m128i high = _mm_and_si128(_mm_slli_epi16(h1, 4), _mm_set1_epi8((char)0xf0));
     __m128i bytes = _mm_blendv_epi8(v, _mm_or_si128(high, h2), escape);
-    unsigned digits = starts << 1 | starts << 2;
-    unsigned keep = ~digits & ((1u << limit) - 1);
-    unsigned k0 = keep & 0xff, k1 = keep >> 8 & 0xff;
+    bytes = _mm_blendv_epi8(bytes, _mm_set1_epi8('\n'), _mm_andnot_si128(lf1, cr));
+    unsigned keep = ~removed & 0xffff;
+    unsigned k0 = keep & 0xff, k1 = keep >> 8;
     __m128i gather = _mm_unpacklo_epi64(
         _mm_loadl_epi64((const __m128i *)mc_compact_shuffle[k0]),
         _mm_loadl_epi64((const __m128i *)mc_compact_shuffle[k1]));
@@ -155,9 +162,13 @@ MC_TARGET static inline size_t qp_block128(const uint8_t *in, uint8_t *out, size
     bytes = _mm_shuffle_epi8(bytes, gather);
     _mm_storel_epi64((__m128i *)out, bytes);
     _mm_storel_epi64((__m128i *)(out + mc_compact_count[k0]), _mm_unpackhi_epi64(bytes, bytes));
-    *written = (size_t)mc_compact_count[k0] + mc_compact_count[k1];
-    unsigned end = digits ? 32u - (unsigned)__builtin_clz(digits) : 0;
-    return end > limit ? end : limit;
+    return (size_t)mc_compact_count[k0] + mc_compact_count[k1];
+}
+
+/* Where a run of windows ends: past the bytes the carry says belong to the
+ * last token. */
+static inline size_t qp_carried(unsigned carry) {
+    return carry ? 32u - (unsigned)__builtin_clz(carry) : 0;
 }
 
 #endif
