@@ -87,15 +87,8 @@ MC_TARGET static size_t b64decode_avx2(const uint8_t *in, size_t n, uint8_t *out
                 continue;
             }
         }
-        /* The whole groups before the first other character are decoded; when
-         * that character is a control between groups, decoding goes on after it. */
-        unsigned clean = (unsigned)__builtin_ctz(bad), whole = clean & ~3u;
-        i += whole;
-        o += whole / 4 * 3;
-        if (whole != clean || !is_b64_skip(in[i]))
+        if (!dec_resume(in, n, &i, &o, bad))
             break;
-        while (i < n && is_b64_skip(in[i]))
-            ++i;
     }
     *written = o;
     return i;

@@ -27,13 +27,8 @@ MC_TARGET static size_t b64decode_sse41(const uint8_t *in, size_t n, uint8_t *ou
             o += 12;
             continue;
         }
-        unsigned clean = (unsigned)__builtin_ctz(bad), whole = clean & ~3u;
-        i += whole;
-        o += whole / 4 * 3;
-        if (whole != clean || !is_b64_skip(in[i]))
+        if (!dec_resume(in, n, &i, &o, bad))
             break;
-        while (i < n && is_b64_skip(in[i]))
-            ++i;
     }
     *written = o;
     return i;

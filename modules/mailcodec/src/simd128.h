@@ -104,6 +104,21 @@ static inline int is_b64_skip(uint8_t c) {
     return (unsigned)(c - '\t') < 5; /* tab, LF, VT, FF, CR */
 }
 
+/* After a block whose characters flagged in bad (not zero) lie outside the
+ * alphabets: takes the whole groups before the first of them, and when that one
+ * is a control between groups, the controls from there. Returns whether the
+ * kernel goes on. */
+static inline int dec_resume(const uint8_t *in, size_t n, size_t *i, size_t *o, unsigned bad) {
+    unsigned clean = (unsigned)__builtin_ctz(bad), whole = clean & ~3u;
+    *i += whole;
+    *o += whole / 4 * 3;
+    if (whole != clean || !is_b64_skip(in[*i]))
+        return 0;
+    while (*i < n && is_b64_skip(in[*i]))
+        ++*i;
+    return 1;
+}
+
 /* Quoted-printable decoding. */
 
 /* The values of sixteen hexadecimal digits (either case); *ok marks the bytes

@@ -20,6 +20,8 @@ CASES = 1500
 def path_chosen(value):
     env = dict(os.environ)
     env.pop("ZENNO_MAILCODEC_PATH", None)
+    if "ZENNO_SANITIZER_PRELOAD" in env:  # an instrumented module needs its runtime first
+        env["LD_PRELOAD"] = env["ZENNO_SANITIZER_PRELOAD"]
     if value is not None:
         env["ZENNO_MAILCODEC_PATH"] = value
     return subprocess.run([sys.executable, "-c", "import mailcodec; print(mailcodec._path)"],
