@@ -47,11 +47,7 @@ MC_TARGET static inline __m256i dec_values256(__m256i v, unsigned *bad) {
         _mm256_and_si256(_mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_LOW_CLASSES)), lo),
                          _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_HIGH_CLASSES)), hi));
     *bad = ~(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256()));
-    __m256i slash = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'));
-    __m256i url = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
-                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
-    __m256i index = _mm256_or_si256(_mm256_add_epi8(hi, slash),
-                                    _mm256_and_si256(url, _mm256_set1_epi8(8)));
+    __m256i index = _mm256_add_epi8(hi, _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_NUDGE)), lo));
     return _mm256_add_epi8(v, _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_OFFSETS)), index));
 }
 

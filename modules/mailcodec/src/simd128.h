@@ -64,11 +64,14 @@ MC_TARGET static inline __m128i enc_block128(const uint8_t *in, __m128i offsets)
 #define MC_DEC_HIGH_CLASSES                                                              \
     (char)0xff, (char)0xff, 0x10, 0x02, 0x01, 0x04, 0x01, 0x0c, (char)0xff, (char)0xff,  \
         (char)0xff, (char)0xff, (char)0xff, (char)0xff, (char)0xff, (char)0xff
-/* Offsets from a character to its value by the index dec_values computes: the
- * high nibble, 1 for "/", 10 for "-" and 13 for "_". */
+/* Offsets from a character to its value, by an index that is the high nibble
+ * plus MC_DEC_NUDGE of the low one. The nudges move "-" (high nibble 2),
+ * "/" and "_" (2 and 5, low nibble F) away from the others of their high
+ * nibble, to slots of their own that no character of another offset shares. */
+#define MC_DEC_NUDGE 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 9
 #define MC_DEC_OFFSETS                                                                   \
-    0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 62 - '-', 0,  \
-        0, 63 - '_', 0, 0
+    0, 0, 62 - '+', 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 62 - '-', 0, -'A', 63 - '/', \
+        26 - 'a', -'A', 63 - '_', 26 - 'a'
 
 /* The values of sixteen characters; *bad gets a bit for each one outside both
  * alphabets (its value is then meaningless). */
@@ -79,10 +82,7 @@ MC_TARGET static inline __m128i dec_values128(__m128i v, unsigned *bad) {
     __m128i classes = _mm_and_si128(_mm_shuffle_epi8(_mm_setr_epi8(MC_DEC_LOW_CLASSES), lo),
                                     _mm_shuffle_epi8(_mm_setr_epi8(MC_DEC_HIGH_CLASSES), hi));
     *bad = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128())) ^ 0xffffu;
-    __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
-    __m128i url = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
-                               _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    __m128i index = _mm_or_si128(_mm_add_epi8(hi, slash), _mm_and_si128(url, _mm_set1_epi8(8)));
+    __m128i index = _mm_add_epi8(hi, _mm_shuffle_epi8(_mm_setr_epi8(MC_DEC_NUDGE), lo));
     return _mm_add_epi8(v, _mm_shuffle_epi8(_mm_setr_epi8(MC_DEC_OFFSETS), index));
 }
 
