@@ -8,5 +8,6 @@ set(MAILCODEC_CODEC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/quoted_printable.c
   ${CMAKE_CURRENT_LIST_DIR}/src/kernels_sse41.c
   ${CMAKE_CURRENT_LIST_DIR}/src/kernels_avx2.c
+  ${CMAKE_CURRENT_LIST_DIR}/src/kernels_avx512.c
   ${CMAKE_CURRENT_LIST_DIR}/src/compact_table.c
   ${CMAKE_CURRENT_LIST_DIR}/src/json32.c)

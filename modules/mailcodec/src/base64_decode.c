@@ -6,7 +6,7 @@
  * characters, STOP everything that ends decoding. */
 enum { SKIP = 0x40, STOP = 0x80 };
 
-static const uint8_t decode_table[256] = {
+const uint8_t mc_b64_values[256] = {
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40, 0x40, 0x40, 0x40, 0x40, 0x80, 0x80,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x3e, 0x80, 0x3e, 0x80, 0x3f,
@@ -32,8 +32,8 @@ size_t mc_b64decode_bound(size_t n) {
 size_t mc_b64decode_groups(const uint8_t *in, size_t n, uint8_t *out, size_t *written) {
     size_t i = 0, o = 0;
     while (n - i >= 4) {
-        uint32_t a = decode_table[in[i]], b = decode_table[in[i + 1]],
-                 c = decode_table[in[i + 2]], d = decode_table[in[i + 3]];
+        uint32_t a = mc_b64_values[in[i]], b = mc_b64_values[in[i + 1]],
+                 c = mc_b64_values[in[i + 2]], d = mc_b64_values[in[i + 3]];
         if ((a | b | c | d) & (SKIP | STOP))
             break;
         uint32_t v = a << 18 | b << 12 | c << 6 | d;
@@ -64,7 +64,7 @@ size_t mc_b64decode_with(const struct mc_kernels *k, const uint8_t *in, size_t n
         }
         if (i == n)
             break;
-        uint32_t v = decode_table[in[i]];
+        uint32_t v = mc_b64_values[in[i]];
         if (v & STOP)
             break;
         ++i;

@@ -5,7 +5,7 @@
 #include "kernels.h"
 #include "mailcodec/codecs.h"
 
-static const char *const path_names[MC_PATH_COUNT] = {"scalar", "sse4.1", "avx2"};
+static const char *const path_names[MC_PATH_COUNT] = {"scalar", "sse4.1", "avx2", "avx512"};
 
 const char *mc_path_name(enum mc_path path) {
     return (unsigned)path < MC_PATH_COUNT ? path_names[path] : NULL;
@@ -19,6 +19,10 @@ int mc_path_supported(enum mc_path path) {
         return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
     case MC_PATH_AVX2:
         return __builtin_cpu_supports("avx2");
+    case MC_PATH_AVX512:
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
+               __builtin_cpu_supports("bmi2");
     default:
         return 0;
     }
@@ -57,6 +61,8 @@ const struct mc_kernels *mc_kernels_of(enum mc_path path) {
         return &mc_sse41_kernels;
     case MC_PATH_AVX2:
         return &mc_avx2_kernels;
+    case MC_PATH_AVX512:
+        return &mc_avx512_kernels;
     default:
         return &mc_scalar_kernels;
     }

@@ -15,6 +15,10 @@
 extern const char mc_standard_alphabet[64];
 extern const char mc_urlsafe_alphabet[64];
 
+/* The value of each byte in either alphabet; 0x40 marks the controls skipped
+ * between characters, 0x80 every other byte. */
+extern const uint8_t mc_b64_values[256];
+
 struct mc_kernels {
     /* Encodes a prefix of in[0..n) of whole groups of three bytes; returns its
      * length and writes exactly 4/3 of it to out. */
@@ -39,6 +43,7 @@ size_t mc_qpdecode_words(const uint8_t *in, size_t n, uint8_t *out, size_t *writ
 extern const struct mc_kernels mc_scalar_kernels;
 extern const struct mc_kernels mc_sse41_kernels;
 extern const struct mc_kernels mc_avx2_kernels;
+extern const struct mc_kernels mc_avx512_kernels;
 
 /* The kernels of a supported path. */
 const struct mc_kernels *mc_kernels_of(enum mc_path path);

@@ -47,7 +47,8 @@ MC_TARGET static inline __m256i dec_values256(__m256i v, unsigned *bad) {
         _mm256_and_si256(_mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_LOW_CLASSES)), lo),
                          _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_HIGH_CLASSES)), hi));
     *bad = ~(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256()));
-    __m256i index = _mm256_add_epi8(hi, _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_NUDGE)), lo));
+    __m256i nudge = _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_NUDGE)), lo);
+    __m256i index = _mm256_add_epi8(hi, nudge);
     return _mm256_add_epi8(v, _mm256_shuffle_epi8(twice(_mm_setr_epi8(MC_DEC_OFFSETS)), index));
 }
 
@@ -62,32 +63,20 @@ MC_TARGET static inline __m256i dec_pack256(__m256i values) {
 MC_TARGET static size_t b64decode_avx2(const uint8_t *in, size_t n, uint8_t *out,
                                        size_t *written) {
     size_t i = 0, o = 0;
-    /* Forty-four characters left keep the 32-byte store inside the scratch area,
-     * twenty-four the 16-byte one. */
-    while (n - i >= 24) {
+    /* Forty-four characters left keep the 32-byte store inside the scratch area. */
+    while (n - i >= 44) {
         unsigned bad;
-        if (n - i >= 44) {
-            __m256i values = dec_values256(_mm256_loadu_si256((const __m256i *)(in + i)), &bad);
-            _mm256_storeu_si256((__m256i *)(out + o), dec_pack256(values));
-            if (!bad) {
-                i += 32;
-                o += 24;
-                continue;
-            }
-        } else {
-            __m128i values = dec_values128(_mm_loadu_si128((const __m128i *)(in + i)), &bad);
-            _mm_storeu_si128((__m128i *)(out + o), dec_pack128(values));
-            if (!bad) {
-                i += 16;
-                o += 12;
-                continue;
-            }
+        __m256i values = dec_values256(_mm256_loadu_si256((const __m256i *)(in + i)), &bad);
+        _mm256_storeu_si256((__m256i *)(out + o), dec_pack256(values));
+        if (!bad) {
+            i += 32;
+            o += 24;
+        } else if (!dec_resume(in, n, &i, &o, bad)) {
+            *written = o;
+            return i;
         }
-        if (!dec_resume(in, n, &i, &o, bad))
-            break;
     }
-    *written = o;
-    return i;
+    return dec_finish128(in, n, out, i, o, written);
 }
 
 /* hex_values128 on thirty-two bytes. */
@@ -128,7 +117,8 @@ MC_TARGET static inline size_t qp_window256(const uint8_t *in, uint8_t *out, uns
     __m256i lf2 = _mm256_cmpeq_epi8(v2, _mm256_set1_epi8('\n'));
     __m256i escape = _mm256_and_si256(eq, _mm256_and_si256(ok1, ok2));
     uint64_t escapes = mask_of(escape);
-    uint64_t three = mask_of(_mm256_or_si256(escape, _mm256_and_si256(eq, _mm256_and_si256(cr1, lf2))));
+    __m256i soft_crlf = _mm256_and_si256(eq, _mm256_and_si256(cr1, lf2));
+    uint64_t three = mask_of(_mm256_or_si256(escape, soft_crlf));
     uint64_t soft_lf = mask_of(_mm256_and_si256(eq, lf1));
     uint64_t crlf = mask_of(_mm256_and_si256(cr, lf1));
     uint64_t removed = three << 1 | three << 2 | (three & ~escapes) | soft_lf | soft_lf << 1 |
@@ -161,10 +151,7 @@ MC_TARGET static size_t qpdecode_avx2(const uint8_t *in, size_t n, uint8_t *out,
     unsigned carry = 0;
     for (; n - i >= 34; i += 32)
         o += qp_window256(in + i, out + o, &carry);
-    for (; n - i >= 18; i += 16)
-        o += qp_window128(in + i, out + o, &carry);
-    *written = o;
-    return i + qp_carried(carry);
+    return qp_finish128(in, n, out, i, o, carry, written);
 }
 
 const struct mc_kernels mc_avx2_kernels = {

@@ -15,33 +15,12 @@ MC_TARGET static size_t b64encode_sse41(const uint8_t *in, size_t n, int urlsafe
 
 MC_TARGET static size_t b64decode_sse41(const uint8_t *in, size_t n, uint8_t *out,
                                         size_t *written) {
-    size_t i = 0, o = 0;
-    /* Twenty-four characters left keep the sixteen-byte store inside the scratch
-     * area. */
-    while (n - i >= 24) {
-        unsigned bad;
-        __m128i values = dec_values128(_mm_loadu_si128((const __m128i *)(in + i)), &bad);
-        _mm_storeu_si128((__m128i *)(out + o), dec_pack128(values));
-        if (!bad) {
-            i += 16;
-            o += 12;
-            continue;
-        }
-        if (!dec_resume(in, n, &i, &o, bad))
-            break;
-    }
-    *written = o;
-    return i;
+    return dec_finish128(in, n, out, 0, 0, written);
 }
 
 MC_TARGET static size_t qpdecode_sse41(const uint8_t *in, size_t n, uint8_t *out,
                                        size_t *written) {
-    size_t i = 0, o = 0;
-    unsigned carry = 0;
-    for (; n - i >= 18; i += 16)
-        o += qp_window128(in + i, out + o, &carry);
-    *written = o;
-    return i + qp_carried(carry);
+    return qp_finish128(in, n, out, 0, 0, 0, written);
 }
 
 const struct mc_kernels mc_sse41_kernels = {

@@ -108,8 +108,8 @@ static inline int is_b64_skip(uint8_t c) {
  * alphabets: takes the whole groups before the first of them, and when that one
  * is a control between groups, the controls from there. Returns whether the
  * kernel goes on. */
-static inline int dec_resume(const uint8_t *in, size_t n, size_t *i, size_t *o, unsigned bad) {
-    unsigned clean = (unsigned)__builtin_ctz(bad), whole = clean & ~3u;
+static inline int dec_resume(const uint8_t *in, size_t n, size_t *i, size_t *o, uint64_t bad) {
+    unsigned clean = (unsigned)__builtin_ctzll(bad), whole = clean & ~3u;
     *i += whole;
     *o += whole / 4 * 3;
     if (whole != clean || !is_b64_skip(in[*i]))
@@ -117,6 +117,26 @@ static inline int dec_resume(const uint8_t *in, size_t n, size_t *i, size_t *o, 
     while (*i < n && is_b64_skip(in[*i]))
         ++*i;
     return 1;
+}
+
+/* The end of a Base64 kernel from in[i] (out[o]) on: blocks of sixteen while
+ * twenty-four characters are left, which keeps the 16-byte store inside the
+ * scratch area. Returns the kernel's result. */
+MC_TARGET static inline size_t dec_finish128(const uint8_t *in, size_t n, uint8_t *out, size_t i,
+                                             size_t o, size_t *written) {
+    while (n - i >= 24) {
+        unsigned bad;
+        __m128i values = dec_values128(_mm_loadu_si128((const __m128i *)(in + i)), &bad);
+        _mm_storeu_si128((__m128i *)(out + o), dec_pack128(values));
+        if (!bad) {
+            i += 16;
+            o += 12;
+        } else if (!dec_resume(in, n, &i, &o, bad)) {
+            break;
+        }
+    }
+    *written = o;
+    return i;
 }
 
 /* Quoted-printable decoding. */
@@ -180,10 +200,16 @@ MC_TARGET static inline size_t qp_window128(const uint8_t *in, uint8_t *out, uns
     return (size_t)mc_compact_count[k0] + mc_compact_count[k1];
 }
 
-/* Where a run of windows ends: past the bytes the carry says belong to the
- * last token. */
-static inline size_t qp_carried(unsigned carry) {
-    return carry ? 32u - (unsigned)__builtin_clz(carry) : 0;
+/* The end of a quoted-printable kernel from in[i] (out[o], with the carry of
+ * the windows before): windows of sixteen while eighteen bytes are left. The
+ * prefix decoded ends past the bytes the last carry says belong to a token.
+ * Returns the kernel's result. */
+MC_TARGET static inline size_t qp_finish128(const uint8_t *in, size_t n, uint8_t *out, size_t i,
+                                            size_t o, unsigned carry, size_t *written) {
+    for (; n - i >= 18; i += 16)
+        o += qp_window128(in + i, out + o, &carry);
+    *written = o;
+    return i + (carry ? 32u - (unsigned)__builtin_clz(carry) : 0);
 }
 
 #endif

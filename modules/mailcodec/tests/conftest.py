@@ -18,7 +18,8 @@ def cpu_flags():
     return set()
 
 
-REQUIRED_FLAGS = {"scalar": set(), "sse4.1": {"ssse3", "sse4_1"}, "avx2": {"avx2"}}
+REQUIRED_FLAGS = {"scalar": set(), "sse4.1": {"ssse3", "sse4_1"}, "avx2": {"avx2"},
+                  "avx512": {"avx512bw", "avx512vbmi", "avx512_vbmi2", "popcnt", "bmi2"}}
 
 
 def supported_paths():

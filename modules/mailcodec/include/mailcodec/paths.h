@@ -1,10 +1,11 @@
 /* The instruction-set paths of the codecs in codecs.h.
  *
- * Every codec has a scalar path and vector paths for SSSE3 with SSE4.1 and for
- * AVX2; all give the same bytes for the same input. The codecs of codecs.h run
+ * Every codec has a scalar path and vector paths for SSSE3 with SSE4.1, for
+ * AVX2 and for AVX-512 (BW, VBMI and VBMI2, with BMI2); all give the same bytes for the
+ * same input. The codecs of codecs.h run
  * on the path chosen once when the library is loaded: the widest one the
  * processor supports, or the one ZENNO_MAILCODEC_PATH names ("scalar",
- * "sse4.1", "avx2") when the processor supports it, else the widest supported
+ * "sse4.1", "avx2", "avx512") when the processor supports it, else the widest supported
  * one below it. The functions here run a codec on a path of the caller's
  * choosing, for tests, fuzzers and benchmarks that compare the paths.
  */
@@ -18,9 +19,9 @@
 extern "C" {
 #endif
 
-enum mc_path { MC_PATH_SCALAR, MC_PATH_SSE41, MC_PATH_AVX2, MC_PATH_COUNT };
+enum mc_path { MC_PATH_SCALAR, MC_PATH_SSE41, MC_PATH_AVX2, MC_PATH_AVX512, MC_PATH_COUNT };
 
-/* "scalar", "sse4.1" or "avx2"; NULL for a value outside the enumeration. */
+/* "scalar", "sse4.1", "avx2" or "avx512"; NULL for a value outside the enumeration. */
 const char *mc_path_name(enum mc_path path);
 
 /* Whether this processor can run the path (the scalar one always). */
