@@ -40,6 +40,8 @@ MC_TARGET static inline __m512i dec_pack512(__m512i values) {
     return _mm512_permutexvar_epi8(gather, merged);
 }
 
+/* Byte positions: with a count added or taken away, the indices of permutes
+ * that move values along. */
 static const uint8_t positions[64] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
     22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
