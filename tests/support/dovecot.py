@@ -15,6 +15,7 @@ As root the server runs its login and internal processes as "nobody" and the
 mail is owned by uid 65534; as an ordinary user everything runs as that user.
 """
 
+import atexit
 import imaplib
 import os
 import secrets
@@ -58,6 +59,21 @@ def make_certificates(directory, name="ca"):
              "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem",
              cwd=directory)
     return os.path.join(directory, name + ".pem")
+
+
+_made_certificates = None
+
+
+def _certificates():
+    """A directory of certificates made once per process (making RSA keys
+    costs a noticeable part of a test)."""
+    global _made_certificates
+    if _made_certificates is None:
+        directory = tempfile.mkdtemp(prefix="zenno-imap-tls-")
+        atexit.register(shutil.rmtree, directory, True)
+        make_certificates(directory)
+        _made_certificates = directory
+    return _made_certificates
 
 
 _CONFIG = """\
@@ -152,8 +168,8 @@ class Dovecot:
         self.host = "127.0.0.1"
         self.process = None
         tls = os.path.join(self.root, "tls")
-        os.makedirs(tls)
-        self.ca_file = make_certificates(tls)
+        shutil.copytree(_certificates(), tls)
+        self.ca_file = os.path.join(tls, "ca.pem")
         for sub in ("run", "state", "home"):
             os.makedirs(os.path.join(self.root, sub), exist_ok=True)
         self.maildir = os.path.join(self.root, "home", user, "Maildir")
@@ -244,15 +260,16 @@ class Dovecot:
             return False
 
     def stop(self):
+        """Ends the server and every process it started at once (its own
+        process group): nothing it holds outlives the directory, and a clean
+        shutdown would cost a second per test."""
         if self.process is None:
             return
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
         self.process.stderr.close()
         self.process = None
 

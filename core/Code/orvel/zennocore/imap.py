@@ -107,9 +107,14 @@ class Response:
 
 
 def _tls_context(ca_file):
-    context = gevent.ssl.create_default_context(cafile=ca_file) if ca_file else \
-        gevent.ssl.create_default_context()
+    """A verifying client context of gevent's own class: create_default_context
+    would give the standard library's, whose handshake blocks the thread."""
+    context = gevent.ssl.SSLContext(gevent.ssl.PROTOCOL_TLS_CLIENT)
     context.minimum_version = gevent.ssl.TLSVersion.TLSv1_2
+    if ca_file:
+        context.load_verify_locations(cafile=ca_file)
+    else:
+        context.load_default_certs()
     return context
 
 

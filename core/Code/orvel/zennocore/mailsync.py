@@ -13,7 +13,7 @@ import json
 import mimehdr
 
 from . import fetchitems
-from .headers import decode_words
+from .headers import addresses, decode_words
 from .imap import ImapError
 
 BATCH = 500
@@ -39,8 +39,7 @@ def _addresses(headers, names):
     out = []
     for name in names:
         for value in headers.get(name, ()):
-            out.extend(addr.decode("utf-8", "replace")
-                       for _, addr in mimehdr.parse_addresses(b"To: " + value))
+            out.extend(addr for _, addr in addresses(value))
     return ", ".join(out)
 
 
@@ -55,8 +54,8 @@ def message_row(account, folder, items):
     block = items.get(_HEADER_KEY)
     headers = mimehdr.parse_header(block, True) if isinstance(block, bytes) else {}
     sender = _first(headers, b"from")
-    senders = mimehdr.parse_addresses(b"From: " + sender) if sender else ()
-    sender_name, sender_addr = senders[0] if senders else (b"", b"")
+    senders = addresses(sender) if sender else ()
+    sender_name, sender_addr = senders[0] if senders else ("", "")
     date = _first(headers, b"date").strip()
     sent_at = fetchitems.unix_time(date) or fetchitems.unix_time(items.get(b"INTERNALDATE"))
     size = items.get(b"RFC822.SIZE")
@@ -67,7 +66,7 @@ def message_row(account, folder, items):
     return (account, folder, int(uid), flags, _SEEN in words, _FLAGGED in words,
             _first(headers, b"message-id").strip().decode("utf-8", "replace"),
             decode_words(_first(headers, b"subject").strip()),
-            decode_words(sender_name), sender_addr.decode("utf-8", "replace"),
+            sender_name, sender_addr,
             _addresses(headers, (b"to", b"cc")), date.decode("utf-8", "replace"), sent_at,
             int(size) if isinstance(size, bytes) and size.isdigit() else 0,
             json.dumps(attachments), json.dumps(parts))
