@@ -109,7 +109,7 @@ def text_part(rng, text, subtype="plain"):
 
 
 def attachment_part(rng, n):
-    blob = bytes(rng.getrandbits(8) for _ in range(rng.randint(200, 4000)))
+    blob = rng.randbytes(rng.randint(200, 4000))
     name = rng.choice(["report-%d.pdf", "photo-%d.jpg", "données-%d.csv"]) % n
     if name.isascii():
         disposition = 'attachment; filename="%s"' % name

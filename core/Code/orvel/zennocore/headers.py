@@ -19,6 +19,8 @@ def text(value):
 
 def decode_words(raw):
     """A header value with encoded words as one Unicode text."""
+    if b"=?" not in raw:
+        return raw.decode("utf-8", "replace")
     parts = []
     for chunk, charset in mimehdr.decode_header(raw):
         name = charset.decode("ascii", "replace") if charset else "utf-8"

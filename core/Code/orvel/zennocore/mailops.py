@@ -207,8 +207,16 @@ class MailService:
 
     def get_body(self, args):
         row, account = self._message(args)
+        with self._session(account, args.get("password")) as client:
+            return self._body(client, row, args.get("part"))
+
+    def _body(self, client, row, wanted):
         parts = row["structure"]
-        wanted = args.get("part")
+        if parts is None:
+            # The sync keeps the structure of messages with named parts only.
+            items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODYSTRUCTURE)")
+            parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+            self._store().set_structure(row["id"], parts)
         if wanted is not None:
             chosen = next((p for p in parts if p["part"] == str(wanted)), None)
             if chosen is None:
@@ -222,9 +230,7 @@ class MailService:
         if chosen is None:
             return answer
         section = chosen["part"].encode("ascii")
-        with self._session(account, args.get("password")) as client:
-            items = self._fetch_one(client, row["folder"], row["uid"],
-                                    b"(UID BODY.PEEK[%s])" % section)
+        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
         raw = items.get(b"BODY[%s]" % section)
         data = decode_body(raw if isinstance(raw, bytes) else b"", chosen["encoding"])
         answer.update(part=chosen["part"], type=chosen["type"], size=len(data))

@@ -239,6 +239,11 @@ class MailStore:
                        "highest_uid = excluded.highest_uid",
                        (account, folder, uidvalidity, uidnext, highest_uid))
 
+    def set_structure(self, message_id, parts):
+        with self.writing() as cursor:
+            cursor.execute("UPDATE messages SET structure = ? WHERE id = ?",
+                           (json.dumps(parts), message_id))
+
     def set_preview(self, message_id, preview):
         with self.writing() as cursor:
             cursor.execute("UPDATE messages SET preview = ? WHERE id = ?", (preview, message_id))
@@ -320,7 +325,8 @@ class MailStore:
         cursor = self.connection.cursor()
         for row in cursor.execute("SELECT m.* FROM messages m WHERE m.id = ?", (message_id,)):
             entry = _listing_row(cursor, row)
-            entry["structure"] = json.loads(entry["structure"] or "[]")
+            if entry["structure"] is not None:
+                entry["structure"] = json.loads(entry["structure"])
             return entry
         raise KeyError("no message %d" % message_id)
 

@@ -8,8 +8,12 @@ parsed and stored. The whole folder is one step of the store: a sync that
 fails leaves the folder as it was.
 """
 
+import contextlib
+import gc
 import json
+import re
 
+import fetchparse
 import mimehdr
 
 from . import fetchitems
@@ -21,13 +25,21 @@ HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
 FETCH_ITEMS = (b"(UID FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE "
                b"BODY.PEEK[HEADER.FIELDS (" + HEADER_FIELDS + b")])")
 _HEADER_KEY = b"BODY[HEADER.FIELDS]"
-_SEEN = "\\Seen"
-_FLAGGED = "\\Flagged"
+_parse = fetchparse.ParenReplyParser().parse
 
 
 def flags_text(flags):
-    return " ".join(sorted(flag.decode("utf-8", "replace") for flag in flags
-                           if isinstance(flag, bytes) and flag != b"\\Recent"))
+    """The flags as the store keeps them: sorted, without the session's \\Recent."""
+    if b"\\Recent" in flags:
+        flags = [flag for flag in flags if flag != b"\\Recent"]
+    if not all(isinstance(flag, bytes) for flag in flags):
+        flags = [flag for flag in flags if isinstance(flag, bytes)]
+    return b" ".join(sorted(flags)).decode("utf-8", "replace")
+
+
+_json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
+# A BODYSTRUCTURE without these words has no named part and no attachment.
+_PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
 
 
 def _first(headers, name):
@@ -35,41 +47,55 @@ def _first(headers, name):
     return values[0] if values else b""
 
 
-def _addresses(headers, names):
+def _recipients(headers):
+    """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
     out = []
-    for name in names:
+    for name in (b"to", b"cc"):
         for value in headers.get(name, ()):
-            out.extend(addr for _, addr in addresses(value))
-    return ", ".join(out)
+            out += [addr for _, addr in mimehdr.parse_addresses(b"To: " + value)]
+    return b", ".join(out).decode("utf-8", "replace")
 
 
-def message_row(account, folder, items):
-    """The store's row of one fetched message, or None when the reply lacks
-    what a row needs."""
+def message_row(account, folder, items, data):
+    """The store's row of one fetched message (data: the whole reply, items:
+    its parsed items), or None when the reply lacks what a row needs."""
     uid = items.get(b"UID")
     if uid is None or not uid.isdigit():
         return None
     flags = items.get(b"FLAGS")
-    flags = flags_text(flags) if isinstance(flags, list) else ""
+    flags = flags_text(flags) if flags else ""
     block = items.get(_HEADER_KEY)
-    headers = mimehdr.parse_header(block, True) if isinstance(block, bytes) else {}
+    headers = mimehdr.parse_header(block, True) if block else {}
     sender = _first(headers, b"from")
-    senders = addresses(sender) if sender else ()
-    sender_name, sender_addr = senders[0] if senders else ("", "")
+    if not sender:
+        sender_name = sender_addr = ""
+    elif sender.isascii():
+        found = mimehdr.parse_addresses(b"From: " + sender)
+        sender_name, sender_addr = (decode_words(found[0][0]), found[0][1].decode()) if found \
+            else ("", "")
+    else:
+        found = addresses(sender)
+        sender_name, sender_addr = found[0] if found else ("", "")
     date = _first(headers, b"date").strip()
     sent_at = fetchitems.unix_time(date) or fetchitems.unix_time(items.get(b"INTERNALDATE"))
     size = items.get(b"RFC822.SIZE")
-    parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
-    attachments = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
-                    "part": p["part"]} for p in parts if p["attachment"]]
-    words = flags.split()
-    return (account, folder, int(uid), flags, _SEEN in words, _FLAGGED in words,
+    attachments = "[]"
+    structure = None
+    start = data.find(b"BODYSTRUCTURE")
+    end = data.find(b"BODY[", start)
+    if start >= 0 and _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
+        parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+        found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
+                  "part": p["part"]} for p in parts if p["attachment"]]
+        if found:
+            attachments = _json(found)
+        structure = _json(parts)
+    # Other messages keep no structure: get_body reads it when it is needed.
+    return (account, folder, int(uid), flags, "\\Seen" in flags, "\\Flagged" in flags,
             _first(headers, b"message-id").strip().decode("utf-8", "replace"),
-            decode_words(_first(headers, b"subject").strip()),
-            sender_name, sender_addr,
-            _addresses(headers, (b"to", b"cc")), date.decode("utf-8", "replace"), sent_at,
-            int(size) if isinstance(size, bytes) and size.isdigit() else 0,
-            json.dumps(attachments), json.dumps(parts))
+            decode_words(_first(headers, b"subject").strip()), sender_name, sender_addr,
+            _recipients(headers), date.decode("utf-8", "replace"), sent_at,
+            int(size) if size and size.isdigit() else 0, attachments, structure)
 
 
 def _uid_ranges(low, high):
@@ -129,14 +155,27 @@ def _check_known(client, store, cursor, account, folder, highest):
         seen_uids.add(uid)
         text = flags_text(flags)
         if uid in known and known[uid] != text:
-            words = text.split()
-            changes.append((text, _SEEN in words, _FLAGGED in words, uid))
+            changes.append((text, "\\Seen" in text, "\\Flagged" in text, uid))
 
     client.command(b"UID FETCH 1:%d (UID FLAGS)" % highest, on_fetch)
     gone = [uid for uid in known if uid not in seen_uids]
     store.update_flags(cursor, account, folder, changes)
     store.remove_uids(cursor, account, folder, gone)
     return len(changes), len(gone)
+
+
+@contextlib.contextmanager
+def _collector_paused():
+    """The cycle collector off while a folder's replies are read: they make
+    hundreds of thousands of short-lived lists, and each full collection would
+    walk every row kept so far."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        yield
+    finally:
+        if enabled:
+            gc.enable()
 
 
 def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists):
@@ -151,33 +190,35 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
     else:
         commands = [b"UID FETCH %d:* %s" % (highest + 1, FETCH_ITEMS)]
     rows = []
-    counters = {"new": 0, "top": highest}
+    stored = [0, highest]  # messages stored, highest UID
 
     def on_fetch(response):
-        if b"FETCH" not in response.data[:40]:
+        data = response.data
+        if b"FETCH" not in data[:40]:
             return
-        _, items = fetchitems.items_of(response.parsed())
+        _, items = fetchitems.items_of(_parse(data, None))
         if not items or b"BODYSTRUCTURE" not in items:
             return  # an unsolicited flag update; the next sync sees it
-        row = message_row(account, folder, items)
+        row = message_row(account, folder, items, data)
         if row is None or row[2] <= highest:
             return  # "n:*" always answers with the last message
         rows.append(row)
-        if row[2] > counters["top"]:
-            counters["top"] = row[2]
+        if row[2] > stored[1]:
+            stored[1] = row[2]
         if len(rows) >= BATCH:
             store.insert_rows(cursor, rows)
-            counters["new"] += len(rows)
+            stored[0] += len(rows)
             rows.clear()
 
     tags = [client.send(command) for command in commands]
     try:
-        for tag in tags:
-            client.collect(tag, on_fetch)
+        with _collector_paused():
+            for tag in tags:
+                client.collect(tag, on_fetch)
     except ImapError:
         client.close()  # the pipeline is out of step: the session starts over
         raise
     if rows:
         store.insert_rows(cursor, rows)
-        counters["new"] += len(rows)
-    return counters["new"], counters["top"]
+        stored[0] += len(rows)
+    return stored[0], stored[1]
