@@ -1,7 +1,6 @@
 """What a FETCH response carries, from fetchparse's nested lists: the items by
 name, BODYSTRUCTURE as a list of leaf parts, and dates as unix times."""
 
-import calendar
 import email.utils
 import re
 import urllib.parse
@@ -21,31 +20,32 @@ def items_of(parsed):
     A section such as BODY[HEADER.FIELDS (FROM TO)] reaches us as three
     tokens, "BODY[HEADER.FIELDS", the list and "]"; it is named
     "BODY[HEADER.FIELDS]" here."""
-    if len(parsed) < 4 or parsed[2].upper() != b"FETCH" or not isinstance(parsed[3], list):
+    if len(parsed) < 4 or parsed[2].upper() != b"FETCH" or type(parsed[3]) is not list:
         return None, None
     seq = int(parsed[1]) if parsed[1].isdigit() else None
     items = {}
-    tokens = parsed[3]
-    position = 0
-    count = len(tokens)
-    while position + 1 < count:
-        key = tokens[position]
-        if not isinstance(key, bytes):
-            position += 1
+    tokens = iter(parsed[3])
+    for key in tokens:
+        if type(key) is not bytes:
             continue
-        key = key.upper()
-        position += 1
-        if b"[" in key and not key.endswith(b"]") and b"]" not in key:
+        if key[-1:] != b"]" and b"[" in key:
             # The section's list, then "]" (perhaps with a partial origin).
-            while position < count and tokens[position] != b"]" and not (
-                    isinstance(tokens[position], bytes) and tokens[position].startswith(b"]")):
-                position += 1
+            for token in tokens:
+                if type(token) is bytes and token[:1] == b"]":
+                    break
             key += b"]"
-            position += 1
-        if position < count:
-            items[key] = tokens[position]
-        position += 1
+        items[key.upper()] = next(tokens, None)
     return seq, items
+
+
+def _days(year, month, day):
+    """Days from 1970-01-01 to a date of the proleptic Gregorian calendar."""
+    year -= month <= 2
+    era = year // 400
+    year_of_era = year - era * 400
+    day_of_year = (153 * (month - 3 if month > 2 else month + 9) + 2) // 5 + day - 1
+    return era * 146097 + year_of_era * 365 + year_of_era // 4 - year_of_era // 100 + \
+        day_of_year - 719468
 
 
 def unix_time(value):
@@ -57,16 +57,12 @@ def unix_time(value):
         day, month, year, hour, minute, second, zone = match.groups()
         month_number = _MONTHS.get(month.upper())
         if month_number:
-            try:
-                stamp = calendar.timegm((int(year), month_number, int(day), int(hour),
-                                         int(minute), int(second or 0)))
-            except ValueError:
-                stamp = None
-            if stamp is not None:
-                if zone:
-                    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
-                    stamp -= offset if zone[:1] == b"+" else -offset
-                return stamp
+            stamp = (_days(int(year), month_number, int(day)) * 86400 + int(hour) * 3600
+                     + int(minute) * 60 + int(second or 0))
+            if zone:
+                offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
+                stamp -= offset if zone[:1] == b"+" else -offset
+            return stamp
     try:
         return int(email.utils.parsedate_to_datetime(value.decode("latin-1")).timestamp())
     except (TypeError, ValueError, IndexError, OverflowError):

@@ -26,6 +26,10 @@ FETCH_ITEMS = (b"(UID FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE "
                b"BODY.PEEK[HEADER.FIELDS (" + HEADER_FIELDS + b")])")
 _HEADER_KEY = b"BODY[HEADER.FIELDS]"
 _parse = fetchparse.ParenReplyParser().parse
+_parse_header = mimehdr.parse_header
+_parse_addresses = mimehdr.parse_addresses
+_unix_time = fetchitems.unix_time
+_NONE = (b"",)
 
 
 def flags_text(flags):
@@ -42,18 +46,36 @@ _json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 _PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
 
 
-def _first(headers, name):
-    values = headers.get(name)
-    return values[0] if values else b""
-
-
 def _recipients(headers):
     """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
     out = []
     for name in (b"to", b"cc"):
         for value in headers.get(name, ()):
-            out += [addr for _, addr in mimehdr.parse_addresses(b"To: " + value)]
+            out += [addr for _, addr in _parse_addresses(b"To: " + value)]
     return b", ".join(out).decode("utf-8", "replace")
+
+
+def _sender(value):
+    if not value:
+        return "", ""
+    if value.isascii():
+        found = _parse_addresses(b"From: " + value)
+        return (decode_words(found[0][0]), found[0][1].decode()) if found else ("", "")
+    found = addresses(value)
+    return found[0] if found else ("", "")
+
+
+def _structure(data, items):
+    """(attachments, structure) as the store keeps them. Messages without
+    named parts keep no structure: get_body reads it when it is needed."""
+    start = data.find(b"BODYSTRUCTURE")
+    end = data.find(b"BODY[", start)
+    if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
+        return "[]", None
+    parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+    found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
+              "part": p["part"]} for p in parts if p["attachment"]]
+    return _json(found) if found else "[]", _json(parts)
 
 
 def message_row(account, folder, items, data):
@@ -65,36 +87,17 @@ def message_row(account, folder, items, data):
     flags = items.get(b"FLAGS")
     flags = flags_text(flags) if flags else ""
     block = items.get(_HEADER_KEY)
-    headers = mimehdr.parse_header(block, True) if block else {}
-    sender = _first(headers, b"from")
-    if not sender:
-        sender_name = sender_addr = ""
-    elif sender.isascii():
-        found = mimehdr.parse_addresses(b"From: " + sender)
-        sender_name, sender_addr = (decode_words(found[0][0]), found[0][1].decode()) if found \
-            else ("", "")
-    else:
-        found = addresses(sender)
-        sender_name, sender_addr = found[0] if found else ("", "")
-    date = _first(headers, b"date").strip()
-    sent_at = fetchitems.unix_time(date) or fetchitems.unix_time(items.get(b"INTERNALDATE"))
+    headers = _parse_header(block, True) if block else {}
+    get = headers.get
+    sender_name, sender_addr = _sender((get(b"from") or _NONE)[0])
+    date = (get(b"date") or _NONE)[0].strip()
     size = items.get(b"RFC822.SIZE")
-    attachments = "[]"
-    structure = None
-    start = data.find(b"BODYSTRUCTURE")
-    end = data.find(b"BODY[", start)
-    if start >= 0 and _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
-        parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
-        found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
-                  "part": p["part"]} for p in parts if p["attachment"]]
-        if found:
-            attachments = _json(found)
-        structure = _json(parts)
-    # Other messages keep no structure: get_body reads it when it is needed.
+    attachments, structure = _structure(data, items)
     return (account, folder, int(uid), flags, "\\Seen" in flags, "\\Flagged" in flags,
-            _first(headers, b"message-id").strip().decode("utf-8", "replace"),
-            decode_words(_first(headers, b"subject").strip()), sender_name, sender_addr,
-            _recipients(headers), date.decode("utf-8", "replace"), sent_at,
+            (get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
+            decode_words((get(b"subject") or _NONE)[0].strip()), sender_name, sender_addr,
+            _recipients(headers), date.decode("utf-8", "replace"),
+            _unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
             int(size) if size and size.isdigit() else 0, attachments, structure)
 
 
