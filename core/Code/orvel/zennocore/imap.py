@@ -388,8 +388,7 @@ class ImapClient:
         return state
 
     def _mailbox(self, folder):
-        encoded = encode_mailbox(folder)
-        return quote(encoded)
+        return self._astring(encode_mailbox(folder))
 
 
 def _text(data):

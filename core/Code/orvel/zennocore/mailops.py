@@ -60,9 +60,11 @@ class MailService:
         self._folder_locks = {}
 
     def close(self):
-        for watcher in list(self._watches.values()):
-            watcher.kill(block=False)
+        watchers = list(self._watches.values())
         self._watches.clear()
+        if watchers:
+            # Each closes its own connection as it ends.
+            gevent.killall(watchers, block=True, timeout=5)
         for session in self._sessions.values():
             if session.client is not None:
                 session.client.close()
