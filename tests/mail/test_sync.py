@@ -1,6 +1,7 @@
 """The reference Core against a private Dovecot: first and second sync,
 changes made on the server, flags stored back, bodies read and decoded."""
 
+import base64
 import email
 import email.policy
 import email.utils
@@ -178,7 +179,6 @@ def test_get_body_decodes_the_text_and_lists_attachments(synced):
                                              "password": server.password})["result"]
             wanted = next(msg.iter_attachments()).get_content()
             assert data["size"] == len(wanted)
-            import base64
             assert base64.b64decode(data["data"]) == wanted
             checked["attachments"] += 1
         html = msg.get_body(preferencelist=("html",))
