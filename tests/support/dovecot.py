@@ -158,6 +158,14 @@ class Dovecot:
         self.password = password or "pw-" + secrets.token_hex(8)
         self.root = directory or tempfile.mkdtemp(prefix="zenno-imap-")
         self._owned = directory is None
+        self.process = None
+        try:
+            self._set_up()
+        except BaseException:
+            self.close()
+            raise
+
+    def _set_up(self):
         # Dovecot's processes, running as nobody, must reach the directory.
         os.chmod(self.root, 0o755)
         self.as_root = os.geteuid() == 0
@@ -166,13 +174,12 @@ class Dovecot:
         self.imap_port = free_port()
         self.imaps_port = free_port()
         self.host = "127.0.0.1"
-        self.process = None
         tls = os.path.join(self.root, "tls")
         shutil.copytree(_certificates(), tls)
         self.ca_file = os.path.join(tls, "ca.pem")
         for sub in ("run", "state", "home"):
             os.makedirs(os.path.join(self.root, sub), exist_ok=True)
-        self.maildir = os.path.join(self.root, "home", user, "Maildir")
+        self.maildir = os.path.join(self.root, "home", self.user, "Maildir")
         os.makedirs(self.maildir)
         self._serial = 0
         self._write_config()
