@@ -33,7 +33,7 @@ def test_responses_are_whole_however_the_reads_fall(size):
     client = ImapClient("127.0.0.1", 1)
     client.sock = Chunks(STREAM, size)
     seen = []
-    assert client.collect(b"Z1", lambda response: seen.append(response.data)) == b"done"
+    assert client.collect(b"Z1", seen.append) == b"done"
     assert seen == EXPECTED
     import fetchparse
     parsed = fetchparse.ParenReplyParser().parse(seen[0], None)

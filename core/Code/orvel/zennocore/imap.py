@@ -14,12 +14,13 @@ import fetchparse
 import gevent.socket
 import gevent.ssl
 
-_LITERAL_END = re.compile(rb"\{(\d+)\+?\}\r\n$")
 _QUOTE_NEEDED = re.compile(rb'[\x00-\x1f"\\\x7f-\xff]')
 _RESPONSE_CODE = re.compile(rb"^\[([^\]]*)\]\s*")
 _READ_SIZE = 1 << 18
 
 _parser = fetchparse.ParenReplyParser()
+# One response (bytes, literals joined) into fetchparse's nested lists.
+parse_reply = _parser.parse
 
 
 class ImapError(Exception):
@@ -90,22 +91,6 @@ def decode_mailbox(data):
     return "".join(out)
 
 
-class Response:
-    """One untagged or tagged response: the raw bytes (literals joined) and,
-    for status responses, the status word and its text."""
-
-    __slots__ = ("data",)
-
-    def __init__(self, data):
-        self.data = data
-
-    def words(self, count):
-        return self.data.split(b" ", count)
-
-    def parsed(self):
-        return _parser.parse(self.data, None)
-
-
 def _tls_context(ca_file):
     """A verifying client context of gevent's own class: create_default_context
     would give the standard library's, whose handshake blocks the thread."""
@@ -160,9 +145,9 @@ class ImapClient:
             if self.security == "tls":
                 self._start_tls()
             greeting = self._read_response()
-            if not greeting.data.startswith((b"* OK", b"* PREAUTH")):
-                raise ImapError("the server refused the connection: %s" % _text(greeting.data))
-            self._note_capabilities(greeting.data)
+            if not greeting.startswith((b"* OK", b"* PREAUTH")):
+                raise ImapError("the server refused the connection: %s" % _text(greeting))
+            self._note_capabilities(greeting)
             if self.security == "starttls":
                 self.command(b"STARTTLS")
                 self._start_tls()
@@ -200,7 +185,7 @@ class ImapClient:
             token = base64.b64encode(b"\0" + user.encode() + b"\0" + password.encode())
             tag = self._send_line(b"AUTHENTICATE PLAIN")
             response = self._read_response()
-            if not response.data.startswith(b"+"):
+            if not response.startswith(b"+"):
                 self._finish_failed(tag, response)
             self._write(token + b"\r\n")
             self.collect(tag)
@@ -266,21 +251,22 @@ class ImapClient:
                 self._fill()
                 search = resume
                 continue
-            match = None
+            brace = -1
             if buf[end - 1:end] == b"}":
-                match = _LITERAL_END.search(buf, max(self._pos, end - 24), end + 2)
-            if match is None:
+                brace = buf.rfind(b"{", max(self._pos, end - 24), end)
+            digits = buf[brace + 1:end - 1].rstrip(b"+") if brace >= 0 else b""
+            if not digits.isdigit():
                 line = buf[self._pos:end]
                 self._pos = end + 2
                 if pieces is None:
-                    return Response(line)
+                    return line
                 pieces.append(line)
-                return Response(b"".join(pieces))
-            size = int(match.group(1))
+                return b"".join(pieces)
+            size = int(digits)
             if pieces is None:
                 pieces = []
             # The literal's data goes directly after its "}".
-            pieces.append(buf[self._pos:match.start()] + b"{%d}" % size)
+            pieces.append(buf[self._pos:brace] + b"{%d}" % size)
             self._pos = end + 2
             while len(self._buffer) - self._pos < size:
                 self._fill()
@@ -304,11 +290,10 @@ class ImapClient:
         CommandFailed on NO or BAD."""
         prefix = tag + b" "
         while True:
-            response = self._read_response()
-            data = response.data
+            data = self._read_response()
             if data.startswith(b"* "):
                 if on_untagged is not None:
-                    on_untagged(response)
+                    on_untagged(data)
                 else:
                     self._note_untagged(data)
                 continue
@@ -317,15 +302,14 @@ class ImapClient:
                 if status.upper() == b"OK":
                     self._note_capabilities(data)
                     return text
-                self._finish_failed(tag, response)
+                self._finish_failed(tag, data)
             if data.startswith(b"+"):
                 raise ImapError("the server asked for more than the command has")
             if not data.startswith(b"Z"):
                 raise ImapError("unexpected reply: %s" % _text(data[:200]))
             # The completion of an earlier pipelined command.
 
-    def _finish_failed(self, tag, response):
-        text = response.data
+    def _finish_failed(self, tag, text):
         if text.startswith(tag + b" "):
             text = text[len(tag) + 1:].partition(b" ")[2]
         elif text.startswith(b"* "):
@@ -355,10 +339,10 @@ class ImapClient:
         """[(name, delimiter, flags)] of every mailbox, selectable or not."""
         found = []
 
-        def on_list(response):
-            if not response.data[2:].upper().startswith(b"LIST "):
+        def on_list(data):
+            if not data[2:].upper().startswith(b"LIST "):
                 return
-            items = _parser.parse(response.data[7:], None)
+            items = _parser.parse(data[7:], None)
             if len(items) < 3:
                 return
             flags, delimiter, name = items[0], items[1], items[2]
@@ -372,8 +356,7 @@ class ImapClient:
         """SELECT or EXAMINE; returns {exists, uidvalidity, uidnext, highestmodseq}."""
         state = {"exists": 0, "uidvalidity": None, "uidnext": None}
 
-        def on_select(response):
-            data = response.data
+        def on_select(data):
             words = data.split(b" ", 3)
             if len(words) >= 3 and words[2].upper() == b"EXISTS":
                 state["exists"] = int(words[1])
@@ -405,9 +388,9 @@ class Idle:
         self.tag = client.send(b"IDLE")
         while True:
             response = client._read_response()
-            if response.data.startswith(b"+"):
+            if response.startswith(b"+"):
                 return
-            if response.data.startswith(self.tag + b" "):
+            if response.startswith(self.tag + b" "):
                 client._finish_failed(self.tag, response)
             self.early.append(response)
 

@@ -20,7 +20,7 @@ from . import fetchitems
 from . import mailsync
 from .codecs_ops import decode_body
 from .errors import RequestError
-from .imap import Idle, ImapClient, ImapError
+from .imap import Idle, ImapClient, ImapError, parse_reply
 
 DEFAULT_TIMEOUT = 30.0
 # Servers may end an IDLE after 30 minutes; it is renewed well before.
@@ -197,8 +197,8 @@ class MailService:
             client.select(folder)
         found = {}
 
-        def on_fetch(response):
-            _, items = fetchitems.items_of(response.parsed())
+        def on_fetch(data):
+            _, items = fetchitems.items_of(parse_reply(data, None))
             if items and items.get(b"UID") == b"%d" % uid:
                 found.update(items)
 
@@ -260,8 +260,8 @@ class MailService:
                 client.select(row["folder"])
             flags = {}
 
-            def on_fetch(response):
-                _, items = fetchitems.items_of(response.parsed())
+            def on_fetch(data):
+                _, items = fetchitems.items_of(parse_reply(data, None))
                 if items and isinstance(items.get(b"FLAGS"), list):
                     uid = items.get(b"UID")
                     if uid is None or uid == b"%d" % row["uid"]:
@@ -322,7 +322,7 @@ class MailService:
                     idle.done()
                     idle = Idle(client)
                     continue
-                words = response.data.split(b" ", 3)
+                words = response.split(b" ", 3)
                 if len(words) < 3 or words[2].upper() not in _CHANGE_WORDS:
                     continue
                 # Let a burst of changes arrive before the folder is synced.

@@ -143,11 +143,10 @@ def _check_known(client, store, cursor, account, folder, highest):
     seen_uids = set()
     changes = []
 
-    def on_fetch(response):
-        data = response.data
+    def on_fetch(data):
         if b"FETCH" not in data[:40]:
             return
-        _, items = fetchitems.items_of(response.parsed())
+        _, items = fetchitems.items_of(_parse(data, None))
         if not items:
             return
         uid = items.get(b"UID")
@@ -195,8 +194,7 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
     rows = []
     stored = [0, highest]  # messages stored, highest UID
 
-    def on_fetch(response):
-        data = response.data
+    def on_fetch(data):
         if b"FETCH" not in data[:40]:
             return
         _, items = fetchitems.items_of(_parse(data, None))
