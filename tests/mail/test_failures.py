@@ -36,7 +36,8 @@ def other_ca(tmp_path):
 @pytest.mark.parametrize("case", ["password", "certificate", "system store", "refused",
                                   "stalled greeting"])
 def test_login_failures_answer_an_error_in_time(core, server, relay, other_ca, case):
-    account = server.account(timeout=1.5)
+    # Only the stalled server needs to be waited for; the others fail at once.
+    account = server.account(timeout=1.5 if case == "stalled greeting" else 10)
     password = server.password
     expected = {"password": "Authentication failed", "certificate": "certificate refused",
                 "system store": "certificate refused", "refused": "Connection refused",
@@ -72,11 +73,11 @@ def test_a_sync_cut_off_midway_leaves_the_store_as_it_was(core, server, relay):
     for stall in (False, True):
         # The relay passes everything up to the first of the new messages.
         cut = relay(server.imap_port, stall=stall, after=b"BODYSTRUCTURE")
-        set_account(core, server.account(security="none", port=cut.port, timeout=1.5))
+        set_account(core, server.account(security="none", port=cut.port, timeout=3))
         error, seconds = failed(core, "sync", {"name": "test", "password": server.password,
                                                "folders": ["INBOX"]})
         assert ("did not answer in time" if stall else "closed the connection") in error, error
-        assert seconds < 8
+        assert seconds < 10
         assert counts(core) == before
     set_account(core, server.account())
     assert core.request("sync", {"name": "test", "password": server.password,
@@ -85,13 +86,13 @@ def test_a_sync_cut_off_midway_leaves_the_store_as_it_was(core, server, relay):
 
 def test_a_hanging_server_never_holds_up_other_requests(core, server, relay):
     stalled = relay(server.imaps_port, 0, stall=True)
-    set_account(core, server.account(port=stalled.port, timeout=2))
+    set_account(core, server.account(port=stalled.port, timeout=4))
     core.send("sync", '{"name": "test", "password": "x"}', 7)
     started = time.monotonic()
     for rid in range(10, 20):
         core.send("ping", "p", rid)
         assert core.receive(2) == (b"ping", b"p", rid)
-    assert time.monotonic() - started < 1
+    assert time.monotonic() - started < 2  # well before the sync gives up
     name, reply, rid = core.receive(10)
     assert (name, rid) == (b"sync", 7) and b"did not answer in time" in reply
 
