@@ -48,10 +48,34 @@ def _days(year, month, day):
         day_of_year - 719468
 
 
+def _plain_date(value):
+    """The common form, "Mon, 01 Jan 2024 05:19:49 -0000" (or without the
+    weekday), read by splitting; None for anything else."""
+    words = value.split()
+    if words and words[0][-1:] == b",":
+        del words[0]
+    if len(words) < 5:
+        return None
+    day, month, year, clock, zone = words[:5]
+    month_number = _MONTHS.get(month.upper())
+    hms = clock.split(b":")
+    if (month_number is None or not day.isdigit() or not year.isdigit() or len(year) != 4
+            or len(hms) not in (2, 3) or not all(part.isdigit() for part in hms)
+            or len(zone) != 5 or zone[:1] not in b"+-" or not zone[1:].isdigit()):
+        return None
+    stamp = (_days(int(year), month_number, int(day)) * 86400 + int(hms[0]) * 3600
+             + int(hms[1]) * 60 + (int(hms[2]) if len(hms) == 3 else 0))
+    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
+    return stamp - offset if zone[:1] == b"+" else stamp + offset
+
+
 def unix_time(value):
     """A date header or INTERNALDATE as unix time; None when it cannot be read."""
     if not value:
         return None
+    stamp = _plain_date(value)
+    if stamp is not None:
+        return stamp
     match = _DATE.search(value)
     if match:
         day, month, year, hour, minute, second, zone = match.groups()

@@ -34,6 +34,23 @@ _NONE = (b"",)
 
 def flags_text(flags):
     """The flags as the store keeps them: sorted, without the session's \\Recent."""
+    try:
+        return _flag_texts[tuple(flags)]
+    except KeyError:
+        pass
+    except TypeError:  # a list among the flags: no plain flag list
+        return _flags_text(flags)
+    text = _flags_text(flags)
+    if len(_flag_texts) < 256:
+        _flag_texts[tuple(flags)] = text
+    return text
+
+
+# A mailbox holds few combinations of flags: their texts are kept.
+_flag_texts = {}
+
+
+def _flags_text(flags):
     if b"\\Recent" in flags:
         flags = [flag for flag in flags if flag != b"\\Recent"]
     if not all(isinstance(flag, bytes) for flag in flags):
