@@ -8,6 +8,7 @@ completion and hands every untagged response to a callback as it arrives, so
 the caller's work overlaps with the server writing the next ones.
 """
 
+import base64
 import re
 
 import fetchparse
@@ -48,7 +49,6 @@ def encode_mailbox(name):
     def flush():
         if pending:
             data = "".join(pending).encode("utf-16-be")
-            import base64
             out.append("&" + base64.b64encode(data).decode().rstrip("=").replace("/", ",") + "-")
             pending.clear()
 
@@ -64,7 +64,6 @@ def encode_mailbox(name):
 
 def decode_mailbox(data):
     """The Unicode name of a modified UTF-7 mailbox name (bytes)."""
-    import base64
     text = data.decode("ascii", "replace")
     out = []
     position = 0
@@ -181,7 +180,6 @@ class ImapClient:
 
     def login(self, user, password):
         if "AUTH=PLAIN" in self.capabilities:
-            import base64
             token = base64.b64encode(b"\0" + user.encode() + b"\0" + password.encode())
             tag = self._send_line(b"AUTHENTICATE PLAIN")
             response = self._read_response()

@@ -41,7 +41,7 @@ def _is_loopback(host):
 def _need(args, name, kind=str):
     value = args.get(name)
     if not isinstance(value, kind) or (kind is str and not value):
-        raise RequestError("%s needs %s" % ("the request", name))
+        raise RequestError("the request needs %s" % name)
     return value
 
 
