@@ -9,6 +9,7 @@
 #include "functions_test_support.h"
 #include "helper_test_support.h"
 #include "objects/zenno_cef_functions_object.h"
+#include "orvellib/code_logger.h"
 
 namespace {
 
@@ -164,6 +165,18 @@ TEST_F(ListenersTest, WindowTitleTellsTheBrowserProcess) {
   EXPECT_EQ(std::vector<std::string>{"Zenno.OAuthToken.Request('Sign in', "
                                      "'https://id.example/cb?code=9')"},
             sentTexts(renderer_->TakeSentMessages()));
+}
+
+TEST_F(ListenersTest, AWindowTitleOverTheLogLimitIsLoggedCutAndStillSent) {
+  orvellib::CodeLogger::setMaximumMessageLength(32);
+  EXPECT_EQ("undefined", call("zenno_cef.windowTitle('T'.repeat(100), 'https://id.example/')"));
+  orvellib::CodeLogger::setMaximumMessageLength(
+      orvellib::CodeLogger::kDefaultMaximumMessageLength);
+  EXPECT_NE(std::string::npos,
+            home_.browserLog().find("title = " + std::string(24, 'T') +
+                                    orvellib::CodeLogger::kCutMarker + "\n"))
+      << home_.browserLog();
+  EXPECT_EQ(1u, renderer_->TakeSentMessages().size());
 }
 
 // What a render process with an empty registry does with its first requests:
