@@ -91,9 +91,10 @@ class HostImpl : public CefRenderProcessHost {
   bool IsConnected() override { return connected_; }
 
   // On TID_IO.
-  void StartFetch(int id, const std::string& url) {
+  void StartFetch(int id, const std::string& url, const std::string& initiator) {
     if (!connected_) return;
-    auto load = cef_browser::StartResourceLoad(url, std::make_shared<FetchSink>(this, id));
+    auto load =
+        cef_browser::StartResourceLoad(url, initiator, std::make_shared<FetchSink>(this, id));
     loads_[id] = load;
   }
   void CancelFetch(int id) {
@@ -170,7 +171,8 @@ class HostImpl : public CefRenderProcessHost {
       case FrameType::kFetch: {
         int id = static_cast<int>(v[0].i);
         std::string url = v[3].s;
-        PostClosure(TID_IO, [self, id, url] { self->StartFetch(id, url); });
+        std::string initiator = v[5].s;
+        PostClosure(TID_IO, [self, id, url, initiator] { self->StartFetch(id, url, initiator); });
         return;
       }
       case FrameType::kFetchCancel: {

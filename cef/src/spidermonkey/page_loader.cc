@@ -59,6 +59,7 @@ struct PageLoader::Fetch {
   int generation = 0;
   size_t item = 0;
   std::string url;
+  std::string initiator;
   int redirects = 0;
   cef_navigation_type_t type = NAVIGATION_OTHER;
   int status = 0;
@@ -102,7 +103,7 @@ void PageLoader::HandleFrame(const Frame& frame) {
       CefRefPtr<CefBrowser> browser = host_->GetBrowser(static_cast<int>(v[0].i));
       if (!browser || !browser->GetMainFrame()) break;
       FrameState* f = Find(browser->GetIdentifier(), browser->GetMainFrame()->GetIdentifier());
-      if (f) Navigate(f, v[1].s, NAVIGATION_OTHER, false, 0);
+      if (f) Navigate(f, v[1].s, std::string(), NAVIGATION_OTHER, false, 0);
       break;
     }
     case FrameType::kProcessMessage:
@@ -175,17 +176,22 @@ void PageLoader::NavigateFromScript(int browser_id, int64 frame_id, const std::s
   FrameState* f = Find(browser_id, frame_id);
   if (!f) return;
   if (reload) {
-    // A frame that never committed reloads what it was loading.
+    // A frame that never committed reloads what it was loading, for whoever
+    // asked for it.
     std::string target = f->url;
-    if (target.empty() && f->nav_fetch) target = fetches_[f->nav_fetch].url;
-    if (!target.empty()) Navigate(f, target, NAVIGATION_RELOAD, false, 0);
+    std::string initiator = f->url;
+    if (target.empty() && f->nav_fetch) {
+      target = fetches_[f->nav_fetch].url;
+      initiator = fetches_[f->nav_fetch].initiator;
+    }
+    if (!target.empty()) Navigate(f, target, initiator, NAVIGATION_RELOAD, false, 0);
     return;
   }
-  Navigate(f, f->url.empty() ? url : ResolveURL(f->url, url), NAVIGATION_OTHER, false, 0);
+  Navigate(f, f->url.empty() ? url : ResolveURL(f->url, url), f->url, NAVIGATION_OTHER, false, 0);
 }
 
-void PageLoader::Navigate(FrameState* f, const std::string& url, cef_navigation_type_t type,
-                          bool is_redirect, int redirects) {
+void PageLoader::Navigate(FrameState* f, const std::string& url, const std::string& initiator,
+                          cef_navigation_type_t type, bool is_redirect, int redirects) {
   if (f->nav_fetch) {
     CancelFetch(f->nav_fetch);
     f->nav_fetch = 0;
@@ -209,12 +215,12 @@ void PageLoader::Navigate(FrameState* f, const std::string& url, cef_navigation_
       return;
     }
   }
-  f->nav_fetch = StartFetch(f, url, true, redirects, 0);
+  f->nav_fetch = StartFetch(f, url, initiator, true, redirects, 0);
   fetches_[f->nav_fetch].type = type;
 }
 
-int PageLoader::StartFetch(FrameState* f, const std::string& url, bool is_document,
-                           int redirects, size_t item) {
+int PageLoader::StartFetch(FrameState* f, const std::string& url, const std::string& initiator,
+                           bool is_document, int redirects, size_t item) {
   int id = ++next_fetch_id_;
   Fetch& fetch = fetches_[id];
   fetch.browser_id = f->browser_id;
@@ -223,10 +229,11 @@ int PageLoader::StartFetch(FrameState* f, const std::string& url, bool is_docume
   fetch.generation = f->generation;
   fetch.item = item;
   fetch.url = url;
+  fetch.initiator = initiator;
   fetch.redirects = redirects;
   Send(Frame{FrameType::kFetch,
              {Value::Int(id), Value::Int(f->browser_id), Value::Int64(f->frame_id),
-              Value::String(url), Value::Bool(is_document)}});
+              Value::String(url), Value::Bool(is_document), Value::String(initiator)}});
   return id;
 }
 
@@ -282,8 +289,10 @@ void PageLoader::DocumentFetched(FrameState* f, const Fetch& fetch, cef_errorcod
       LoadFailed(f, fetch.url, ERR_TOO_MANY_REDIRECTS);
       return;
     }
-    // Each hop is a navigation of its own, marked as a redirect.
-    Navigate(f, ResolveURL(fetch.url, fetch.redirect), fetch.type, true, fetch.redirects + 1);
+    // Each hop is a navigation of its own, marked as a redirect, asked for by
+    // the URL that redirected.
+    Navigate(f, ResolveURL(fetch.url, fetch.redirect), fetch.url, fetch.type, true,
+             fetch.redirects + 1);
     return;
   }
   if (error == ERR_NONE && fetch.status >= 400) error = ERR_HTTP_RESPONSE_CODE_FAILURE;
@@ -296,7 +305,8 @@ void PageLoader::DocumentFetched(FrameState* f, const Fetch& fetch, cef_errorcod
 
 void PageLoader::ScriptFetched(FrameState* f, const Fetch& fetch, cef_errorcode_t error) {
   if (error == ERR_NONE && !fetch.redirect.empty() && fetch.redirects < kMaxRedirects) {
-    StartFetch(f, ResolveURL(fetch.url, fetch.redirect), false, fetch.redirects + 1, fetch.item);
+    StartFetch(f, ResolveURL(fetch.url, fetch.redirect), fetch.url, false, fetch.redirects + 1,
+               fetch.item);
     return;
   }
   f->waiting_for_script = false;
@@ -361,7 +371,7 @@ void PageLoader::ContinueDocument(FrameState* f) {
         break;
       case DocumentItem::kExternalScript:
         f->waiting_for_script = true;
-        StartFetch(f, ResolveURL(f->url, item.src), false, 0, index);
+        StartFetch(f, ResolveURL(f->url, item.src), f->url, false, 0, index);
         return;  // the next item waits for this script
       case DocumentItem::kFrame: {
         int64 child_id = ++next_frame_id_;
@@ -377,7 +387,7 @@ void PageLoader::ContinueDocument(FrameState* f) {
         frames_[{browser_id, child_id}] = std::move(child);
         f->children.push_back(child_id);
         ++f->pending_children;
-        Navigate(c, ResolveURL(f->url, item.src), NAVIGATION_OTHER, false, 0);
+        Navigate(c, ResolveURL(f->url, item.src), f->url, NAVIGATION_OTHER, false, 0);
         break;
       }
     }

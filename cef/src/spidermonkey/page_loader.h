@@ -62,10 +62,13 @@ class PageLoader : public cefimpl::RenderHostClient {
   void DestroyBrowser(int browser_id);
   void DeliverMessage(const cef_ipc::Frame& frame);
 
-  void Navigate(FrameState* f, const std::string& url, cef_navigation_type_t type,
-                bool is_redirect, int redirects);
-  int StartFetch(FrameState* f, const std::string& url, bool is_document, int redirects,
-                 size_t item);
+  // `initiator` is the URL of the document that asks for the load (empty for
+  // one the browser process asked for); the browser process decides with it
+  // what may be loaded.
+  void Navigate(FrameState* f, const std::string& url, const std::string& initiator,
+                cef_navigation_type_t type, bool is_redirect, int redirects);
+  int StartFetch(FrameState* f, const std::string& url, const std::string& initiator,
+                 bool is_document, int redirects, size_t item);
   void CancelFetch(int id);
   void CancelFetchesWhere(const std::function<bool(const Fetch&)>& match);
   void OnFetchResponse(const cef_ipc::Frame& frame);
