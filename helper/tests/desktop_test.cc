@@ -127,6 +127,29 @@ TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
   EXPECT_EQ("[/home/u/a.eml|/home/u/b c.eml|/\xC3\xA9]", eval("got.join()"));
 }
 
+TEST_F(DesktopTest, ADialogRequestThatCannotBeSentThrowsAndLeavesNothingPending) {
+  // An option past the channel's frame limit.
+  renderer_->Run(frame_, "var huge = 'x'.repeat(17 << 20);");
+  const helper_test::TextCase cases[] = {
+      {"desktop.openDialog(answer, huge)",
+       "Error: Desktop.openDialog could not send its request to the browser process."},
+      {"desktop.saveDialog(answer, true, huge)",
+       "Error: Desktop.saveDialog could not send its request to the browser process."},
+  };
+  for (const helper_test::TextCase& c : cases) {
+    EXPECT_EQ(c.expected, call(c.input)) << c.input;
+    EXPECT_FALSE(DesktopObject::dialogPending()) << c.input;
+  }
+  EXPECT_TRUE(sent().empty());
+  EXPECT_NE(std::string::npos, home_.browserLog().find(
+                                   "Could not send Zenno.Dialog.Open.Request to the browser process."));
+  // The next dialog goes out and is answered.
+  EXPECT_EQ("undefined", call("desktop.openDialog(answer)"));
+  EXPECT_EQ(std::vector<std::string>{"Zenno.Dialog.Open.Request('')"}, sent());
+  EXPECT_TRUE(openReply({true, "/a"}));
+  EXPECT_EQ("[/a]", eval("got.join()"));
+}
+
 TEST_F(DesktopTest, ReplyShapes) {
   struct Case {
     const char* request;

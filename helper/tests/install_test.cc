@@ -5,6 +5,7 @@
 #include <string>
 
 #include "helper_test_support.h"
+#include "install/renderer_install.h"
 #include "objects/zenno_object.h"
 #include "protocol/messages.h"
 
@@ -100,6 +101,22 @@ TEST_F(InstallTest, ReplyWithoutRequestCallsNothing) {
   EXPECT_NE(std::string::npos,
             home_.browserLog().find(
                 "Attempt to call install completion callback when no install is in progress."));
+}
+
+TEST_F(InstallTest, ARequestThatCannotBeSentIsFalseAndLeavesNothingPending) {
+  // A page URL past the channel's frame limit makes the request too large.
+  const std::string huge = "http://localhost/app/index.html?q=" + std::string(17 << 20, 'a') + "/";
+  CefRefPtr<CefFrame> page = renderer_->CreateBrowser(huge)->GetMainFrame();
+  EXPECT_EQ("false", eval(page, "String(_zenno.installCore(function () {}))"));
+  EXPECT_TRUE(renderer_->TakeSentMessages().empty());
+  EXPECT_FALSE(installPending());
+  EXPECT_NE(std::string::npos, home_.browserLog().find(
+                                   "Could not send Zenno.InstallCore.Request to the browser process."));
+  // The next request goes out as usual.
+  EXPECT_EQ("true", eval("_zenno.installCore(done)"));
+  EXPECT_EQ(1u, renderer_->TakeSentMessages().size());
+  EXPECT_TRUE(renderer_->Deliver(browser_, reply(true, true)));
+  EXPECT_EQ("[true]", results());
 }
 
 TEST_F(InstallTest, TheCallbackRunsInTheRequestingFrame) {
