@@ -21,6 +21,7 @@ using bridge_test::Arg;
 using bridge_test::makeMessage;
 using bridge_test::sentTexts;
 using helper_test::PageTest;
+using helper_test::pageURL;
 using helper_test::readFile;
 using helper_test::writeFile;
 using orvellib::osutil::joinPath;
@@ -99,7 +100,7 @@ TEST_F(DesktopTest, OpenRefusesPathsOutsideThePluginDirectory) {
 }
 
 TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
-  CefRefPtr<CefBrowser> other = renderer_->CreateBrowser("http://localhost/app/other.html");
+  CefRefPtr<CefBrowser> other = renderer_->CreateBrowser(pageURL("/app/other.html"));
   CefRefPtr<CefFrame> otherFrame = other->GetMainFrame();
   renderer_->Run(otherFrame, "var got = [];"
                              "var desktop = _zenno.createModule('desktop');"
@@ -211,7 +212,7 @@ TEST_F(DesktopTest, ThePendingModuleOutlivesThePagesHold) {
 }
 
 TEST_F(DesktopTest, APageThatWentAwayStillCompletesItsDialog) {
-  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   renderer_->Run(inner, "_zenno.createModule('desktop').openDialog(function () {});");
   renderer_->RemoveFrame(inner);
   renderer_->CollectGarbage();
@@ -240,7 +241,7 @@ std::string openThroughTheDefaultApplication() {
   writeFile(file, "hello\n");
 
   cef_testkit::TestRenderer renderer(new ZennoApp());
-  CefRefPtr<CefFrame> frame = renderer.CreateBrowser("http://localhost/app/index.html")->GetMainFrame();
+  CefRefPtr<CefFrame> frame = renderer.CreateBrowser(pageURL("/app/index.html"))->GetMainFrame();
   const std::string result = renderer.EvalString(
       frame, "String(_zenno.createModule('desktop').open('" + home.plugin() +
                  "/notes/./read me.txt'))");

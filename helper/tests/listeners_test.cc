@@ -16,6 +16,7 @@ namespace {
 using bridge_test::makeMessage;
 using bridge_test::sentTexts;
 using helper_test::PageTest;
+using helper_test::pageURL;
 
 // The registry lives as long as the process: each test starts with the
 // composer not ready and no queued link. Listeners of earlier tests stay
@@ -80,7 +81,7 @@ TEST_F(ListenersTest, TwoLinksReachTwoListenersLinkByLink) {
 }
 
 TEST_F(ListenersTest, ShowMessageReachesEveryListenerInItsOwnPage) {
-  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   renderer_->Run(inner, "var got = [];"
                         "zenno_cef.addShowMessageListener(function (n, a, b) {"
                         "  got.push(typeof n + ' ' + n + ' ' + a + ' ' + b);"
@@ -149,7 +150,7 @@ TEST_F(ListenersTest, AThrowingListenerDoesNotStopTheOthers) {
 }
 
 TEST_F(ListenersTest, ListenersOfAGonePageAreCalledWithoutEffect) {
-  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   renderer_->Run(inner, "zenno_cef.addShowMessageListener(function () {});"
                         "zenno_cef.setOauthListener(function () {});");
   renderer_->RemoveFrame(inner);
@@ -187,7 +188,7 @@ std::string firstRequestsOfAProcess() {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;
   cef_testkit::TestRenderer renderer(new ZennoApp());
-  CefRefPtr<CefBrowser> browser = renderer.CreateBrowser("http://localhost/app/index.html");
+  CefRefPtr<CefBrowser> browser = renderer.CreateBrowser(pageURL("/app/index.html"));
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   bool handled = renderer.Deliver(browser, makeMessage("Zenno.NetworkTest.Request", {1})) &&
                  renderer.Deliver(browser, makeMessage("Zenno.OAuthToken.Request", {"a", "b"}));
