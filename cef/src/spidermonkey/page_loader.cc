@@ -1,5 +1,7 @@
 #include "spidermonkey/page_loader.h"
 
+#include <algorithm>
+
 #include "cef_request.h"
 #include "common/url_util.h"
 #include "ipc/ipc_messages.h"
@@ -68,7 +70,8 @@ struct PageLoader::Fetch {
   std::string body;
 };
 
-PageLoader::PageLoader(FrameSender* sender) : sender_(sender) {}
+PageLoader::PageLoader(FrameSender* sender, size_t max_document_size)
+    : sender_(sender), max_document_size_(max_document_size) {}
 
 PageLoader::~PageLoader() {}
 
@@ -261,17 +264,30 @@ void PageLoader::OnFetchResponse(const Frame& frame) {
 }
 
 void PageLoader::OnFetchData(const Frame& frame) {
-  auto it = fetches_.find(static_cast<int>(frame.values[0].i));
-  if (it != fetches_.end() && it->second.redirect.empty()) it->second.body += frame.values[1].s;
+  int id = static_cast<int>(frame.values[0].i);
+  auto it = fetches_.find(id);
+  if (it == fetches_.end() || !it->second.redirect.empty()) return;
+  std::string& body = it->second.body;
+  const std::string& chunk = frame.values[1].s;
+  if (chunk.size() > max_document_size_ - std::min(body.size(), max_document_size_)) {
+    // The rest is not wanted: the browser process stops sending it.
+    Send(Frame{FrameType::kFetchCancel, {Value::Int(id)}});
+    FinishFetch(id, ERR_FILE_TOO_BIG);
+    return;
+  }
+  body += chunk;
 }
 
 void PageLoader::OnFetchComplete(const Frame& frame) {
-  int id = static_cast<int>(frame.values[0].i);
+  FinishFetch(static_cast<int>(frame.values[0].i),
+              static_cast<cef_errorcode_t>(frame.values[1].i));
+}
+
+void PageLoader::FinishFetch(int id, cef_errorcode_t error) {
   auto it = fetches_.find(id);
   if (it == fetches_.end()) return;
   Fetch fetch = std::move(it->second);
   fetches_.erase(it);
-  cef_errorcode_t error = static_cast<cef_errorcode_t>(frame.values[1].i);
   FrameState* f = Find(fetch.browser_id, fetch.frame_id);
   if (!f) return;
   if (fetch.is_document) {

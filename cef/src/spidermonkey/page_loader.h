@@ -28,7 +28,12 @@ class FrameSender {
 
 class PageLoader : public cefimpl::RenderHostClient {
  public:
-  explicit PageLoader(FrameSender* sender);
+  // The largest document or script a frame takes, in bytes; a larger one
+  // fails its load with ERR_FILE_TOO_BIG as soon as its body passes the limit.
+  // A render process reads it from --max-document-size=BYTES.
+  static constexpr size_t kDefaultMaxDocumentSize = 32 * 1024 * 1024;
+
+  explicit PageLoader(FrameSender* sender, size_t max_document_size = kDefaultMaxDocumentSize);
   ~PageLoader() override;
 
   // The host must be set before the first frame arrives; it installs the
@@ -74,6 +79,7 @@ class PageLoader : public cefimpl::RenderHostClient {
   void OnFetchResponse(const cef_ipc::Frame& frame);
   void OnFetchData(const cef_ipc::Frame& frame);
   void OnFetchComplete(const cef_ipc::Frame& frame);
+  void FinishFetch(int id, cef_errorcode_t error);
   void DocumentFetched(FrameState* f, const Fetch& fetch, cef_errorcode_t error);
   void ScriptFetched(FrameState* f, const Fetch& fetch, cef_errorcode_t error);
 
@@ -88,6 +94,7 @@ class PageLoader : public cefimpl::RenderHostClient {
   void Send(const cef_ipc::Frame& frame) { sender_->Send(frame); }
 
   FrameSender* sender_;
+  size_t max_document_size_;
   cefimpl::RenderHost* host_ = nullptr;
   std::map<FrameKey, std::unique_ptr<FrameState>> frames_;
   std::map<int, Fetch> fetches_;
