@@ -3,7 +3,10 @@
 #include "app/appfuncs.h"
 #include "cef_request.h"
 #include "jsbridge/utf.h"
+#include "links/client_pages.h"
 #include "links/urlhandling.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
 #include "messaging/router.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "objects/zenno_object.h"
@@ -26,8 +29,16 @@ bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
   return true;
 }
 
-void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {
+  // The objects reach the keyring and the Core: only the client's own pages
+  // get them, judged frame by frame, so a foreign iframe gets none either.
+  const std::string url = frame.get() ? utf16ToUtf8(frame->GetURL()) : std::string();
+  if (!isClientPage(url, AppGetStartPage())) {
+    ORVELLIB_LOG(orvellib::dlog)("No native objects for a page of another origin: %s",
+                                 url.c_str());
+    return;
+  }
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   if (!global.get()) return;
   CefRefPtr<CefV8Value> root = JSObjectImpl<ZennoObject>::CreateObject();
