@@ -67,7 +67,7 @@ CoreInstaller::CoreInstaller(const std::string& baseURL, const std::string& vers
     packagePath_ = joinPath(plugin, kPackageName);
   }
   if (!requestedVersion_.parse(version)) {
-    INSTALLCORE_LOG(log_)("Bad version number: %s", version.c_str());
+    INSTALLCORE_LOG(log_)("Bad version number: %s", INSTALLCORE_TEXT(version));
     requestedVersion_.parse("0");
   }
 }
@@ -100,7 +100,7 @@ CoreInstaller::PathStack CoreInstaller::findOldCores() {
   std::string installed;
   std::string installedName;
   if (zenno::getCoreDirectory(installed, false)) {
-    INSTALLCORE_LOG(log_)("Old core directory is: %s", installed.c_str());
+    INSTALLCORE_LOG(log_)("Old core directory is: %s", INSTALLCORE_TEXT(installed));
     std::string head;
     orvellib::osutil::splitPath(installed, head, installedName);
     if (orvellib::osutil::pathExists(installed)) paths->push_back(installed);
@@ -113,7 +113,7 @@ CoreInstaller::PathStack CoreInstaller::findOldCores() {
           name == installedName)
         continue;
       std::string path = joinPath(plugin, name);
-      INSTALLCORE_LOG(log_)("Leftover core directory: %s", path.c_str());
+      INSTALLCORE_LOG(log_)("Leftover core directory: %s", INSTALLCORE_TEXT(path));
       paths->push_back(path);
     }
   }
@@ -129,13 +129,13 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     case PathKind::kDirectory: {
       std::vector<std::string> children;
       if (!orvellib::osutil::listDir(path, children)) {
-        INSTALLCORE_LOG(log_)("Unable to list children for directory %s.", path.c_str());
+        INSTALLCORE_LOG(log_)("Unable to list children for directory %s.", INSTALLCORE_TEXT(path));
         undeletable_.insert(path);
         return;
       }
       if (children.empty()) {
         if (!orvellib::osutil::deleteDir(path)) {
-          INSTALLCORE_LOG(log_)("Failed to remove directory \"%s\", %s.", path.c_str(),
+          INSTALLCORE_LOG(log_)("Failed to remove directory \"%s\", %s.", INSTALLCORE_TEXT(path),
                                 orvellib::osutil::getLastError().c_str());
           undeletable_.insert(path);
         }
@@ -146,7 +146,8 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
       for (const std::string& child : children) {
         if (undeletable_.count(joinPath(path, child))) {
           INSTALLCORE_LOG(log_)(
-              "Giving up on directory %s: it holds entries that cannot be deleted.", path.c_str());
+              "Giving up on directory %s: it holds entries that cannot be deleted.",
+              INSTALLCORE_TEXT(path));
           undeletable_.insert(path);
           return;
         }
@@ -157,7 +158,7 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     }
     case PathKind::kOther:
       if (!orvellib::osutil::deleteFile(path)) {
-        INSTALLCORE_LOG(log_)("Failed to remove file \"%s\", %s.", path.c_str(),
+        INSTALLCORE_LOG(log_)("Failed to remove file \"%s\", %s.", INSTALLCORE_TEXT(path),
                               orvellib::osutil::getLastError().c_str());
         undeletable_.insert(path);
       }

@@ -132,7 +132,7 @@ void SignatureRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request)
 
 void CoreInstaller::downloadCore() {
   std::string url = packageURL();
-  INSTALLCORE_LOG(log_)("Downloading install package: %s", url.c_str());
+  INSTALLCORE_LOG(log_)("Downloading install package: %s", INSTALLCORE_TEXT(url));
   CefRefPtr<InstallerRequestClient> client = new InstallerRequestClient(this);
   if (!client->CreateDestination(packagePath_)) {
     INSTALLCORE_LOG(log_)("Unable to create destination file: %s", packagePath_.c_str());
@@ -141,16 +141,16 @@ void CoreInstaller::downloadCore() {
   }
   // A request that cannot start never completes: nothing would end the install.
   if (!startRequest(url, client.get())) {
-    INSTALLCORE_LOG(log_)("Unable to start the download of %s", url.c_str());
+    INSTALLCORE_LOG(log_)("Unable to start the download of %s", INSTALLCORE_TEXT(url));
     endInstall(false);
   }
 }
 
 void CoreInstaller::downloadSignature() {
   std::string url = packageURL() + kSignatureSuffix;
-  INSTALLCORE_LOG(log_)("Downloading package signature: %s", url.c_str());
+  INSTALLCORE_LOG(log_)("Downloading package signature: %s", INSTALLCORE_TEXT(url));
   if (!startRequest(url, new SignatureRequestClient(this))) {
-    INSTALLCORE_LOG(log_)("Unable to start the download of %s", url.c_str());
+    INSTALLCORE_LOG(log_)("Unable to start the download of %s", INSTALLCORE_TEXT(url));
     unzipCore();
   }
 }

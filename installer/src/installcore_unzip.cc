@@ -31,8 +31,8 @@ bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader>
                const std::string& path, const std::string& packagePath) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    INSTALLCORE_LOG_FOR(log, function)("Unable to open output file: %s, error %d", path.c_str(),
-                                       errno);
+    INSTALLCORE_LOG_FOR(log, function)("Unable to open output file: %s, error %d",
+                                       INSTALLCORE_TEXT(path), errno);
     reader->CloseFile();
     return false;
   }
@@ -46,14 +46,14 @@ bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader>
       break;
     }
     if (std::fwrite(buffer, 1, n, out) < static_cast<size_t>(n)) {
-      INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", path.c_str());
+      INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", INSTALLCORE_TEXT(path));
       ok = false;
       break;
     }
     if (reader->Eof() || n == 0) break;
   }
   if (std::fclose(out) != 0 && ok) {
-    INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", path.c_str());
+    INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", INSTALLCORE_TEXT(path));
     ok = false;
   }
   reader->CloseFile();
@@ -163,7 +163,8 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
   for (;;) {
     if (!reader->OpenFile(CefString())) {
       INSTALLCORE_LOG(log_)("Unable to open zip entry %s of %s",
-                            reader->GetFileName().ToString().c_str(), packagePath_.c_str());
+                            INSTALLCORE_TEXT(reader->GetFileName().ToString()),
+                            packagePath_.c_str());
       ok = false;
       break;
     }
@@ -174,7 +175,7 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     if (path == orvellib::osutil::normPath(installDirectory_) ||
         !orvellib::osutil::pathIsUnder(path, installDirectory_)) {
       INSTALLCORE_LOG(log_)("Zip entry \"%s\" leads outside the install directory %s.",
-                            name.c_str(), installDirectory_.c_str());
+                            INSTALLCORE_TEXT(name), installDirectory_.c_str());
       reader->CloseFile();
       ok = false;
       break;
@@ -182,7 +183,7 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     std::string directory, fileName;
     orvellib::osutil::splitPath(path, directory, fileName);
     if (!orvellib::osutil::pathExists(directory) && !orvellib::osutil::makeDirs(directory)) {
-      INSTALLCORE_LOG(log_)("Failed to create directory: %s", directory.c_str());
+      INSTALLCORE_LOG(log_)("Failed to create directory: %s", INSTALLCORE_TEXT(directory));
       reader->CloseFile();
       ok = false;
       break;

@@ -263,3 +263,17 @@ def test_path_that_cannot_be_deleted_is_given_up_and_fails_the_install(home, pub
     assert not (home.plugin / "core-0.9").exists()
     assert not any(m.startswith("Downloading") for m in messages)
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+
+
+def test_outside_text_cannot_write_a_line_of_its_own_into_the_install_log(home, publish):
+    forged = "[12/31/2026 10:00:00.000 +000 >0x1] Install complete - successful."
+    entries = dict(CORE, **{"../x\n" + forged: b"evil"})
+    base = publish(entries)
+    assert home.install(base + "/\n" + forged + "\n..", "")["result"] is False
+    assert home.install(base, "")["result"] is False
+    lines = home.log().splitlines()
+    assert forged not in lines
+    assert sum(line.endswith("): Install complete - failed.") for line in lines) == 2
+    assert any(line.endswith("Downloading install package: %s/\\n%s\\n../corepkg-osx.zip"
+                             % (base, forged)) for line in lines), lines
+    assert any('Zip entry "../x\\n%s" leads outside' % forged in line for line in lines), lines

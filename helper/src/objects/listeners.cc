@@ -13,6 +13,7 @@
 #include "objects/zenno_cef_functions_object.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 
 std::vector<std::string> ZennoCefFunctionsObject::sendEmailToQueue;
 std::vector<JsCallback> ZennoCefFunctionsObject::sendEmailListeners;
@@ -68,7 +69,8 @@ void ZennoCefFunctionsObject::getOauthWindowTitle(const CefV8ValueList& argument
   const std::string title = args.string(0);
   const std::string url = args.string(1);
   args.end(2);
-  ORVELLIB_LOG(orvellib::dlog)("title = %s, url = %s", title.c_str(), url.c_str());
+  ORVELLIB_LOG(orvellib::dlog)("title = %s, url = %s", orvellib::escapeForLog(title).c_str(),
+                               orvellib::escapeForLog(url).c_str());
   sendOAuthTokenRequest(title, url);
 }
 
@@ -86,7 +88,8 @@ bool ZennoCefFunctionsObject::notifySendEmailListeners() {
 }
 
 void ZennoCefFunctionsObject::openComposerToEmail(const std::string& url) {
-  ORVELLIB_LOG(orvellib::dlog)("openComposerToEmail called with URL = %s", url.c_str());
+  ORVELLIB_LOG(orvellib::dlog)("openComposerToEmail called with URL = %s",
+                               orvellib::escapeForLog(url).c_str());
   sendEmailToQueue.push_back(url);
   notifySendEmailListeners();
 }

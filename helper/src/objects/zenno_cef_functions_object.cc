@@ -9,6 +9,7 @@
 #include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "osx/OSXWrapper.h"
 
 bool ZennoCefFunctionsObject::composerIsReady = false;
@@ -54,7 +55,8 @@ void ZennoCefFunctionsObject::userLoggedIn(const CefV8ValueList& arguments,
   const std::string key = args.string(2);
   args.end(3);
   ORVELLIB_LOG(orvellib::dlog)("userLoggedIn called with user name = %s, shutdown event = %s",
-                               userName.c_str(), shutdownEvent.c_str());
+                               orvellib::escapeForLog(userName).c_str(),
+                               orvellib::escapeForLog(shutdownEvent).c_str());
   AppSetUser(userName, shutdownEvent, key);
 }
 
