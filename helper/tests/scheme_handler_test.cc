@@ -90,6 +90,7 @@ class SchemeHandlerTest : public ::testing::Test {
     writeFile(plugin + "/a/.../b.html", "three dots");
     writeFile(plugin + "/page.html?x=1", "with query");
     writeFile(plugin + "/empty.txt", "");
+    writeFile(plugin + "/two\nlines.html", "line feed");
   }
 
   TempHome home_;
@@ -128,6 +129,11 @@ TEST_F(SchemeHandlerTest, ServesFilesOfThePluginDirectoryAndRefusesEverythingEls
       // Not of the form.
       {"zenno:////file/index.html", nullptr, ""},
       {"zenno:///file", nullptr, ""},
+      // The path runs to the end without a line feed (Perl's "."); an encoded
+      // one is part of the name.
+      {"zenno:///file/two\nlines.html", nullptr, ""},
+      {"zenno:///file/index.html\n", nullptr, ""},
+      {"zenno:///file/two%0Alines.html", "line feed", ""},
       {"http://localhost/file/index.html", nullptr, ""},
       {" zenno:///file/index.html", nullptr, ""},
       // Parent pieces, also encoded.
