@@ -2,10 +2,14 @@
 // are served from the plug-in directory, the response, the reads, Cancel, and
 // the contract checks.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,27 @@ TEST_F(SchemeHandlerTest, EmptyFileAnswers200WithLengthZeroAndNoData) {
   EXPECT_EQ(served.status, 200);
   EXPECT_EQ(served.length, 0);
   EXPECT_EQ(served.body, "");
+}
+
+TEST_F(SchemeHandlerTest, OnlyRegularFilesAreServedAndNoneBlocksTheResourceThread) {
+  const std::string fifo = home_.plugin() + "/pipe.html";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), (home_.plugin() + "/to-pipe.html").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (home_.plugin() + "/zero.bin").c_str()), 0);
+  for (const char* url :
+       {"zenno:///file/pipe.html", "zenno:///file/to-pipe.html", "zenno:///file/zero.bin"}) {
+    SCOPED_TRACE(url);
+    std::future<Served> served = std::async(std::launch::async, [url] { return serve(url); });
+    if (served.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
+      // A writer lets the blocked open return, so that the test can end.
+      int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      ADD_FAILURE() << "ProcessRequest did not return within 3 s: it hung opening " << url;
+      if (writer >= 0) close(writer);
+    }
+    EXPECT_FALSE(served.get().accepted);
+  }
+  // The resource thread still serves.
+  EXPECT_TRUE(serve("zenno:///file/index.html").accepted);
 }
 
 TEST_F(SchemeHandlerTest, CancelClosesTheFileOnceAndRefusalsLeaveNoneOpen) {
