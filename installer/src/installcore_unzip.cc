@@ -22,7 +22,6 @@ namespace {
 using orvellib::osutil::joinPath;
 
 const char kVersionFileName[] = "version.txt";
-const char kCorePrefix[] = "Core-";
 const size_t kCopyChunk = 4096;
 
 // Copies the open entry of `reader` to `path`; false (logged as `function`) on
@@ -94,7 +93,9 @@ bool CoreInstaller::getCoreZipVersion(zenno::Version& version) {
     INSTALLCORE_LOG(log_)("Error reading zip file to check version.");
     return false;
   }
-  return version.parse(std::string(buffer.data(), static_cast<size_t>(size)));
+  // An empty "version.txt" parses as the empty version, which is no version.
+  return version.parse(std::string(buffer.data(), static_cast<size_t>(size))) &&
+         !version.numbers().empty();
 }
 
 bool CoreInstaller::checkSignature() {
@@ -134,23 +135,20 @@ void CoreInstaller::unzipCore() {
     endInstall(false);
     return;
   }
-  installDirectory_ =
-      joinPath(orvellib::orvel_paths::getPluginDirectory(), kCorePrefix + versionText);
-  if (!orvellib::osutil::makeDirs(installDirectory_)) {
-    INSTALLCORE_LOG(log_)("Unable to create install directory: %s", installDirectory_.c_str());
+  if (!createInstallDirectory(versionText)) {
     endInstall(false);
     return;
   }
   CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForFile(packagePath_);
   if (!stream) {
     INSTALLCORE_LOG(log_)("Unable to open downloaded file: %s", packagePath_.c_str());
-    endInstall(false);
+    failInstall();
     return;
   }
   CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
   if (!reader || !reader->MoveToFirstFile()) {
     INSTALLCORE_LOG(log_)("Received error from CefZipReader::MoveToFirstFile.");
-    endInstall(false);
+    failInstall();
     return;
   }
   CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::continueUnzip, reader));
@@ -199,8 +197,7 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     }
   }
   reader->Close();
-  if (ok && !writeCoreIni()) ok = false;
-  endInstall(ok);
+  finishUnpack(ok);
 }
 
 }  // namespace installer
