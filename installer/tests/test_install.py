@@ -188,6 +188,31 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
     assert not (home.plugin / "core.ini").exists()
 
 
+@pytest.mark.parametrize("path, url", [
+    ("stall-head", "{base}/corepkg-osx.zip"),
+    ("silent", "{base}/corepkg-osx.zip"),
+    ("stall-sig", "{base}/corepkg-osx.zip.minisig"),
+])
+def test_download_without_progress_is_cancelled_and_fails_the_install(home, server, publish,
+                                                                      path, url):
+    old = home.plugin / "Core-1.0"
+    old.mkdir()
+    home.write_core_ini(old)
+    base = publish(CORE).replace(server[1], server[1] + "/" + path)
+    # The server holds each stalled answer for a minute; the install must end
+    # long before.
+    assert home.install(base, "", stall_ms=400, timeout=10)["result"] is False
+    messages = home.log_messages()
+    assert "No data from %s for 400 ms - the download is cancelled." % url.format(base=base) in (
+        messages)
+    assert "Request status: UR_CANCELED" in messages
+    # The cancelled transfer lets go of the engine when libcurl next looks,
+    # which may be after the driver has its reply and ends.
+    assert "Install complete - failed." in messages[-2:]
+    assert home.core_ini() == "[install]\nlocation=%s\n" % old
+    assert not (home.plugin / "corepkg-osx.zip").exists()
+
+
 @pytest.mark.parametrize("setup, expected", [
     # The package file cannot be made: a directory is in its place, which
     # the end of the install cannot delete either.

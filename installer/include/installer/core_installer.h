@@ -67,6 +67,9 @@ class CoreInstaller : public virtual CefBase {
   // How long a deletion or unpack slice may run before it yields the file
   // thread (250 ms unless changed).
   void setSliceMilliseconds(uint32_t ms) { sliceMs_ = ms; }
+  // How long a download may go without receiving data before it is
+  // cancelled, which fails the install (60 s unless changed).
+  void setStallMilliseconds(uint32_t ms) { stallMs_ = ms; }
   // How many slices the deletion and the unpack took, and how often
   // "core.ini" was written.
   int deleteSlices() const { return deleteSlices_; }
@@ -103,6 +106,7 @@ class CoreInstaller : public virtual CefBase {
   // Paths that could not be listed or deleted during this install.
   std::set<std::string> undeletable_;
   uint32_t sliceMs_ = 250;
+  uint32_t stallMs_ = 60000;
   int deleteSlices_ = 0;
   int unzipSlices_ = 0;
   int coreIniWrites_ = 0;
