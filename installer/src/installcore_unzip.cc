@@ -8,10 +8,12 @@
 #include "cef_stream.h"
 #include "cef_task.h"
 #include "installer/core_installer.h"
+#include "entry_copy.h"
 #include "installcore_log.h"
 #include "orvellib/interval_timer.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
+#include "package_entries.h"
 #include "package_signature.h"
 #include "trusted_key.h"
 
@@ -22,42 +24,6 @@ namespace {
 using orvellib::osutil::joinPath;
 
 const char kVersionFileName[] = "version.txt";
-const size_t kCopyChunk = 4096;
-
-// Copies the open entry of `reader` to `path`; false (logged as `function`) on
-// any error. The entry is closed either way.
-bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader> reader,
-               const std::string& path, const std::string& packagePath) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    INSTALLCORE_LOG_FOR(log, function)("Unable to open output file: %s, error %d",
-                                       INSTALLCORE_TEXT(path), errno);
-    reader->CloseFile();
-    return false;
-  }
-  bool ok = true;
-  char buffer[kCopyChunk];
-  for (;;) {
-    int n = reader->ReadFile(buffer, sizeof buffer);
-    if (n < 0) {
-      INSTALLCORE_LOG_FOR(log, function)("Error reading from zip file: %s", packagePath.c_str());
-      ok = false;
-      break;
-    }
-    if (std::fwrite(buffer, 1, n, out) < static_cast<size_t>(n)) {
-      INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", INSTALLCORE_TEXT(path));
-      ok = false;
-      break;
-    }
-    if (reader->Eof() || n == 0) break;
-  }
-  if (std::fclose(out) != 0 && ok) {
-    INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", INSTALLCORE_TEXT(path));
-    ok = false;
-  }
-  reader->CloseFile();
-  return ok;
-}
 
 }  // namespace
 
@@ -145,6 +111,14 @@ void CoreInstaller::unzipCore() {
     failInstall();
     return;
   }
+  // The reader's MoveToNextFile says false at the end and on a damaged
+  // directory alike; the count tells the two apart.
+  if (!countPackageEntries(packagePath_, entriesExpected_)) {
+    INSTALLCORE_LOG(log_)("Bad zip file: %s", packagePath_.c_str());
+    failInstall();
+    return;
+  }
+  entriesDone_ = 0;
   CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
   if (!reader || !reader->MoveToFirstFile()) {
     INSTALLCORE_LOG(log_)("Received error from CefZipReader::MoveToFirstFile.");
@@ -190,7 +164,17 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
       ok = false;
       break;
     }
-    if (!reader->MoveToNextFile()) break;
+    ++entriesDone_;
+    if (!reader->MoveToNextFile()) {
+      if (entriesDone_ < entriesExpected_) {
+        INSTALLCORE_LOG(log_)(
+            "Received error from CefZipReader::MoveToNextFile after %llu of %llu entries.",
+            static_cast<unsigned long long>(entriesDone_),
+            static_cast<unsigned long long>(entriesExpected_));
+        ok = false;
+      }
+      break;
+    }
     if (slice.elapsed() > sliceMs_) {
       CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::continueUnzip, reader));
       return;

@@ -382,3 +382,33 @@ def test_outside_text_cannot_write_a_line_of_its_own_into_the_install_log(home, 
     assert any(line.endswith("Downloading install package: %s/\\n%s\\n../corepkg-osx.zip"
                              % (base, forged)) for line in lines), lines
     assert any('Zip entry "../x\\n%s" leads outside' % forged in line for line in lines), lines
+
+
+def damage_central_directory_entry(package, index):
+    """Breaks the signature of the central directory header of entry `index`,
+    so that a reader walking the directory stops there."""
+    data = bytearray(package.read_bytes())
+    end = data.rindex(b"PK\x05\x06")
+    offset = int.from_bytes(data[end + 16:end + 20], "little")
+    for _ in range(index):
+        assert data[offset:offset + 4] == b"PK\x01\x02"
+        lengths = [int.from_bytes(data[offset + i:offset + i + 2], "little") for i in (28, 30, 32)]
+        offset += 46 + sum(lengths)
+    data[offset:offset + 4] = b"PK\x01\xff"
+    package.write_bytes(bytes(data))
+
+
+def test_damaged_zip_directory_fails_the_install_instead_of_ending_the_unpack_early(
+        home, server, publish):
+    entries = dict(CORE, **{"Python/lib/%d.py" % i: b"x" for i in range(5)})
+    base = publish(entries)
+    package = server[0] / base.rsplit("/", 1)[1] / "corepkg-osx.zip"
+    # version.txt and the startup script come first: what is unpacked before
+    # the damage looks like a Core.
+    damage_central_directory_entry(package, 4)
+    sign(package)
+    assert home.install(base, "")["result"] is False
+    assert ("Received error from CefZipReader::MoveToNextFile after 4 of 8 entries."
+            in home.log_messages())
+    assert not list(home.plugin.glob("Core-*"))
+    assert not (home.plugin / "core.ini").exists()

@@ -101,6 +101,9 @@ class CoreInstaller : public virtual CefBase {
   std::string installDirectory_;
 
   std::string signature_;
+  // Entries of the package, and those unpacked so far.
+  uint64_t entriesExpected_ = 0;
+  uint64_t entriesDone_ = 0;
   // Whether this install made installDirectory_ (and so may remove it).
   bool madeInstallDirectory_ = false;
   // Paths that could not be listed or deleted during this install.
