@@ -200,10 +200,10 @@ TEST_F(SchemeHandlerTest, EmptyFileAnswers200WithLengthZeroAndNoData) {
 }
 
 TEST_F(SchemeHandlerTest, OnlyRegularFilesAreServedAndNoneBlocksTheResourceThread) {
-  const std::string fifo = home_.plugin() + "/pipe.html";
+  const std::string fifo = pluginDirectory() + "/pipe.html";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_EQ(symlink(fifo.c_str(), (home_.plugin() + "/to-pipe.html").c_str()), 0);
-  ASSERT_EQ(symlink("/dev/zero", (home_.plugin() + "/zero.bin").c_str()), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), (pluginDirectory() + "/to-pipe.html").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (pluginDirectory() + "/zero.bin").c_str()), 0);
   for (const char* url :
        {"zenno:///file/pipe.html", "zenno:///file/to-pipe.html", "zenno:///file/zero.bin"}) {
     SCOPED_TRACE(url);
