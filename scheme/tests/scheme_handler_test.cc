@@ -1,7 +1,6 @@
 // The "zenno:" handler driven as the runtime drives it on TID_IO: which URLs
 // are served from the plug-in directory, the response, the reads, Cancel, and
 // the contract checks.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@ using scheme_test::requestFor;
 
 namespace {
 
+using scratch::openDescriptors;
 using scratch::writeFile;
 
 // The plug-in directory of the test's home.
@@ -39,14 +39,6 @@ class CountingCallback : public CefCallback {
   int cancelled = 0;
   IMPLEMENT_REFCOUNTING(CountingCallback);
 };
-
-int openDescriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (readdir(dir)) ++count;
-  closedir(dir);
-  return count;
-}
 
 // What one request produced.
 struct Served {
