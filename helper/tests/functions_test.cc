@@ -213,6 +213,17 @@ TEST_F(FunctionsTest, EveryAppendingModeRollsOverByTheFilesSize) {
   EXPECT_EQ(10000000, sizeOnDisk(file));
 }
 
+TEST_F(FunctionsTest, APathFromThePageCannotWriteALineOfItsOwnIntoTheProcessLog) {
+  const std::string forged = "[12/31/2026 10:00:00.000 +000 >0x1] forged";
+  const std::string file = path("x\n" + forged);
+  makeFileOfSize(file, 10000000);
+  EXPECT_EQ("true", call("zenno_cef.log('x', '" + file.substr(0, file.find('\n')) + "\\n" +
+                         forged + "', 'a', false)"));
+  const std::string log = home_.browserLog();
+  EXPECT_EQ(std::string::npos, log.find("\n" + forged)) << log;
+  EXPECT_NE(std::string::npos, log.find("Renaming " + path("x\\n" + forged))) << log;
+}
+
 TEST_F(FunctionsTest, RolloverOfALoneFileLogsEachMissingGeneration) {
   const std::string file = path("lone.log");
   makeFileOfSize(file, 10000001);

@@ -8,6 +8,7 @@
 #include "orvellib/code_logger.h"
 #include "orvellib/generations.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "orvellib/tstring.h"
 
 namespace {
@@ -17,8 +18,11 @@ const long kRolloverSize = 10000000;
 const int kOldestGeneration = 3;
 
 void logStep(const orvellib::GenerationStep& step) {
-  const char* from = step.from.c_str();
-  const char* to = step.to.c_str();
+  // The page names the path.
+  const std::string fromText = orvellib::escapeForLog(step.from);
+  const std::string toText = orvellib::escapeForLog(step.to);
+  const char* from = fromText.c_str();
+  const char* to = toText.c_str();
   switch (step.kind) {
     case orvellib::GenerationStep::kMissing:
       ORVELLIB_LOG(orvellib::dlog)("Log file %s does not exist", from);
