@@ -100,8 +100,7 @@ bool CoreInstaller::writeCoreIni() {
   }
   // Synced before the rename: after a crash "core.ini" is the old or the
   // whole new one.
-  bool written =
-      writeAll(fd, "[install]\nlocation=" + installDirectory_ + "\n") && fsync(fd) == 0;
+  bool written = writeAll(fd, "[install]\nlocation=" + installDirectory_ + "\n") && fsync(fd) == 0;
   int error = errno;
   if (close(fd) != 0 && written) {
     written = false;

@@ -47,8 +47,10 @@ TEST(LogCloseStressTest, CloseAndOpenDuringRotationsNeverCloseADescriptorTwice) 
     while (!stop.load()) {
       int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       std::this_thread::yield();
-      if (fcntl(fd, F_GETFD) == -1) ++canaryClosedByOthers;
-      else close(fd);
+      if (fcntl(fd, F_GETFD) == -1)
+        ++canaryClosedByOthers;
+      else
+        close(fd);
     }
   });
 

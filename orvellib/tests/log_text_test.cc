@@ -23,7 +23,11 @@ TEST(EscapeForLogTest, EscapesWhatCouldEndOrDisguiseALineAndKeepsTheRest) {
       // differently from a line feed.
       {"C:\\n", "C:\\\\n"},
       // Unicode line ends and C1 controls (UTF-8): NEL, CSI, LS, PS.
-      {"a\xc2\x85" "b\xc2\x9b" "c\xe2\x80\xa8" "d\xe2\x80\xa9", "a\\u0085b\\u009Bc\\u2028d\\u2029"},
+      {"a\xc2\x85"
+       "b\xc2\x9b"
+       "c\xe2\x80\xa8"
+       "d\xe2\x80\xa9",
+       "a\\u0085b\\u009Bc\\u2028d\\u2029"},
       // Other text, also other UTF-8 and stray bytes, is kept as it is.
       {"Gr\xc3\xbc\xc3\x9f\x65 \xe2\x80\x94 \xc2\xa0",
        "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x80\x94 \xc2\xa0"},
