@@ -66,13 +66,22 @@ class Home:
         env["XDG_DATA_HOME"] = str(self.path / "data")
         return env
 
-    def install(self, base_url, version, slice_ms=None):
-        """Runs one install; returns the driver's counters as a dict."""
+    def install(self, base_url, version, slice_ms=None, stall_ms=None, timeout=30):
+        """Runs one install; returns the driver's counters as a dict. An
+        install that has not ended after `timeout` seconds fails the test,
+        naming the step it hung in (the install log's last line)."""
         command = [os.environ["ZENNO_INSTALL_DRIVER"], base_url, version]
-        if slice_ms is not None:
-            command.append(str(slice_ms))
-        result = subprocess.run(command, env=self.env(), capture_output=True, text=True,
-                                timeout=90)
+        if slice_ms is not None or stall_ms is not None:
+            command.append(str(250 if slice_ms is None else slice_ms))
+        if stall_ms is not None:
+            command.append(str(stall_ms))
+        try:
+            result = subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                                    timeout=timeout)
+        except subprocess.TimeoutExpired:
+            messages = self.log_messages() if (self.plugin / "install-core.log").exists() else []
+            pytest.fail("the install hung for %d s after: %s"
+                        % (timeout, messages[-1] if messages else "(nothing logged)"))
         assert result.returncode == 0, (result.returncode, result.stdout, result.stderr)
         fields = dict(item.split("=") for item in result.stdout.split())
         fields["result"] = fields["result"] == "true"
