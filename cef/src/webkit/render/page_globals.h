@@ -1,0 +1,20 @@
+// What a page gets from the in-process runtime, which has no browser engine
+// to give it: console, timers on the renderer loop, and the report of promise
+// rejections nobody handled.
+#ifndef ZENNO_CEF_SRC_WEBKIT_RENDER_PAGE_GLOBALS_H_
+#define ZENNO_CEF_SRC_WEBKIT_RENDER_PAGE_GLOBALS_H_
+
+#include "cef_v8.h"
+
+namespace cefwk {
+
+class RenderHost;
+
+// Installs console, setTimeout/clearTimeout/setInterval/clearInterval and the
+// rejection report on `context` (entered). Console lines and exceptions go
+// to the host's client.
+void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context);
+
+}  // namespace cefwk
+
+#endif  // ZENNO_CEF_SRC_WEBKIT_RENDER_PAGE_GLOBALS_H_
