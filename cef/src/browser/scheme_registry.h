@@ -3,6 +3,7 @@
 #define ZENNO_CEF_SRC_BROWSER_SCHEME_REGISTRY_H_
 
 #include <string>
+#include <vector>
 
 #include "cef_scheme.h"
 
@@ -16,6 +17,10 @@ CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& u
 
 // The scheme of a URL in lower case ("" when it has none).
 std::string SchemeOf(const std::string& url);
+
+// The schemes that have a factory (any domain), for engines that must name
+// them up front.
+std::vector<std::string> RegisteredSchemes();
 
 }  // namespace cef_browser
 
