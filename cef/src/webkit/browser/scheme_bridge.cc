@@ -36,6 +36,18 @@ bool Post(CefThreadId tid, F f) {
   return CefPostTask(tid, new Closure<F>(std::move(f)));
 }
 
+// A handler that names no type: the type of the URL's file name, as a file
+// of that name would have.
+std::string GuessMimeType(const std::string& url) {
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  std::string out = mime ? mime : "application/octet-stream";
+  g_free(mime);
+  g_free(type);
+  return out;
+}
+
 // One request: the handler (used on TID_IO only), the WebKit request (UI
 // thread only) and the piece a reader waits for.
 class SchemeJob : public CefBase {
@@ -129,6 +141,7 @@ class SchemeJob : public CefBase {
 
   // TID_IO from here on.
   void Begin(const std::string& url, const std::string& method) {
+    url_ = url;
     std::string scheme;
     CefRefPtr<CefSchemeHandlerFactory> factory = cef_browser::FindSchemeHandlerFactory(url, &scheme);
     CefRefPtr<CefRequest> request = CefRequest::Create();
@@ -159,7 +172,7 @@ class SchemeJob : public CefBase {
         Finish();
         return;
       }
-      RespondOnUI(status, mime.empty() ? "application/octet-stream" : mime, length);
+      RespondOnUI(status, mime.empty() ? GuessMimeType(url_) : mime, length);
       return;
     }
     if (read_waiting_) {
@@ -227,6 +240,7 @@ class SchemeJob : public CefBase {
   void RespondOnUI(int status, const std::string& mime, int64 length);
 
   WebKitURISchemeRequest* request_;
+  std::string url_;
   CefRefPtr<CefResourceHandler> handler_;
   CefRefPtr<CefCallback> callback_;
   bool waiting_headers_ = false;

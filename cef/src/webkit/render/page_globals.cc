@@ -54,15 +54,22 @@ class ConsoleHandler : public CefV8Handler {
   IMPLEMENT_REFCOUNTING(ConsoleHandler);
 };
 
+// Console lines reach the driver with the calling script's position; a
+// console the engine already has keeps working after its methods.
 const char kConsoleFactory[] =
-    "(function (sink) {"
-    "  function line(error) { return function () {"
-    "    var parts = [];"
-    "    for (var i = 0; i < arguments.length; ++i) parts.push(String(arguments[i]));"
-    "    sink(error, parts.join(' '), new Error().stack || '');"
-    "  }; }"
-    "  return {log: line(false), info: line(false), debug: line(false),"
-    "          warn: line(true), error: line(true)};"
+    "(function (sink, original) {"
+    "  var target = original || {};"
+    "  ['log', 'info', 'debug', 'warn', 'error'].forEach(function (name) {"
+    "    var error = name === 'warn' || name === 'error';"
+    "    var inner = original && original[name];"
+    "    target[name] = function () {"
+    "      var parts = [];"
+    "      for (var i = 0; i < arguments.length; ++i) parts.push(String(arguments[i]));"
+    "      sink(error, parts.join(' '), new Error().stack || '');"
+    "      if (inner) return inner.apply(original, arguments);"
+    "    };"
+    "  });"
+    "  return target;"
     "})";
 
 // The timers of one context.
@@ -161,19 +168,26 @@ class RejectionHandler : public CefV8Handler {
 
 }  // namespace
 
+void InstallConsole(RenderHost* host, CefRefPtr<CefV8Context> context) {
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  CefRefPtr<CefV8Value> factory;
+  CefRefPtr<CefV8Exception> exception;
+  if (!global || !context->Eval(kConsoleFactory, factory, exception)) return;
+  CefRefPtr<CefV8Value> original = global->GetValue("console");
+  CefRefPtr<CefV8Value> console = factory->ExecuteFunction(
+      nullptr, CefV8ValueList{CefV8Value::CreateFunction("console", new ConsoleHandler(host)),
+                              original && original->IsObject() ? original
+                                                               : CefV8Value::CreateNull()});
+  if (console && !(original && original->IsObject()))
+    global->SetValue("console", console, V8_PROPERTY_ATTRIBUTE_DONTENUM);
+}
+
 void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   V8ContextImpl* impl = static_cast<V8ContextImpl*>(context.get());
   const CefV8PropertyAttribute hidden = V8_PROPERTY_ATTRIBUTE_DONTENUM;
   global->SetValue("window", global, V8_PROPERTY_ATTRIBUTE_DONTDELETE);
-
-  CefRefPtr<CefV8Value> factory, error_value;
-  CefRefPtr<CefV8Exception> exception;
-  if (context->Eval(kConsoleFactory, factory, exception)) {
-    CefRefPtr<CefV8Value> console = factory->ExecuteFunction(
-        nullptr, CefV8ValueList{CefV8Value::CreateFunction("console", new ConsoleHandler(host))});
-    if (console) global->SetValue("console", console, hidden);
-  }
+  InstallConsole(host, context);
 
   CefRefPtr<Timers> timers = new Timers(host, context);
   for (const char* name : {"setTimeout", "clearTimeout", "setInterval", "clearInterval"})

@@ -10,7 +10,12 @@ namespace cefwk {
 
 class RenderHost;
 
-// Installs console, setTimeout/clearTimeout/setInterval/clearInterval and the
+// Makes console.log/info/debug (and warn/error, as errors) report to the
+// host's client with the caller's position, keeping an existing console's
+// own behaviour after it. `context` is entered.
+void InstallConsole(RenderHost* host, CefRefPtr<CefV8Context> context);
+
+// Installs window, console, setTimeout/clearTimeout/setInterval/clearInterval and the
 // rejection report on `context` (entered). Console lines and exceptions go
 // to the host's client.
 void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context);

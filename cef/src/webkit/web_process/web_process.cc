@@ -6,6 +6,7 @@
 #include "common/named_threads.h"
 #include "webkit/common/glib_loop.h"
 #include "webkit/common/user_message.h"
+#include "webkit/render/page_globals.h"
 #include "webkit/render/render_host.h"
 
 namespace cefwk {
@@ -34,6 +35,8 @@ class WebProcess : public RenderHostClient {
 
   bool Start() {
     if (!renderer_.Attach(TID_RENDERER)) return false;
+    host_.SetContextHook([this](CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                CefRefPtr<CefV8Context> context) { InstallConsole(&host_, context); });
     cefimpl::StartThread(TID_IO);
     g_signal_connect(extension_, "page-created", G_CALLBACK(OnPageCreated), this);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
@@ -85,6 +88,11 @@ class WebProcess : public RenderHostClient {
     int id = static_cast<int>(webkit_web_page_get_id(page));
     self->pages_[id] = page;
     self->host_.CreateBrowser(id);
+    // The main frame exists before its first document: navigations ask for it.
+    WebKitFrame* main = MainFrame(page);
+    const char* uri = webkit_frame_get_uri(main);
+    self->host_.CreateFrame(id, static_cast<int64>(webkit_frame_get_id(main)), -1, uri ? uri : "",
+                            true);
     g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), self);
     g_signal_connect(page, "console-message-sent", G_CALLBACK(OnConsole), self);
     g_object_weak_ref(G_OBJECT(page), OnPageGone, self);
@@ -171,6 +179,9 @@ class WebProcess : public RenderHostClient {
 
   static void OnConsole(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer data) {
     WebProcess* self = static_cast<WebProcess*>(data);
+    // console.* calls have reached the driver already, with all their arguments.
+    if (webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_CONSOLE_API)
+      return;
     WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
     bool error =
         level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR || level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING;
