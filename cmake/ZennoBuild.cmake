@@ -1,4 +1,4 @@
-# Compiler settings, output layout and component selection shared by every target.
+# Compiler settings and the output layout shared by every target.
 
 # The build tree mirrors the install layout, so everything runs from build/ as it
 # would from an installation.
@@ -41,40 +41,15 @@ endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
-# zenno_component_enabled(<path> <out-var>): whether <path> (e.g. "modules/mimehdr")
-# is selected by ZENNO_COMPONENTS, either by itself or through a parent folder.
-function(zenno_component_enabled path out)
-  if(ZENNO_COMPONENTS STREQUAL "all")
-    set(${out} TRUE PARENT_SCOPE)
-    return()
-  endif()
-  foreach(selected IN LISTS ZENNO_COMPONENTS)
-    string(LENGTH "${selected}" _len)
-    string(SUBSTRING "${path}" 0 ${_len} _prefix)
-    # A selection names this folder, one of its parents, or one of its children.
-    string(LENGTH "${path}" _plen)
-    string(SUBSTRING "${selected}" 0 ${_plen} _child_prefix)
-    if(selected STREQUAL path OR (_prefix STREQUAL selected AND path MATCHES "^${selected}/")
-       OR (_child_prefix STREQUAL path AND selected MATCHES "^${path}/"))
-      set(${out} TRUE PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} FALSE PARENT_SCOPE)
-endfunction()
-
 # zenno_add_subdirectories(): adds every child folder of the current source folder
-# that has a CMakeLists.txt and is selected.
+# that has a CMakeLists.txt, in name order (the cross-component tests, benchmarks,
+# fuzz targets and modules, one folder each).
 function(zenno_add_subdirectories)
-  file(RELATIVE_PATH _here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _children)
   foreach(child IN LISTS _children)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      zenno_component_enabled(${_here}/${child} _enabled)
-      if(_enabled)
-        add_subdirectory(${child})
-      endif()
+      add_subdirectory(${child})
     endif()
   endforeach()
 endfunction()

@@ -6,10 +6,7 @@ if(TARGET zenno_cef_webkit_browser)
   target_compile_definitions(zenno-shell-webkit PRIVATE ZENNO_SHELL_WEBKIT=1)
   # The WebKit browser port's objects come first: they are the runtime's
   # browser-process entry points in this program.
-  target_link_libraries(zenno-shell-webkit PRIVATE zenno_cef_webkit_browser zenno_shell_lib)
-  if(_shell_with_helper)
-    target_link_libraries(zenno-shell-webkit PRIVATE zenno_scheme)
-    target_compile_definitions(zenno-shell-webkit PRIVATE ZENNO_SHELL_HAS_SCHEME=1)
-  endif()
+  target_link_libraries(zenno-shell-webkit PRIVATE zenno_cef_webkit_browser zenno_shell_lib
+    zenno_scheme zenno_cef_browser)
   install(TARGETS zenno-shell-webkit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

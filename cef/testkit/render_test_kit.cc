@@ -1,7 +1,7 @@
 #include "render_test_kit.h"
 
 #include "common/named_threads.h"
-#include "render/render_host.h"
+#include "spidermonkey/render_host.h"
 
 namespace cef_testkit {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "scheme/served_path.h"
-#include "scheme/url_decode.h"
-#include "scheme/zenno_url.h"
+#include "served_path.h"
+#include "url_decode.h"
+#include "zenno_url.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"
 #include "render_test_kit.h"
-#include "test_http_server.h"
+#include "testsupport/test_http_server.h"
 
 namespace {
 

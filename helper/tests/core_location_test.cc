@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/check_version.h"
-#include "core/version.h"
-#include "core/zennocore.h"
+#include "corelocation/version.h"
+#include "corelocation/zennocore.h"
 #include "helper_test_support.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"

@@ -6,9 +6,9 @@
 
 #include "helper_test_support.h"
 #include "jsbridge/js_callback.h"
+#include "messaging/router.h"
+#include "messaging/senders.h"
 #include "protocol/messages.h"
-#include "protocol/router.h"
-#include "protocol/senders.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "scheme/url_decode.h"
+#include "url_decode.h"
 
 namespace {
 

@@ -12,17 +12,15 @@
 #include "cef_process_message.h"
 #include "cef_runnable.h"
 #include "cef_task.h"
-#include "core/zennocore.h"
-#include "installer/install_core.h"
+#include "corelocation/zennocore.h"
 #include "installcore_log.h"
+#include "installer/install_core.h"
 #include "orvellib/interval_timer.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
+#include "protocol/messages.h"
 
 namespace installer {
-
-const char kInstallCoreRequest[] = "Zenno.InstallCore.Request";
-const char kInstallCoreReply[] = "Zenno.InstallCore.Reply";
 
 namespace {
 
@@ -213,7 +211,7 @@ void CoreInstaller::endInstall(bool success) {
     INSTALLCORE_LOG(log_)("Unable to delete downloaded install file: %s", packagePath_.c_str());
   INSTALLCORE_LOG(log_)(success ? "Install complete - successful." : "Install complete - failed.");
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(kInstallCoreReply);
-  reply->GetArgumentList()->SetBool(0, success);
+  reply->GetArgumentList()->SetBool(InstallCoreReplyArgs::kSucceeded, success);
   CefRefPtr<InstallClientHandler> handler = getInstallClientHandler();
   if (handler)
     handler->SendToMainBrowser(reply);

@@ -40,12 +40,13 @@ bool modificationTime(const std::string& path, time_t& seconds) {
 }
 
 // The newest "local.dat" below `pluginDirectory`, or "" when there is none or
-// one of them cannot be examined.
+// one of them cannot be examined. Links are not followed: one would bring a
+// file from outside into the data directory.
 std::string newestLocalData(const std::string& pluginDirectory) {
   std::vector<std::string> found;
   bool searched = osutil::findFilesIf(
       pluginDirectory, [](const std::string& path) { return osutil::basename(path) == kLocalData; },
-      found, false);
+      found, false, osutil::Links::Skip);
   if (!searched) return std::string();
   std::string newest;
   time_t newestTime = 0;

@@ -71,15 +71,18 @@ namespace {
 class FileSearch {
  public:
   FileSearch(const std::string& root, const std::function<bool(const std::string&)>& predicate,
-             std::vector<std::string>& out, bool relative)
-      : root_(root), predicate_(predicate), out_(out), relative_(relative) {}
+             std::vector<std::string>& out, bool relative, Links links)
+      : root_(root), predicate_(predicate), out_(out), relative_(relative), links_(links) {}
 
   bool visit(const std::string& relativePath) {
     const std::string full = relativePath.empty() ? root_ : joinPath(root_, relativePath);
     struct stat info;
-    if (stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      // Links are followed, so a directory may be reached again, even from
-      // inside itself; it is searched once.
+    const bool follow = relativePath.empty() || links_ == Links::Follow;
+    const bool known = (follow ? stat(full.c_str(), &info) : lstat(full.c_str(), &info)) == 0;
+    if (known && S_ISLNK(info.st_mode)) return true;
+    if (known && S_ISDIR(info.st_mode)) {
+      // Followed links may reach a directory again, even from inside
+      // itself; it is searched once.
       if (!visited_.insert(std::make_pair(info.st_dev, info.st_ino)).second) return true;
       std::vector<std::string> entries;
       if (!listDir(full, entries)) return false;
@@ -97,15 +100,16 @@ class FileSearch {
   const std::function<bool(const std::string&)>& predicate_;
   std::vector<std::string>& out_;
   bool relative_;
+  Links links_;
   std::set<std::pair<dev_t, ino_t>> visited_;
 };
 
 }  // namespace
 
 bool findFilesIf(const std::string& root, const std::function<bool(const std::string&)>& predicate,
-                 std::vector<std::string>& out, bool relative) {
+                 std::vector<std::string>& out, bool relative, Links links) {
   out.clear();
-  return FileSearch(root, predicate, out, relative).visit(std::string());
+  return FileSearch(root, predicate, out, relative, links).visit(std::string());
 }
 
 }  // namespace osutil

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "log_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/thread.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "orvellib/check.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/exceptions.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "orvellib/thread.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace logtest {
 

@@ -11,7 +11,7 @@
 #include "log_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 
@@ -170,6 +170,21 @@ TEST_F(OrvelPathsTest, CleanKeepsCacheAndNewestLocalData) {
       EXPECT_EQ(entries(maker_), (std::vector<std::string>{"Cache"}));
     }
   }
+}
+
+TEST_F(OrvelPathsTest, CleanNeverBringsALinkedLocalDataIn) {
+  TempDir outside;
+  makeFile(outside / "local.dat", "outside", 3000);
+  makeFile(outside / "dir/local.dat", "outside dir", 3000);
+  makeFile(plugin_ + "/a/local.dat", "a", 1000);
+  ASSERT_TRUE(osutil::makeDirs(plugin_ + "/b"));
+  ASSERT_EQ(symlink((outside / "local.dat").c_str(), (plugin_ + "/b/local.dat").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "dir").c_str(), (plugin_ + "/linked").c_str()), 0);
+
+  EXPECT_TRUE(orvel_paths::cleanOrvelDirectory());
+  EXPECT_EQ(scratch::readFile(plugin_ + "/.orvel/local/local-0/local.dat"), "a");
+  EXPECT_EQ(scratch::readFile(outside / "local.dat"), "outside");
+  EXPECT_EQ(scratch::readFile(outside / "dir/local.dat"), "outside dir");
 }
 
 TEST_F(OrvelPathsTest, CleanOfAMissingMakerDirectorySucceeds) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "orvellib/osutil.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 
@@ -143,6 +143,25 @@ TEST(OsutilFilesTest, FindFilesIfFollowsLinksButEntersADirectoryOnce) {
   std::vector<std::string> found;
   ASSERT_TRUE(osutil::findFilesIf(dir.path(), [](const std::string&) { return true; }, found, true));
   EXPECT_EQ(found, (std::vector<std::string>{"a/elsewhere/local.dat"}));
+}
+
+TEST(OsutilFilesTest, FindFilesIfCanLeaveLinksOut) {
+  TempDir dir, linked;
+  ASSERT_TRUE(scratch::writeFile(linked / "local.dat", ""));
+  ASSERT_TRUE(osutil::makeDirs(dir / "a"));
+  ASSERT_TRUE(scratch::writeFile(dir / "a/local.dat", ""));
+  ASSERT_EQ(symlink(linked.path().c_str(), (dir / "a/elsewhere").c_str()), 0);
+  ASSERT_EQ(symlink((linked / "local.dat").c_str(), (dir / "a/b.dat").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir / "dangling").c_str()), 0);
+
+  std::vector<std::string> found;
+  ASSERT_TRUE(osutil::findFilesIf(dir.path(), [](const std::string&) { return true; }, found, true,
+                                  osutil::Links::Skip));
+  EXPECT_EQ(found, (std::vector<std::string>{"a/local.dat"}));
+  // The root itself may be a link.
+  ASSERT_TRUE(osutil::findFilesIf(dir / "a/elsewhere", isLocalData, found, true,
+                                  osutil::Links::Skip));
+  EXPECT_EQ(found, (std::vector<std::string>{"local.dat"}));
 }
 
 TEST(OsutilFilesTest, FindFilesIfFailsOnAnUnlistableDirectory) {

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "orvellib/osutil.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

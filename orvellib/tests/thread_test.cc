@@ -11,7 +11,7 @@
 #include "log_test_support.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/event.h"
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

@@ -20,11 +20,18 @@ const SecretSchema* passwordSchema() {
   return &schema;
 }
 
+// The Secret Service API takes C strings: a zero byte would cut a key or a
+// password short and make "x\0y" the same account as "x".
+bool usableKeys(const std::string& service, const std::string& account) {
+  return !service.empty() && !account.empty() && service.find('\0') == std::string::npos &&
+         account.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 bool keyringRead(const std::string& service, const std::string& account, std::string* password) {
   password->clear();
-  if (service.empty() || account.empty()) return false;
+  if (!usableKeys(service, account)) return false;
   GError* error = nullptr;
   gchar* secret = secret_password_lookup_sync(passwordSchema(), nullptr, &error, "service",
                                               service.c_str(), "account", account.c_str(),
@@ -39,7 +46,7 @@ bool keyringRead(const std::string& service, const std::string& account, std::st
 
 bool keyringStore(const std::string& service, const std::string& account,
                   const std::string& password) {
-  if (service.empty() || account.empty()) return false;
+  if (!usableKeys(service, account) || password.find('\0') != std::string::npos) return false;
   std::string label = service + " password for " + account;
   GError* error = nullptr;
   // An item with the same attributes in the collection is replaced.
@@ -51,7 +58,7 @@ bool keyringStore(const std::string& service, const std::string& account,
 }
 
 bool keyringDelete(const std::string& service, const std::string& account) {
-  if (service.empty() || account.empty()) return false;
+  if (!usableKeys(service, account)) return false;
   GError* error = nullptr;
   gboolean removed = secret_password_clear_sync(passwordSchema(), nullptr, &error, "service",
                                                 service.c_str(), "account", account.c_str(),

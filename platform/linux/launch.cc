@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "mailto_attachments.h"
+
 namespace platform {
 
 std::string uriScheme(const std::string& uri) {
@@ -16,8 +18,11 @@ std::string uriScheme(const std::string& uri) {
 bool openWithDefaultApplication(const std::string& uri, int* error) {
   *error = -1;
   if (uriScheme(uri).empty()) return false;
+  // Some mail programs attach the local file a mailto link names, which would
+  // let any link send the user's files away.
+  const std::string handedOn = detail::withoutMailtoAttachments(uri);
   GError* launch_error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &launch_error)) return true;
+  if (g_app_info_launch_default_for_uri(handedOn.c_str(), nullptr, &launch_error)) return true;
   *error = launch_error ? launch_error->code : -1;
   g_clear_error(&launch_error);
   return false;

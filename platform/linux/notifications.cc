@@ -34,6 +34,15 @@ std::string validUtf8(const std::string& text) {
   return result;
 }
 
+// Servers that read markup would take mail text ("<b>", "&amp;") as markup;
+// escaped, it shows as written.
+std::string markupEscaped(const std::string& text) {
+  gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+  std::string result(escaped);
+  g_free(escaped);
+  return result;
+}
+
 }  // namespace
 
 uint32_t showNotification(const Notification& notification, std::string* error) {
@@ -41,8 +50,8 @@ uint32_t showNotification(const Notification& notification, std::string* error) 
   if (!bus) return 0;
   Notification n = notification;
   n.appName = validUtf8(n.appName);
-  n.summary = validUtf8(n.summary);
-  n.body = validUtf8(n.body);
+  n.summary = markupEscaped(validUtf8(n.summary));
+  n.body = markupEscaped(validUtf8(n.body));
   for (auto& hint : n.textHints) hint.second = validUtf8(hint.second);
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));

@@ -8,8 +8,9 @@
 namespace platform {
 namespace detail {
 
-// A new reference to the session bus, or null (with the reason in `error`
-// when given). Callers unref it.
+// A new reference to the process's one session bus connection, made on the
+// first call and again after the bus has closed it; null (with the reason in
+// `error` when given) when there is no bus. Callers unref it. Thread-safe.
 GDBusConnection* sessionBus(std::string* error);
 
 // The message of a GError (and frees it); "" for null.

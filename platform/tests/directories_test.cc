@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch.h"
+#include "testsupport/scratch.h"
 
 namespace {
 

@@ -1,9 +1,14 @@
 #include "desktop_requests.h"
 
+#include <cstdio>
 #include <string>
 
-#include "message_names.h"
-#include "osx/OSXWrapper.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+#include "platform/launcher_entry.h"
+#include "platform/mail_handler.h"
+#include "platform/mail_notification.h"
+#include "protocol/messages.h"
 
 namespace zenno_shell {
 
@@ -13,22 +18,33 @@ std::string text(CefRefPtr<CefListValue> args, int index) {
   return args->GetString(index).ToString();
 }
 
+void showNotification(CefRefPtr<CefListValue> args) {
+  typedef CreateNotificationRequestArgs Args;
+  std::string error;
+  if (!platform::showMailNotification(text(args, Args::kTitle), text(args, Args::kSubtitle),
+                                      text(args, Args::kInformativeText),
+                                      args->GetInt(Args::kGuid), text(args, Args::kAccountUid),
+                                      text(args, Args::kFolder), &error))
+    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s", error.c_str());
+}
+
 }  // namespace
 
 bool PerformDesktopRequest(CefRefPtr<CefProcessMessage> message) {
   std::string name = message->GetName().ToString();
   CefRefPtr<CefListValue> args = message->GetArgumentList();
-  // This thread is not the renderer thread, so the osx functions act on the
-  // desktop instead of forwarding.
+  const std::string desktopFile = platform::applicationDesktopFile();
   if (name == kCreateNotificationRequest) {
-    osx::sendNotification(text(args, 0), text(args, 1), text(args, 2), args->GetInt(3),
-                          text(args, 4), text(args, 5));
+    showNotification(args);
   } else if (name == kSetBadgeRequest) {
-    osx::setBadgeNumber(args->GetInt(0));
+    platform::launcherSetCount(desktopFile, args->GetInt(SetBadgeRequestArgs::kCount));
   } else if (name == kFlashIconRequest) {
-    osx::flashIcon(args->GetBool(0));
+    platform::launcherRequestAttention(desktopFile,
+                                       args->GetBool(FlashIconRequestArgs::kCritical));
   } else if (name == kSetAsDefaultMailClientRequest) {
-    osx::setAsDefaultEmailClient();
+    int status = platform::setDefaultMailHandler(desktopFile);
+    std::printf("emailResult = %d\n", status);
+    std::fflush(stdout);
   } else {
     return false;
   }

@@ -8,7 +8,7 @@
 
 #include "cef_runnable.h"
 #include "cef_task.h"
-#include "message_names.h"
+#include "protocol/messages.h"
 
 namespace zenno_shell {
 
@@ -90,6 +90,11 @@ struct Pending {
   DialogAnswer answer;
 };
 
+// One reply builder serves both dialogs: the save reply is the open reply with one path.
+static_assert(SaveDlgReplyArgs::kChosen == OpenDlgReplyArgs::kChosen &&
+                  SaveDlgReplyArgs::kPath == OpenDlgReplyArgs::kFirstPath,
+              "the dialog replies share their layout");
+
 void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   Pending* pending = static_cast<Pending*>(data);
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(pending->replyName);
@@ -97,16 +102,16 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   bool chosen = false;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* names = gtk.file_chooser_get_filenames(reinterpret_cast<GtkFileChooser*>(dialog));
-    int index = 1;
+    int index = OpenDlgReplyArgs::kFirstPath;
     for (GSList* item = names; item; item = item->next) {
       args->SetString(index++, static_cast<char*>(item->data));
       g_free(item->data);
     }
     g_slist_free(names);
-    chosen = index > 1;
+    chosen = index > OpenDlgReplyArgs::kFirstPath;
   }
-  args->SetBool(0, chosen);
-  if (!chosen) args->SetSize(1);
+  args->SetBool(OpenDlgReplyArgs::kChosen, chosen);
+  if (!chosen) args->SetSize(OpenDlgReplyArgs::kFirstPath);
   DialogAnswer answer = pending->answer;
   delete pending;
   gtk.widget_destroy(reinterpret_cast<GtkWidget*>(dialog));
@@ -118,16 +123,16 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
 
 bool IsDialogRequest(CefRefPtr<CefProcessMessage> message) {
   std::string name = message->GetName().ToString();
-  return name == kOpenDialogRequest || name == kSaveDialogRequest;
+  return name == kOpenDlgRequest || name == kSaveDlgRequest;
 }
 
 bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
   if (!IsDialogRequest(request) || !gtkReady()) return false;
   CefRefPtr<CefListValue> args = request->GetArgumentList();
-  bool open = request->GetName().ToString() == kOpenDialogRequest;
+  bool open = request->GetName().ToString() == kOpenDlgRequest;
   GtkWidget* dialog;
   if (open) {
-    std::string title = args->GetString(0).ToString();
+    std::string title = args->GetString(OpenDlgRequestArgs::kOption).ToString();
     dialog = gtk.file_chooser_dialog_new(title.empty() ? "Open" : title.c_str(), nullptr,
                                          GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                          GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
@@ -138,14 +143,15 @@ bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
                                          GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
                                          nullptr);
     GtkFileChooser* chooser = reinterpret_cast<GtkFileChooser*>(dialog);
-    gtk.file_chooser_set_do_overwrite_confirmation(chooser, args->GetBool(0));
-    std::string name = args->GetString(1).ToString();
-    std::string folder = args->GetString(2).ToString();
+    gtk.file_chooser_set_do_overwrite_confirmation(chooser,
+                                                   args->GetBool(SaveDlgRequestArgs::kFlag));
+    std::string name = args->GetString(SaveDlgRequestArgs::kFirst).ToString();
+    std::string folder = args->GetString(SaveDlgRequestArgs::kSecond).ToString();
     if (!folder.empty()) gtk.file_chooser_set_current_folder(chooser, folder.c_str());
     if (!name.empty()) gtk.file_chooser_set_current_name(chooser, name.c_str());
   }
   gtk.dialog_set_default_response(reinterpret_cast<GtkDialog*>(dialog), GTK_RESPONSE_ACCEPT);
-  Pending* pending = new Pending{open ? kOpenDialogReply : kSaveDialogReply, std::move(answer)};
+  Pending* pending = new Pending{open ? kOpenDlgReply : kSaveDlgReply, std::move(answer)};
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
   gtk.window_present(reinterpret_cast<GtkWindow*>(dialog));
   if (openDialogs++ == 0) CefPostTask(TID_UI, NewCefRunnableFunction(&pump));

@@ -5,6 +5,7 @@
 #include "cef_runnable.h"
 #include "cef_task.h"
 #include "installer/install_core.h"
+#include "protocol/messages.h"
 
 namespace zenno_shell {
 
@@ -40,12 +41,13 @@ void AttachInstallEngine(CefRefPtr<CefRenderProcessHost> host, int browser_id) {
 void DetachInstallEngine() { installer::setInstallClientHandler(nullptr); }
 
 bool IsInstallRequest(CefRefPtr<CefProcessMessage> message) {
-  return message->GetName().ToString() == installer::kInstallCoreRequest;
+  return message->GetName().ToString() == kInstallCoreRequest;
 }
 
 void PerformInstallRequest(CefRefPtr<CefProcessMessage> message) {
   CefRefPtr<CefListValue> args = message->GetArgumentList();
-  browserInstallCore(args->GetString(0).ToString(), args->GetString(1).ToString());
+  browserInstallCore(args->GetString(InstallCoreRequestArgs::kBaseURL).ToString(),
+                     args->GetString(InstallCoreRequestArgs::kVersion).ToString());
 }
 
 }  // namespace zenno_shell

@@ -13,12 +13,10 @@
 #include "cef_browser_host.h"
 #include "cef_runnable.h"
 #include "cef_task.h"
+#include "scheme/zenno_scheme.h"
 #include "shell_client.h"
 #include "shell_options.h"
 #include "shell_paths.h"
-#ifdef ZENNO_SHELL_HAS_SCHEME
-#include "scheme/zenno_scheme.h"
-#endif
 
 using namespace zenno_shell;
 
@@ -84,15 +82,12 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   CefMainArgs args(argc, argv);
   CefSettings settings;
-  settings.no_sandbox = true;
   if (!CefInitialize(args, settings, nullptr, nullptr)) {
     std::fprintf(stderr, "zenno-shell: the runtime did not start\n");
     return kExitUsage;
   }
   // The application's scheme handler factories, before the first load.
-#ifdef ZENNO_SHELL_HAS_SCHEME
   RegisterCustomSchemeHandlerFactories();
-#endif
 
   CefRefPtr<ShellClient> client = new ShellClient(options, url, trace);
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();

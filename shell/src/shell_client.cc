@@ -1,14 +1,10 @@
 #include "shell_client.h"
 
-#include "file_dialogs.h"
-#include "json_values.h"
-#include "message_names.h"
-#ifdef ZENNO_SHELL_DESKTOP_SERVICES
 #include "desktop_requests.h"
-#endif
-#ifdef ZENNO_SHELL_INSTALLER
+#include "file_dialogs.h"
 #include "install_requests.h"
-#endif
+#include "json_values.h"
+#include "protocol/messages.h"
 
 namespace zenno_shell {
 
@@ -41,9 +37,7 @@ void ShellClient::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   exit_status_ = status;
-#ifdef ZENNO_SHELL_INSTALLER
   DetachInstallEngine();
-#endif
   CefQuitMessageLoop();
 }
 
@@ -54,9 +48,7 @@ void ShellClient::OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) {
     Finish(kExitRenderProcessGone);
     return;
   }
-#ifdef ZENNO_SHELL_INSTALLER
   AttachInstallEngine(host, browser_id_);
-#endif
 }
 
 bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int,
@@ -76,14 +68,10 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
     host->SendProcessMessage(browser_id_, CopyMessage(replies->second[index]));
   } else if (IsDialogRequest(message)) {
     AnswerWithDialog(host, message);
-#ifdef ZENNO_SHELL_INSTALLER
   } else if (IsInstallRequest(message)) {
     PerformInstallRequest(message);
-#endif
   }
-#ifdef ZENNO_SHELL_DESKTOP_SERVICES
   PerformDesktopRequest(message);
-#endif
   if (name == kShutdownRequest) Finish(kExitShutdown);
   return true;
 }

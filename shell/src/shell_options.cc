@@ -5,7 +5,7 @@
 
 #include "cef_values.h"
 #include "json_values.h"
-#include "message_names.h"
+#include "protocol/messages.h"
 
 namespace zenno_shell {
 
@@ -15,8 +15,10 @@ CefRefPtr<CefProcessMessage> DialogReply(const char* name, bool chosen,
                                          const std::vector<std::string>& paths) {
   CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(name);
   CefRefPtr<CefListValue> args = m->GetArgumentList();
-  args->SetBool(0, chosen);
-  for (size_t k = 0; k < paths.size(); ++k) args->SetString(static_cast<int>(k + 1), paths[k]);
+  // The save reply has the open reply's layout with one path (file_dialogs.cc).
+  args->SetBool(OpenDlgReplyArgs::kChosen, chosen);
+  for (size_t k = 0; k < paths.size(); ++k)
+    args->SetString(OpenDlgReplyArgs::kFirstPath + static_cast<int>(k), paths[k]);
   return m;
 }
 
@@ -138,18 +140,18 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     }
   }
   if (!open_paths.empty())
-    options->replies[kOpenDialogRequest].push_back(DialogReply(kOpenDialogReply, true, open_paths));
+    options->replies[kOpenDlgRequest].push_back(DialogReply(kOpenDlgReply, true, open_paths));
   for (const std::string& path : save_paths)
-    options->replies[kSaveDialogRequest].push_back(DialogReply(kSaveDialogReply, true, {path}));
+    options->replies[kSaveDlgRequest].push_back(DialogReply(kSaveDlgReply, true, {path}));
   if ((!options->screenshot_path.empty() || options->width) && ChosenEngine(*options) != "webkit") {
     *error = "--screenshot and --size need the webkit engine";
     return false;
   }
   if (cancel_dialogs) {
     if (open_paths.empty())
-      options->replies[kOpenDialogRequest].push_back(DialogReply(kOpenDialogReply, false, {}));
+      options->replies[kOpenDlgRequest].push_back(DialogReply(kOpenDlgReply, false, {}));
     if (save_paths.empty())
-      options->replies[kSaveDialogRequest].push_back(DialogReply(kSaveDialogReply, false, {}));
+      options->replies[kSaveDlgRequest].push_back(DialogReply(kSaveDlgReply, false, {}));
   }
   return true;
 }

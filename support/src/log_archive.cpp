@@ -1,7 +1,9 @@
 // The zip writer of the log archive, over minizip.
 #include "support/log_archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include <minizip/ioapi.h>
 #include <zlib.h>
 
 namespace support {
@@ -35,9 +38,21 @@ struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
 };
 
+// Opens a log for reading if it is a regular file. The open neither follows
+// a link (one would bring any file into the archive sent to support) nor waits
+// (a FIFO would block it for good); a FIFO or a device is not a log.
+FILE* openRegularFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) close(fd);
+  return file;
+}
+
 // Copies one file into the entry that is open in `zf`.
 int copyFileIntoEntry(zipFile zf, const std::string& path, char* buffer) {
-  std::unique_ptr<FILE, FileCloser> in(fopen(path.c_str(), "rb"));
+  std::unique_ptr<FILE, FileCloser> in(openRegularFile(path));
   if (!in) return ZIP_ERRNO;
   for (;;) {
     size_t got = fread(buffer, 1, kCopyBufferSize, in.get());
@@ -48,6 +63,27 @@ int copyFileIntoEntry(zipFile zf, const std::string& path, char* buffer) {
     }
     if (got < kCopyBufferSize) return ZIP_OK;
   }
+}
+
+// The archive is written into a new file beside its place and renamed over
+// it at the end, so that whatever stands there (a link to another file, say)
+// is replaced, never written through. Created with O_EXCL, under a hidden name
+// of this process's own.
+int createBeside(const std::string& path, std::string* tempPath) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tempPath = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    int fd = open(tempPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// minizip's stdio functions, opening the descriptor made above instead of a path.
+voidpf ZCALLBACK openDescriptor(voidpf opaque, const void*, int) {
+  return fdopen(*static_cast<int*>(opaque), "wb");
 }
 
 }  // namespace
@@ -116,8 +152,19 @@ int ar_create_zip(const std::string& zip_path, const std::string& base_dir,
     return ZIP_INTERNALERROR;
   }
 
-  zipFile zf = zipOpen64(zip_path.c_str(), APPEND_STATUS_CREATE);
-  if (!zf) return ZIP_ERRNO;
+  std::string tempPath;
+  int fd = createBeside(zip_path, &tempPath);
+  if (fd < 0) return ZIP_ERRNO;
+  zlib_filefunc64_def io;
+  fill_fopen64_filefunc(&io);
+  io.zopen64_file = openDescriptor;
+  io.opaque = &fd;
+  zipFile zf = zipOpen2_64(tempPath.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+  if (!zf) {
+    close(fd);
+    unlink(tempPath.c_str());
+    return ZIP_ERRNO;
+  }
 
   int err = ZIP_OK;
   for (const std::string& name : names) {
@@ -138,7 +185,15 @@ int ar_create_zip(const std::string& zip_path, const std::string& base_dir,
     if (err != ZIP_OK) break;
   }
 
-  if (zipClose(zf, nullptr) != ZIP_OK) return ZIP_INTERNALERROR;
+  if (zipClose(zf, nullptr) != ZIP_OK) {
+    unlink(tempPath.c_str());
+    return ZIP_INTERNALERROR;
+  }
+  // Even a list that failed part way leaves the entries before the failure.
+  if (rename(tempPath.c_str(), zip_path.c_str()) != 0) {
+    unlink(tempPath.c_str());
+    return ZIP_ERRNO;
+  }
   return err;
 }
 

@@ -85,7 +85,13 @@ void SupportAppDelegate::deleteData() {
       "and the mail it keeps on this computer. This cannot be undone.");
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Delete",
                          GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  // Return must not delete the user's data: Cancel is the default, and Delete
+  // takes a deliberate choice.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  gtk_style_context_add_class(
+      gtk_widget_get_style_context(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog),
+                                                                      GTK_RESPONSE_ACCEPT)),
+      GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
   gtk_window_set_title(GTK_WINDOW(dialog), "Delete Zenno's data files");
   g_signal_connect(dialog, "response", G_CALLBACK(onConfirmResponse), this);
   gtk_widget_show(dialog);

@@ -256,7 +256,7 @@ def test_zip_logs_url_in_capitals(user, screen, applications):
 def test_delete_confirmed_stops_the_client_and_deletes(user, screen):
     client = shutil.copy(STAND_IN, user.maker.parent / "zenno-shell")
     tool = user.open_url("zennosupport://actions/delete_zenno_data", client=client)
-    screen.answer_confirmation("Return")
+    screen.answer_confirmation("alt+d")
     # The running client is given its 5 seconds to quit before it is asked to.
     screen.wait_message(DELETE_WAIT, timeout=5)
     assert not screen.ok_enabled()
@@ -296,6 +296,16 @@ def test_delete_cancelled_changes_nothing(user, screen):
     assert tree(user.maker) == before
     screen.press_ok()
     assert tool.wait(timeout=20) == 0
+
+
+@pytest.mark.parametrize("key", ["Return", "KP_Enter", "space"])
+def test_delete_is_not_the_default_of_the_confirmation(user, screen, key):
+    before = tree(user.maker)
+    user.open_url("zennosupport://actions/delete_zenno_data")
+    screen.answer_confirmation(key)
+    time.sleep(0.5)
+    assert screen.message() == IDLE
+    assert tree(user.maker) == before
 
 
 def test_zip_logs_failure_is_reported(user, screen):

@@ -6,7 +6,7 @@
 #include "cef_scheme.h"
 #include "cef_task.h"
 #include "runtime_fixture.h"
-#include "test_http_server.h"
+#include "testsupport/test_http_server.h"
 
 namespace runtime_test {
 

@@ -17,9 +17,9 @@
 #include <mutex>
 #include <thread>
 
-#include "browser/closure_task.h"
 #include "browser/resource_loader.h"
 #include "cef_browser_host.h"
+#include "common/closure_task.h"
 #include "common/named_threads.h"
 #include "ipc/ipc_channel.h"
 #include "ipc/ipc_messages.h"

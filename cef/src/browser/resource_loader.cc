@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "browser/closure_task.h"
-#include "browser/http_transfer.h"
 #include "browser/scheme_registry.h"
 #include "cef_scheme.h"
+#include "common/closure_task.h"
+#include "common/url_util.h"
+#include "net/http_transfer.h"
 
 namespace cef_browser {
 CefRefPtr<CefRequest> FrozenRequest(CefRefPtr<CefRequest> request);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "common/url_util.h"
+
 namespace {
 
 std::string Lower(std::string s) {
@@ -41,17 +43,6 @@ std::string HostOf(const std::string& url) {
 }  // namespace
 
 namespace cef_browser {
-
-std::string SchemeOf(const std::string& url) {
-  size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0) return std::string();
-  for (size_t i = 0; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.') || (i == 0 && !std::isalpha(c)))
-      return std::string();
-  }
-  return Lower(url.substr(0, colon));
-}
 
 CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
                                                             std::string* scheme) {

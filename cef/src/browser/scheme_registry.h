@@ -15,9 +15,6 @@ namespace cef_browser {
 CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
                                                             std::string* scheme);
 
-// The scheme of a URL in lower case ("" when it has none).
-std::string SchemeOf(const std::string& url);
-
 // The schemes that have a factory (any domain), for engines that must name
 // them up front.
 std::vector<std::string> RegisteredSchemes();

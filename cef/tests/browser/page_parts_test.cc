@@ -2,11 +2,11 @@
 // scan for scripts and frames, and the IPC frame codec.
 #include <gtest/gtest.h>
 
-#include "browser/html_document.h"
 #include "browser/resource_loader.h"
-#include "browser/url_util.h"
+#include "common/url_util.h"
 #include "ipc/ipc_decoder.h"
 #include "ipc/ipc_frame.h"
+#include "spidermonkey/html_document.h"
 
 namespace {
 

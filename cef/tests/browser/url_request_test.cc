@@ -6,7 +6,7 @@
 #include "cef_task.h"
 #include "cef_urlrequest.h"
 #include "loop_helpers.h"
-#include "test_http_server.h"
+#include "testsupport/test_http_server.h"
 
 namespace {
 

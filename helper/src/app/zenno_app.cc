@@ -4,9 +4,9 @@
 #include "cef_request.h"
 #include "jsbridge/utf.h"
 #include "links/urlhandling.h"
+#include "messaging/router.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "objects/zenno_object.h"
-#include "protocol/router.h"
 #include "scheme/zenno_scheme.h"
 
 void ZennoApp::OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) {

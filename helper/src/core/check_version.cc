@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/version.h"
-#include "core/zennocore.h"
+#include "corelocation/version.h"
+#include "corelocation/zennocore.h"
 #include "orvellib/check.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"

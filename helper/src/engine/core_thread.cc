@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "core/zennocore.h"
+#include "corelocation/zennocore.h"
 #include "engine/allocator_context.h"
 #include "engine/core_script.h"
 #include "engine/embedded_python.h"

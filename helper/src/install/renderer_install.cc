@@ -1,9 +1,9 @@
 #include "install/renderer_install.h"
 
 #include "jsbridge/js_callback.h"
+#include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
-#include "protocol/senders.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include "app/percent_encode.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"
+#include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 #include "platform/launch.h"
-#include "protocol/senders.h"
+#include "protocol/messages.h"
 
 namespace {
 
@@ -27,16 +28,19 @@ std::string fileURI(const std::string& path) { return "file://" + percentEncode(
 
 // Arguments that are missing or of another type read as false or "".
 CefRefPtr<CefV8Value> openAnswer(CefRefPtr<CefListValue> args) {
+  typedef OpenDlgReplyArgs Args;
   const int count = static_cast<int>(args->GetSize());
-  if (!args->GetBool(0) || count < 2) return CefV8Value::CreateNull();
-  CefRefPtr<CefV8Value> paths = CefV8Value::CreateArray(count - 1);
-  for (int i = 1; i < count; ++i) paths->SetValue(i - 1, CefV8Value::CreateString(args->GetString(i)));
+  if (!args->GetBool(Args::kChosen) || count <= Args::kFirstPath) return CefV8Value::CreateNull();
+  CefRefPtr<CefV8Value> paths = CefV8Value::CreateArray(count - Args::kFirstPath);
+  for (int i = Args::kFirstPath; i < count; ++i)
+    paths->SetValue(i - Args::kFirstPath, CefV8Value::CreateString(args->GetString(i)));
   return paths;
 }
 
 CefRefPtr<CefV8Value> saveAnswer(CefRefPtr<CefListValue> args) {
-  if (!args->GetBool(0) || args->GetSize() < 2) return CefV8Value::CreateNull();
-  return CefV8Value::CreateString(args->GetString(1));
+  typedef SaveDlgReplyArgs Args;
+  if (!args->GetBool(Args::kChosen) || args->GetSize() <= Args::kPath) return CefV8Value::CreateNull();
+  return CefV8Value::CreateString(args->GetString(Args::kPath));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/js_callback.h"
 #include "jsbridge/utf.h"
+#include "messaging/senders.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
-#include "protocol/senders.h"
 
 std::vector<std::string> ZennoCefFunctionsObject::sendEmailToQueue;
 std::vector<JsCallback> ZennoCefFunctionsObject::sendEmailListeners;

@@ -6,10 +6,10 @@
 #include "app/appfuncs.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"
+#include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
 #include "osx/OSXWrapper.h"
-#include "protocol/senders.h"
 
 bool ZennoCefFunctionsObject::composerIsReady = false;
 

@@ -4,7 +4,7 @@
 
 #include "cef_frame.h"
 #include "core/check_version.h"
-#include "core/version.h"
+#include "corelocation/version.h"
 #include "install/renderer_install.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"

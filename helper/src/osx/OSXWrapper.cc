@@ -3,51 +3,31 @@
 #include <cstdio>
 
 #include "cef_task.h"
+#include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
 #include "platform/keyring.h"
 #include "platform/launcher_entry.h"
 #include "platform/mail_handler.h"
-#include "platform/notifications.h"
-#include "protocol/senders.h"
+#include "platform/mail_notification.h"
 
 namespace osx {
 
 namespace {
 
 const char kKeychainService[] = "Zenno";
-const char kApplicationName[] = "Zenno";
 
 // A render process has no launcher entry of its own: there the request goes
 // to the browser process instead.
 bool inRenderProcess() { return CefCurrentlyOn(TID_RENDERER); }
 
-std::string desktopEntryId() {
-  std::string file = platform::applicationDesktopFile();
-  const std::string suffix = ".desktop";
-  if (file.size() > suffix.size() &&
-      file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
-    file.resize(file.size() - suffix.size());
-  return file;
-}
-
 }  // namespace
 
 void sendNotification(std::string title, std::string subtitle, std::string informativeText,
                       int guid, std::string accountUid, std::string folder) {
-  platform::Notification n;
-  n.appName = kApplicationName;
-  n.summary = title;
-  // The server shows a summary and a body; the subtitle leads the body.
-  n.body = subtitle;
-  if (!subtitle.empty() && !informativeText.empty()) n.body += "\n";
-  n.body += informativeText;
-  n.desktopEntry = desktopEntryId();
-  n.numberHints["guid"] = guid;
-  n.textHints["account_uid"] = accountUid;
-  n.textHints["folder"] = folder;
   std::string error;
-  if (!platform::showNotification(n, &error))
+  if (!platform::showMailNotification(title, subtitle, informativeText, guid, accountUid, folder,
+                                      &error))
     ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s", error.c_str());
 }
 

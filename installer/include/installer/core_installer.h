@@ -16,7 +16,7 @@
 
 #include "cef_base.h"
 #include "cef_zip_reader.h"
-#include "core/version.h"
+#include "corelocation/version.h"
 #include "orvellib/log.h"
 
 namespace installer {

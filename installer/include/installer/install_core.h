@@ -1,5 +1,6 @@
 // The browser process's entry to the Core install engine, and where the
-// engine sends its one answer per request.
+// engine sends its one answer per request (kInstallCoreReply of
+// protocol/messages.h).
 #pragma once
 
 #include <string>
@@ -8,9 +9,6 @@
 #include "cef_process_message.h"
 
 namespace installer {
-
-extern const char kInstallCoreRequest[];  // "Zenno.InstallCore.Request"
-extern const char kInstallCoreReply[];    // "Zenno.InstallCore.Reply"
 
 // The browser-process application's side of the engine: the main browser,
 // which every install reply goes to.

@@ -10,8 +10,11 @@
  * There is no memo: shared sub-objects are copied once per occurrence, and a
  * structure that contains itself ends in RecursionError, raised by the
  * interpreter's recursion guard (or by a fixed depth bound of MAX_DEPTH levels
- * when the recursion limit is set higher), never in a crash. Errors raised
- * while reading _fields, other than AttributeError, propagate unchanged, and a
+ * when the recursion limit is set higher), never in a crash. An object whose
+ * _fields cannot be read is unsupported content like any other: the error
+ * raised while reading it (other than AttributeError, which means there is no
+ * _fields) becomes fastclone.Error with that error as its cause; exceptions
+ * that are not Exceptions (KeyboardInterrupt, SystemExit) pass unchanged. A
  * container that changes size while it is being copied raises RuntimeError. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -33,9 +36,18 @@ static fastclone_state *get_state(PyObject *module) {
 
 static PyObject *copy_object(fastclone_state *st, PyObject *obj, int depth);
 
+static const char unsupported_message[] = "deepcopy failed; not all object types are supported";
+
 static PyObject *unsupported(fastclone_state *st) {
-    PyErr_SetString(st->error, "deepcopy failed; not all object types are supported");
+    PyErr_SetString(st->error, unsupported_message);
     return NULL;
+}
+
+/* Turns the pending error into Error, chained to it as its cause. */
+static PyObject *unreadable_fields(fastclone_state *st) {
+    if (!PyErr_ExceptionMatches(PyExc_Exception))
+        return NULL;
+    return _PyErr_FormatFromCause(st->error, "%s", unsupported_message);
 }
 
 static PyObject *changed_size(const char *kind) {
@@ -146,7 +158,7 @@ static PyObject *copy_object(fastclone_state *st, PyObject *obj, int depth) {
      * attribute, which is why they were taken above without looking. */
     PyObject *fields;
     if (_PyObject_LookupAttr(obj, st->fields_name, &fields) < 0)
-        return NULL;
+        return unreadable_fields(st);
     if (fields) {
         PyObject *result = PyDict_Check(fields)
                                ? copy_container(st, fields, depth, copy_dict)

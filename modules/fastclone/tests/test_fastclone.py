@@ -131,14 +131,42 @@ def test_unsupported_content_raises_error(value):
     assert str(info.value) == UNSUPPORTED
 
 
-def test_errors_reading_fields_propagate():
+def broken_fields(exception):
     class Broken:
         @property
         def _fields(self):
-            raise KeyError("boom")
+            raise exception
 
-    with pytest.raises(KeyError):
-        fastclone.deepcopy([Broken()])
+    return Broken()
+
+
+@pytest.mark.parametrize("exception", [
+    KeyError("boom"), ValueError("bad"), RuntimeError("x"), TypeError("t"), MemoryError(),
+], ids=repr)
+def test_fields_that_cannot_be_read_are_unsupported_content(exception):
+    with pytest.raises(fastclone.Error) as info:
+        fastclone.deepcopy({"k": [broken_fields(exception)]})
+    assert str(info.value) == UNSUPPORTED
+    assert info.value.__cause__ is exception
+
+
+def test_attribute_error_reading_fields_means_there_are_none():
+    class DictWithoutFields(dict):
+        @property
+        def _fields(self):
+            raise AttributeError("_fields")
+
+    assert fastclone.deepcopy(DictWithoutFields(a=[1])) == {"a": [1]}
+    with pytest.raises(fastclone.Error) as info:
+        fastclone.deepcopy(broken_fields(AttributeError("_fields")))
+    assert info.value.__cause__ is None
+
+
+@pytest.mark.parametrize("exception", [KeyboardInterrupt(), SystemExit(3)], ids=repr)
+def test_interruptions_while_reading_fields_pass_unchanged(exception):
+    with pytest.raises(type(exception)) as info:
+        fastclone.deepcopy([broken_fields(exception)])
+    assert info.value is exception
 
 
 @pytest.mark.parametrize("make", [

@@ -95,10 +95,10 @@ int mh_parse_address_list(const char *line, size_t len, mh_address_sink sink, vo
             i += 2;
             continue;
         }
+        /* The name is skipped whole, line ends included: the list starts
+         * after the first colon wherever it stands. */
         if (s[i] == ':')
             break;
-        if (s[i] == '\n' && !(i + 1 < len && mh_is_blank(s[i + 1])))
-            return MH_OK;
         i++;
     }
     i++;
@@ -201,9 +201,10 @@ int mh_parse_address_list(const char *line, size_t len, mh_address_sink sink, vo
             break;
         }
     }
-    /* Only a plain address completes at the end of the input; an open quoted
-     * string, comment or angle address is dropped. */
-    if (mode == NORMAL && base == PLAIN && c.addr_len > 0 && complete(&c) != 0)
+    /* Only a plain address completes at the end of the input, also when a
+     * comment after it is still open (comments are dropped anyway, as at a
+     * line end); an open quoted string or angle address is dropped. */
+    if (mode != QUOTED && base == PLAIN && c.addr_len > 0 && complete(&c) != 0)
         return MH_ESINK;
     return MH_OK;
 }

@@ -43,14 +43,28 @@ CASES = [
     # unterminated pieces at the end of the input are dropped
     (b"To: a, <b", [(b"", b"a")]),
     (b'To: a, "b', [(b"", b"a")]),
-    (b"To: a, b (c", [(b"", b"a")]),
+    (b"To: a, <b (c", [(b"", b"a")]),
+    (b'To: a, b"c', [(b"", b"a")]),
     (b"To: <>", [(b"", b"")]),
     # 8-bit input comes back reduced to seven bits
     (b"To: J\xf6rg <j\xf6@x>", [(b"J\x76rg", b"j\x76@x")]),
 ]
 
 
-@pytest.mark.parametrize("line, expected", CASES)
+# A plain address is complete even when a comment after it is still open at
+# the end, and a line end before the first colon does not end the list: the
+# name is skipped up to the colon wherever it is.
+ROUGH_EDGES = [
+    (b"To: amy (Amy", [(b"", b"amy")]),
+    (b"To: a, b (c (d) e", [(b"", b"a"), (b"", b"b")]),
+    (b"To\n: a", [(b"", b"a")]),
+    (b"To\r\n: a, <b>", [(b"", b"a"), (b"", b"b")]),
+    (b"\nTo: a", [(b"", b"a")]),
+    (b"To\n", []),
+]
+
+
+@pytest.mark.parametrize("line, expected", CASES + ROUGH_EDGES)
 def test_lines(line, expected):
     assert parse_addresses(line) == expected
 

@@ -62,13 +62,19 @@ bool rename(const std::string& from, const std::string& to);
 // when the directory cannot be opened.
 bool listDir(const std::string& dir, std::vector<std::string>& out);
 
+// How findFilesIf treats the symbolic links below its root (the root itself
+// is always followed).
+enum class Links { Follow, Skip };
+
 // Every non-directory below `root` (or `root` itself when it is not a
 // directory) for which `predicate(full path)` is true, as paths relative to
-// root or as full paths. Links to directories are followed; a directory met
-// again (same device and inode) is not entered twice. False when a directory
-// cannot be listed; `out` then holds what was found so far.
+// root or as full paths. Links to directories are followed, or with
+// Links::Skip every link is left out, neither entered nor given to the
+// predicate; a directory met again (same device and inode) is not entered
+// twice. False when a directory cannot be listed; `out` then holds what was
+// found so far.
 bool findFilesIf(const std::string& root, const std::function<bool(const std::string&)>& predicate,
-                 std::vector<std::string>& out, bool relative);
+                 std::vector<std::string>& out, bool relative, Links links = Links::Follow);
 
 }  // namespace osutil
 }  // namespace orvellib

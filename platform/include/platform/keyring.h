@@ -1,4 +1,6 @@
 // Account passwords in the user's keyring, one item per (service, account).
+// A service, account or password holding a zero byte is refused: every
+// function then fails without touching the keyring.
 #pragma once
 
 #include <string>

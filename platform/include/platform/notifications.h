@@ -19,7 +19,9 @@ struct Notification {
   bool silent = true;
 };
 
-// Hands the notification to the server. Returns its id, or 0 when there is no
+// Hands the notification to the server. Summary and body are plain text: they
+// reach the server with markup characters escaped, so that a server that
+// reads markup shows them as written. Returns its id, or 0 when there is no
 // server or it refused (the reason in `error` when given).
 uint32_t showNotification(const Notification& notification, std::string* error = nullptr);
 

@@ -12,8 +12,9 @@ namespace support {
 // The archive's file name on the desktop.
 extern const char kLogArchiveName[];
 
-// Collects the log files of the plug-in directory (searched recursively) into
-// the archive on the desktop, replacing an earlier one. True when the archive was
+// Collects the log files of the plug-in directory (searched recursively,
+// without following symbolic links; regular files only) into the archive on
+// the desktop, replacing an earlier one. True when the archive was
 // written completely; an empty plug-in directory gives an empty, valid archive.
 // False when a directory cannot be listed (nothing is written then), when the
 // plug-in or desktop directory is unknown, or when ar_create_zip fails (the
@@ -25,13 +26,19 @@ bool createZipOfLogFiles();
 // "a.log.10"; not "a.logs", "a.log.old", "a.log.", "x.logfile/y.log").
 bool is_log_file(const std::string& path);
 
-// Writes a new zip archive at zip_path (replacing any file there) holding the
-// files `names`, each read from base_dir joined with the name (the name alone
-// when base_dir is empty), in list order, deflated at the default level and
-// dated with the files' modification times. The first failure ends the list.
+// Writes a new zip archive at zip_path holding the files `names`, each read
+// from base_dir joined with the name (the name alone when base_dir is empty),
+// in list order, deflated at the default level and dated with the files'
+// modification times. The first failure ends the list. The archive is written
+// beside zip_path and renamed over it when closed, so whatever was there, a
+// symbolic link included, is replaced and never written through; nothing is
+// left behind when it cannot be completed. Only regular files are read: a name
+// that is a symbolic link, a FIFO or a device is a file that cannot be opened,
+// found so without waiting.
 // Returns 0 (ZIP_OK) on success, ZIP_ERRNO when the archive cannot be created
-// or a file cannot be opened or read, the writer's status when writing fails,
-// and ZIP_INTERNALERROR when the copy buffer cannot be had or closing fails.
+// or put in place or a file cannot be opened or read, the writer's status when
+// writing fails, and ZIP_INTERNALERROR when the copy buffer cannot be had or
+// closing fails.
 int ar_create_zip(const std::string& zip_path, const std::string& base_dir,
                   const std::vector<std::string>& names);
 

@@ -1,0 +1,269 @@
+// The JavaScript engine of a render process: one SpiderMonkey context on the
+// renderer thread, the stack of entered V8 contexts, and the bookkeeping that
+// lets reference-counted wrappers outlive neither the engine nor their thread.
+//
+// Only one engine runs at a time in a process. Everything here except
+// DeleteOnEngineThread is called on the engine's thread.
+#ifndef ZENNO_CEF_SRC_SPIDERMONKEY_JS_ENGINE_H_
+#define ZENNO_CEF_SRC_SPIDERMONKEY_JS_ENGINE_H_
+
+#include <js/Promise.h>
+#include <jsapi.h>
+
+// GCC 12 takes JS::Rooted's link into the context's root list for a dangling
+// pointer; the destructor unlinks it, so the warning is a false positive.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cef_v8.h"
+
+namespace cefimpl {
+
+class V8ContextImpl;
+
+// Something whose destruction must happen on the engine thread, outside a
+// garbage collection: it holds engine roots or references that may.
+class EngineOwned {
+ public:
+  virtual ~EngineOwned() {}
+  // Called on the engine thread (or anywhere once no engine runs) when the
+  // object may go; deletes it unless it has holders of its own.
+  virtual void Destroy() { delete this; }
+};
+
+// Ends the engine library for the process (JS_ShutDown) once no engine runs;
+// no engine can start afterwards. Also run at exit. Idempotent.
+void ShutDownEngineForProcess();
+
+// Deletes `object` now when called on the engine thread or when no engine
+// runs; otherwise hands it to the engine thread (any thread may call this).
+void DeleteOnEngineThread(EngineOwned* object);
+
+// A wrapper that holds an engine root. The engine keeps a list of them so that
+// it can drop every root before it is destroyed, whoever still holds the wrapper.
+class EngineRooted {
+ public:
+  EngineRooted() {}
+  virtual ~EngineRooted();
+  EngineRooted(const EngineRooted&) = delete;
+  EngineRooted& operator=(const EngineRooted&) = delete;
+
+  // Drops the root for good; the wrapper is dead from now on.
+  virtual void ResetRoot() = 0;
+
+ protected:
+  // Links into `engine`'s list; call once the root is set.
+  void LinkRoot(class JsEngine* engine);
+  void UnlinkRoot();
+
+ private:
+  friend class JsEngine;
+  class JsEngine* engine_ = nullptr;
+  EngineRooted* prev_ = nullptr;
+  EngineRooted* next_ = nullptr;
+};
+
+class JsEngine;
+// The engine of the calling thread (set while an engine runs on it).
+extern thread_local JsEngine* t_current_engine;
+
+class JsEngine {
+ public:
+  // Reports an exception that no script caught; `context` may be null.
+  typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
+      UncaughtReporter;
+  // Reports console output; `error` for console.error and console.warn.
+  typedef std::function<void(V8ContextImpl* context, bool error, const std::string& message,
+                             const std::string& source, int line)>
+      ConsoleReporter;
+
+  JsEngine();
+  ~JsEngine();
+  JsEngine(const JsEngine&) = delete;
+  JsEngine& operator=(const JsEngine&) = delete;
+
+  // Starts the engine on the calling thread. False when one already runs or the
+  // engine cannot start.
+  bool Start();
+  // Drops every root, destroys the engine context and releases what its final
+  // collection freed. Idempotent; the destructor calls it.
+  void Shutdown();
+
+  // The running engine if the calling thread is its thread, else null.
+  static JsEngine* Current() { return t_current_engine; }
+
+  JSContext* cx() const { return cx_; }
+  bool OnThread() const { return t_current_engine == this; }
+  // A global of no V8 context, for values made while no context is current.
+  JSObject* anchor() const { return anchor_; }
+
+  // A new global object in the shared compartment (all frames' globals share
+  // one, so values pass between contexts without wrappers).
+  JSObject* NewGlobal();
+
+  // The stack of current contexts. `entered` tells an explicit entry (Enter,
+  // running a page's script) from a native call made by a context's script.
+  void Push(V8ContextImpl* context, bool entered);
+  void Pop();
+  V8ContextImpl* CurrentContext() const;
+  V8ContextImpl* EnteredContext() const;
+  bool InContext() const { return !stack_.empty(); }
+  V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
+  bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
+  // An empty argument list for a native call at the current depth, reused so
+  // that a call allocates no list; give it back with ReturnArguments.
+  CefV8ValueList* BorrowArguments();
+  void ReturnArguments(CefV8ValueList* list);
+
+  // Memory for value wrappers: a small pool of the engine thread, since every
+  // native call makes and drops a few. Other threads use the heap.
+  static void* AllocateValue(size_t size) {
+    JsEngine* engine = t_current_engine;
+    if (engine && size == engine->pool_size_ && !engine->pool_.empty()) {
+      void* block = engine->pool_.back();
+      engine->pool_.pop_back();
+      return block;
+    }
+    return ::operator new(size);
+  }
+  static void FreeValue(void* block, size_t size) {
+    JsEngine* engine = t_current_engine;
+    if (engine && engine->pool_.size() < kPoolLimit &&
+        (size == engine->pool_size_ || engine->pool_size_ == 0)) {
+      engine->pool_size_ = size;
+      engine->pool_.push_back(block);
+      return;
+    }
+    ::operator delete(block);
+  }
+
+  // Native handler calls now running.
+  int native_depth() const { return native_depth_; }
+  void set_native_depth(int depth) { native_depth_ = depth; }
+  // Calls into script now running (see BusyScope).
+  int busy() const { return busy_; }
+  void set_busy(int busy) { busy_ = busy; }
+
+  // Runs queued promise jobs; a no-op while script or native code is running.
+  void RunJobs();
+
+  // Takes the pending exception off the engine as a CefV8Exception; null when
+  // none is pending (an uncatchable stop).
+  CefRefPtr<CefV8Exception> TakePendingException();
+  // The same for a thrown value, with `prefix` before its text ("Uncaught ").
+  CefRefPtr<CefV8Exception> ExceptionFromValue(const JS::ExceptionStack& thrown,
+                                               const char16_t* prefix);
+  void set_uncaught_reporter(UncaughtReporter reporter) { reporter_ = std::move(reporter); }
+  void ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception);
+  void set_console_reporter(ConsoleReporter reporter) { console_ = std::move(reporter); }
+  void ReportConsole(V8ContextImpl* context, bool error, const std::string& message,
+                     const std::string& source, int line) {
+    if (console_) console_(context, error, message, source, line);
+  }
+
+  // Queues `object` for deletion on this thread (safe inside a collection).
+  void Defer(EngineOwned* object);
+  // Deletes what was deferred.
+  void DrainDeferred();
+  // A full collection, then the deletions it made due.
+  void CollectGarbage();
+
+ private:
+  friend class EngineRooted;
+  friend void DeleteOnEngineThread(EngineOwned* object);
+  struct Entry {
+    V8ContextImpl* context;
+    bool entered;
+  };
+
+  static void TrackRejection(JSContext* cx, bool muted, JS::HandleObject promise,
+                             JS::PromiseRejectionHandlingState state, void* data);
+  void ReportUnhandledRejections();
+  void LinkRoot(EngineRooted* node);
+  void UnlinkRoot(EngineRooted* node);
+  void PostDrain();
+
+  JSContext* cx_ = nullptr;
+  std::thread::id thread_;
+  JS::PersistentRooted<JSObject*>* anchor_root_ = nullptr;
+  JSObject* anchor_ = nullptr;
+  std::vector<Entry> stack_;
+  std::vector<CefV8ValueList*> spare_lists_;
+  // Promises rejected with no handler yet, reported at the next checkpoint.
+  std::vector<std::unique_ptr<JS::PersistentRooted<JSObject*>>> unhandled_;
+  static constexpr size_t kPoolLimit = 256;
+  std::vector<void*> pool_;
+  size_t pool_size_ = 0;
+  int native_depth_ = 0;
+  int busy_ = 0;
+  bool running_jobs_ = false;
+  UncaughtReporter reporter_;
+  ConsoleReporter console_;
+  EngineRooted* roots_ = nullptr;
+
+  std::mutex deferred_mutex_;
+  std::vector<EngineOwned*> deferred_;
+  bool drain_posted_ = false;
+};
+
+// Enters `context`'s realm and puts it on the context stack for a scope.
+class ContextScope {
+ public:
+  ContextScope(JsEngine* engine, V8ContextImpl* context, bool entered);
+  ~ContextScope();
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  JsEngine* engine_;
+  bool pushed_;
+};
+
+// Marks a call into script; when the outermost one ends, promise jobs run (the
+// microtask checkpoint).
+class BusyScope {
+ public:
+  explicit BusyScope(JsEngine* engine) : engine_(engine) { engine_->set_busy(engine_->busy() + 1); }
+  ~BusyScope() {
+    engine_->set_busy(engine_->busy() - 1);
+    if (engine_->busy() == 0) engine_->RunJobs();
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  JsEngine* engine_;
+};
+
+// Marks a native handler call.
+class NativeCallScope {
+ public:
+  explicit NativeCallScope(JsEngine* engine) : engine_(engine) {
+    engine_->set_native_depth(engine_->native_depth() + 1);
+  }
+  ~NativeCallScope() { engine_->set_native_depth(engine_->native_depth() - 1); }
+  NativeCallScope(const NativeCallScope&) = delete;
+  NativeCallScope& operator=(const NativeCallScope&) = delete;
+
+ private:
+  JsEngine* engine_;
+};
+
+// UTF-16 text of a JavaScript string.
+std::u16string JsStringToUTF16(JSContext* cx, JSString* str);
+// The same as a CefString, with one copy of the characters.
+CefString JsStringToCefString(JSContext* cx, JSString* str);
+// ToString of any value, with a pending exception cleared; `fallback` on failure.
+std::u16string JsValueToUTF16(JSContext* cx, JS::HandleValue value, const char16_t* fallback);
+
+}  // namespace cefimpl
+
+#endif  // ZENNO_CEF_SRC_SPIDERMONKEY_JS_ENGINE_H_

@@ -1,0 +1,129 @@
+// The process messages between the render process and the browser process:
+// every name, and for each message the position and type of each argument in
+// its argument list. The helper, the shell and the install engine all use
+// these; no name is written anywhere else.
+//
+// Requests are "Zenno.<subject>.Request", answers "Zenno.<subject>.Reply";
+// names are compared exactly. Each message's argument struct gives the
+// positions as constants and the types as `kTypes`, one letter per position:
+// 's' string, 'i' int, 'b' bool; a '*' after a letter repeats that type to the
+// end of the list (none or more). A receiver reads a missing argument as the
+// list's default (empty string, 0, false).
+#ifndef ZENNO_PROTOCOL_MESSAGES_H_
+#define ZENNO_PROTOCOL_MESSAGES_H_
+
+// Render process to browser process.
+
+// Install the Core of `kVersion` (may be empty) from `kBaseURL` (the page's URL
+// up to its last "/"); answered with kInstallCoreReply.
+inline constexpr char kInstallCoreRequest[] = "Zenno.InstallCore.Request";
+struct InstallCoreRequestArgs {
+  static constexpr char kTypes[] = "ss";
+  enum : int { kBaseURL, kVersion };
+};
+
+// Show an open-file dialog; `kOption` is the page's optional argument.
+inline constexpr char kOpenDlgRequest[] = "Zenno.Dialog.Open.Request";
+struct OpenDlgRequestArgs {
+  static constexpr char kTypes[] = "s";
+  enum : int { kOption };
+};
+
+// Show a save-file dialog with the page's three arguments.
+inline constexpr char kSaveDlgRequest[] = "Zenno.Dialog.Save.Request";
+struct SaveDlgRequestArgs {
+  static constexpr char kTypes[] = "bss";
+  enum : int { kFlag, kFirst, kSecond };
+};
+
+// End the application; no arguments, no reply.
+inline constexpr char kShutdownRequest[] = "Zenno.Shutdown.Request";
+
+// A desktop notification; no reply.
+inline constexpr char kCreateNotificationRequest[] = "Zenno.CreateNotification.Request";
+struct CreateNotificationRequestArgs {
+  static constexpr char kTypes[] = "sssiss";
+  enum : int { kTitle, kSubtitle, kInformativeText, kGuid, kAccountUid, kFolder };
+};
+
+// The unread count on the launcher entry; may be answered with kSetBadgeReply.
+inline constexpr char kSetBadgeRequest[] = "Zenno.SetBadge.Request";
+struct SetBadgeRequestArgs {
+  static constexpr char kTypes[] = "i";
+  enum : int { kCount };
+};
+
+// Ask for the user's attention; may be answered with kFlashIconReply.
+inline constexpr char kFlashIconRequest[] = "Zenno.FlashIcon.Request";
+struct FlashIconRequestArgs {
+  static constexpr char kTypes[] = "b";
+  enum : int { kCritical };
+};
+
+// Become the desktop's mailto handler; no arguments, no reply.
+inline constexpr char kSetAsDefaultMailClientRequest[] = "Zenno.SetAsDefaultMailClient.Request";
+
+// Browser process to render process.
+
+inline constexpr char kInstallCoreReply[] = "Zenno.InstallCore.Reply";
+struct InstallCoreReplyArgs {
+  static constexpr char kTypes[] = "b";
+  enum : int { kSucceeded };
+};
+
+// A choice was made (`kChosen`) and the chosen paths follow.
+inline constexpr char kOpenDlgReply[] = "Zenno.Dialog.Open.Reply";
+struct OpenDlgReplyArgs {
+  static constexpr char kTypes[] = "bs*";
+  enum : int { kChosen, kFirstPath };
+};
+
+// A choice was made (`kChosen`) and the chosen path follows.
+inline constexpr char kSaveDlgReply[] = "Zenno.Dialog.Save.Reply";
+struct SaveDlgReplyArgs {
+  static constexpr char kTypes[] = "bs";
+  enum : int { kChosen, kPath };
+};
+
+// Accepted and ignored, whatever the arguments.
+inline constexpr char kSetBadgeReply[] = "Zenno.SetBadge.Reply";
+inline constexpr char kFlashIconReply[] = "Zenno.FlashIcon.Reply";
+
+// A mailto URL for the composer.
+inline constexpr char kOpenComposerWindowRequest[] = "Zenno.OpenComposerWindow.Request";
+struct OpenComposerWindowRequestArgs {
+  static constexpr char kTypes[] = "s";
+  enum : int { kURL };
+};
+
+// Three values for the page's show-message listeners.
+inline constexpr char kShowMessageRequest[] = "Zenno.ShowMessage.Request";
+struct ShowMessageRequestArgs {
+  static constexpr char kTypes[] = "iss";
+  enum : int { kNumber, kFirst, kSecond };
+};
+
+// A number for the page's network-test sender.
+inline constexpr char kNetworkTestRequest[] = "Zenno.NetworkTest.Request";
+struct NetworkTestRequestArgs {
+  static constexpr char kTypes[] = "i";
+  enum : int { kNumber };
+};
+
+// Both directions, with different arguments: the page's OAuth window title and
+// URL to the browser process, four strings for the page's OAuth listener back.
+inline constexpr char kOAuthTokenMessageRequest[] = "Zenno.OAuthToken.Request";
+struct OAuthTokenToBrowserArgs {
+  static constexpr char kTypes[] = "ss";
+  enum : int { kWindowTitle, kURL };
+};
+struct OAuthTokenToRenderArgs {
+  static constexpr char kTypes[] = "ssss";
+  enum : int { kFirst, kSecond, kThird, kFourth };
+};
+
+// Part of the vocabulary, sent and handled by neither side here.
+inline constexpr char kNetworkTestReply[] = "Zenno.NetworkTest.Reply";
+inline constexpr char kOAuthTokenMessageReply[] = "Zenno.OAuthToken.Reply";
+
+#endif  // ZENNO_PROTOCOL_MESSAGES_H_
