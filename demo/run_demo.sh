@@ -26,7 +26,9 @@ mkdir -p "$plugin/demo/data"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 /usr/bin/python3 "$here/generate_sample.py" "$plugin/demo/data"
 
-shell=("$build/bin/zenno-shell" --helper "$build/lib/zenno/Zenno Helper" --timeout 60)
+# The shell picks its engine (a window when there is a display) and that
+# engine's helper.
+shell=("$build/bin/zenno-shell" --timeout 60)
 if [ $# -eq 0 ]; then
   "${shell[@]}" "zenno:///file/demo/index.html"
 else
