@@ -15,6 +15,8 @@ import time
 
 import pytest
 
+from zenno_shell import engine_env
+
 BUILD_DIR = os.environ.get("ZENNO_BUILD_DIR", "build")
 SHELL = os.environ.get("ZENNO_SHELL") or os.path.join(BUILD_DIR, "bin", "zenno-shell")
 INCLUDED_CORE = os.environ.get("ZENNO_INCLUDED_CORE") or os.path.join(
@@ -72,7 +74,7 @@ class Home:
         os.makedirs(self.plugin)
 
     def env(self):
-        env = dict(os.environ)
+        env = engine_env(os.environ)
         env["HOME"] = self.root
         env["XDG_DATA_HOME"] = self.data
         if self.resources is not None:

@@ -5,10 +5,12 @@ import re
 import subprocess
 import sys
 
+from zenno_shell import engine_env
+
 source = os.environ["ZENNO_SOURCE_DIR"]
 build = os.environ["ZENNO_BUILD_DIR"]
 result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build],
-                        capture_output=True, text=True, timeout=170)
+                        env=engine_env(os.environ), capture_output=True, text=True, timeout=170)
 out = result.stdout
 failures = []
 if result.returncode != 0:

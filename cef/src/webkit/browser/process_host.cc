@@ -110,7 +110,8 @@ class WebKitProcessHost : public CefRenderProcessHost {
   bool LoadURL(int browser_id, const CefString& url) override {
     View* v = Find(browser_id);
     if (!v) return false;
-    webkit_web_view_load_uri(v->view, url.ToString().c_str());
+    v->requested = url.ToString();
+    webkit_web_view_load_uri(v->view, v->requested.c_str());
     return true;
   }
 
@@ -160,6 +161,7 @@ class WebKitProcessHost : public CefRenderProcessHost {
     WebKitWebView* view = nullptr;
     bool committed = false;
     bool failed = false;
+    std::string requested;  // the URL asked for, as given
   };
 
   View* Find(int id) {
@@ -179,7 +181,9 @@ class WebKitProcessHost : public CefRenderProcessHost {
   void LoadError(View* v, const char* url, cef_errorcode_t error) {
     if (v->failed) return;
     v->failed = true;
-    client_->OnLoadError(this, v->id, 0, true, url ? url : "", error);
+    // WebKit names the URL as it resolved it; the first load's is reported as asked.
+    std::string name = !v->committed && !v->requested.empty() ? v->requested : (url ? url : "");
+    client_->OnLoadError(this, v->id, 0, true, name, error);
   }
 
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {

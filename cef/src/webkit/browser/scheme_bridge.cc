@@ -36,16 +36,33 @@ bool Post(CefThreadId tid, F f) {
   return CefPostTask(tid, new Closure<F>(std::move(f)));
 }
 
-// A handler that names no type: the type of the URL's file name, as a file
-// of that name would have.
+// A handler that names no type: the type of the URL's file name extension
+// for the kinds of file pages are made of (a table of our own, so that it
+// does not depend on the system's MIME database), else a document, which is
+// what the other engine makes of such a response.
 std::string GuessMimeType(const std::string& url) {
+  static const struct {
+    const char* extension;
+    const char* type;
+  } kTypes[] = {
+      {"html", "text/html"},       {"htm", "text/html"},         {"xhtml", "application/xhtml+xml"},
+      {"js", "text/javascript"},   {"mjs", "text/javascript"},   {"css", "text/css"},
+      {"json", "application/json"}, {"txt", "text/plain"},       {"svg", "image/svg+xml"},
+      {"png", "image/png"},        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},        {"webp", "image/webp"},       {"ico", "image/x-icon"},
+      {"woff", "font/woff"},       {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
+      {"wasm", "application/wasm"}, {"xml", "application/xml"},  {"pdf", "application/pdf"},
+  };
   std::string path = url.substr(0, url.find_first_of("?#"));
-  gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
-  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  std::string out = mime ? mime : "application/octet-stream";
-  g_free(mime);
-  g_free(type);
-  return out;
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(g_ascii_tolower(c));
+    for (const auto& entry : kTypes)
+      if (extension == entry.extension) return entry.type;
+  }
+  return "text/html";
 }
 
 // One request: the handler (used on TID_IO only), the WebKit request (UI
