@@ -1,7 +1,7 @@
 // A web process extension for the engine's own tests: every frame gets
 // `engineTest.send(name, ...args)`, which sends a process message to the
 // browser, and messages from the browser call the main frame's
-// `onEngineMessage(name, ...args)`.
+// `onEngineMessage(name, ...args)`; "Engine.Echo" comes straight back.
 #include <webkit2/webkit-web-extension.h>
 
 #include "cef_app.h"
@@ -65,6 +65,9 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
 
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId,
                                 CefRefPtr<CefProcessMessage> message) override {
+    // Sent straight back, for the round trip benchmark.
+    if (message->GetName() == "Engine.Echo")
+      return browser->SendProcessMessage(PID_BROWSER, message);
     CefRefPtr<CefV8Context> context = browser->GetMainFrame()->GetV8Context();
     if (!context || !context->Enter()) return false;
     CefRefPtr<CefV8Value> callback = context->GetGlobal()->GetValue("onEngineMessage");
