@@ -6,7 +6,6 @@
 // minimal extension (echo_extension.c). Median of 2,000 round trips, best of
 // three rounds each, alternating; goal at most 1.5 times the anchor. Runs on a
 // private Xvfb when DISPLAY is not set.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

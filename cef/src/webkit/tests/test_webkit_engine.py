@@ -181,3 +181,49 @@ def test_screenshot_shows_the_box_where_the_page_put_it(tmp_path, display):
     assert rows[29][40] == (255, 255, 255)    # just above it
     assert rows[60][140] == (255, 255, 255)   # just right of it
     assert rows[150][250] == (255, 255, 255)
+
+
+def peak_while_fetching(tmp_path, display, size):
+    """The UI process's peak resident KiB while a page reads a `size`-byte
+    zenno: resource through a stream reader."""
+    app = plugin_dir(tmp_path) / "app"
+    app.mkdir(parents=True, exist_ok=True)
+    with open(app / "big.bin", "wb") as f:
+        f.truncate(size)
+    (app / "page.html").write_text("""<script>
+fetch("zenno:///file/app/big.bin").then(function (response) {
+  var reader = response.body.getReader(), total = 0;
+  function pump() {
+    return reader.read().then(function (part) {
+      if (part.done) {
+        console.log("bytes " + total);
+        setTimeout(function () { %s }, 500);
+        return;
+      }
+      total += part.value.length;
+      return pump();
+    });
+  }
+  return pump();
+}).catch(function (e) { console.log("failed " + e); });
+</script>""" % SHUTDOWN)
+    env = home_env(tmp_path, drop=("WAYLAND_DISPLAY",), DISPLAY=display)
+    shell = subprocess.Popen(command("zenno:///file/app/page.html", timeout=60), env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = shell.stdout.readline()
+        status = (pathlib.Path("/proc") / str(shell.pid) / "status").read_text()
+        peak_kib = int(next(l for l in status.splitlines() if l.startswith("VmHWM:")).split()[1])
+        out, err = shell.communicate(timeout=30)
+    finally:
+        shell.kill()
+    assert line == "bytes %d\n" % size, (line, out, err)
+    assert shell.returncode == 0, err
+    return peak_kib
+
+
+def test_a_large_scheme_resource_streams_without_being_held(tmp_path, display):
+    small = peak_while_fetching(tmp_path, display, 1024 * 1024)
+    large = peak_while_fetching(tmp_path, display, 256 * 1024 * 1024)
+    # The UI process served the whole file; at no time did it hold a quarter of it.
+    assert large - small < 64 * 1024, (small, large)
