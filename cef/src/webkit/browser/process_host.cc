@@ -88,6 +88,9 @@ class WebKitProcessHost : public CefRenderProcessHost {
     v.host = this;
     v.id = id;
     v.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    // A page that is navigated away from ends (its context is released and
+    // its Core connections close) instead of waiting in the back/forward cache.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(v.view), FALSE);
 #ifndef NDEBUG
     // The remote inspector, for developers' builds only.
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(v.view), TRUE);

@@ -55,6 +55,12 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
                      V8_PROPERTY_ATTRIBUTE_NONE);
     object->SetValue("isMain", CefV8Value::CreateBool(frame->IsMain()), V8_PROPERTY_ATTRIBUTE_NONE);
     context->GetGlobal()->SetValue("engineTest", object, V8_PROPERTY_ATTRIBUTE_NONE);
+    Announce(frame, "Engine.ContextCreated");
+  }
+
+  void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                         CefRefPtr<CefV8Context>) override {
+    Announce(frame, "Engine.ContextReleased");
   }
 
   bool OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
@@ -88,6 +94,14 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
     }
     context->Exit();
     return true;
+  }
+
+  // The browser hears of each context: its frame's URL and whether it is the main frame.
+  static void Announce(CefRefPtr<CefFrame> frame, const char* name) {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
+    message->GetArgumentList()->SetString(0, frame->GetURL());
+    message->GetArgumentList()->SetBool(1, frame->IsMain());
+    frame->SendProcessMessage(PID_BROWSER, message);
   }
 
   IMPLEMENT_REFCOUNTING(TestApp);

@@ -59,8 +59,33 @@ engineTest.send("Zenno.Test.Hello", 7, "two", true, 2.5, null);
     assert errors[0] == "error line (%s:3)" % (tmp_path / "page.html").as_uri()
     assert errors[1].startswith("Uncaught TypeError: ") and ":6)" in errors[1], errors
     sent = [json.loads(line) for line in trace.read_text().splitlines()]
+    sent = [m for m in sent if not m["name"].startswith("Engine.Context")]
     assert sent == [{"name": "Zenno.Test.Hello", "args": [7, "two", True, 2.5, None]},
                     {"name": "Zenno.Shutdown.Request", "args": []}]
+
+
+def test_each_frame_document_gets_a_context_released_when_it_goes(tmp_path, display):
+    trace = tmp_path / "trace.jsonl"
+    (tmp_path / "child.html").write_text(
+        "<script>console.log('child ' + engineTest.isMain);</script>")
+    (tmp_path / "next.html").write_text(
+        "<script>console.log('next'); setTimeout(function () { %s }, 100);</script>" % SHUTDOWN)
+    result = run(tmp_path, display, """<iframe src="child.html"></iframe><script>
+console.log("main " + engineTest.isMain);
+window.onload = function () { location.href = "next.html"; };
+</script>""", "--trace", trace)
+    assert result.returncode == 0, result
+    assert sorted(result.stdout.splitlines()[:2]) == ["child false", "main true"]
+    assert result.stdout.splitlines()[2:] == ["next"]
+    events = [(m["name"].split(".")[1], m["args"][0].rsplit("/", 1)[-1], m["args"][1])
+              for m in map(json.loads, trace.read_text().splitlines())
+              if m["name"].startswith("Engine.Context") and m["args"][0].endswith(".html")]
+    assert set(events[:2]) == {("ContextCreated", "page.html", True),
+                               ("ContextCreated", "child.html", False)}
+    # Both documents of the first page go before the next page's context comes.
+    assert set(events[2:4]) == {("ContextReleased", "page.html", True),
+                                ("ContextReleased", "child.html", False)}, events
+    assert events[4:] == [("ContextCreated", "next.html", True)], events
 
 
 def test_exit_status_for_load_failure_cancelled_start_and_timeout(tmp_path, display):

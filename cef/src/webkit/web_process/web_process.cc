@@ -136,6 +136,8 @@ class WebProcess : public RenderHostClient {
       if (!self->host_.CreateFrame(id, frame_id, parent, url, is_main)) return;
       if (!is_main) g_object_weak_ref(G_OBJECT(frame), OnFrameGone, new FrameRef{self, id, frame_id});
     }
+    // The old document's context goes under the old URL.
+    self->host_.ReleaseContext(id, frame_id);
     self->host_.SetFrameURL(id, frame_id, url);
     self->host_.CreateContext(id, frame_id, FrameGlobal(frame));
   }
