@@ -7,7 +7,7 @@
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/native_function.h"
 #include "webkit/render/v8_context_impl.h"
-#include "webkit/render/v8_exception_impl.h"
+#include "spidermonkey/v8_exception_impl.h"
 
 namespace cefwk {
 
@@ -181,7 +181,7 @@ CefRefPtr<CefV8Exception> JscEngine::MakeException(JSContextRef ctx, JSValueRef 
       if (JSValueIsNumber(ctx, col))
         column = std::max(0, static_cast<int>(JSValueToNumber(ctx, col, nullptr)) - 1);
   }
-  return new V8ExceptionImpl(message, CefString(), url, line, column);
+  return new cefimpl::V8ExceptionImpl(message, CefString(), url, line, column);
 }
 
 void JscEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {

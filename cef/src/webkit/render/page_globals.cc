@@ -44,7 +44,7 @@ class ConsoleHandler : public CefV8Handler {
     CallerPosition(args[2]->GetStringValue().ToString(), &url, &line);
     host_->client()->OnConsoleMessage(
         context->GetBrowser()->GetIdentifier(),
-        args[0]->GetBoolValue() ? RenderHostClient::CONSOLE_ERROR : RenderHostClient::CONSOLE_LOG,
+        args[0]->GetBoolValue() ? cefimpl::RenderHostClient::CONSOLE_ERROR : cefimpl::RenderHostClient::CONSOLE_LOG,
         args[1]->GetStringValue().ToString(), url, line);
     return true;
   }

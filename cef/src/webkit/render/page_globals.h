@@ -6,9 +6,13 @@
 
 #include "cef_v8.h"
 
+namespace cefimpl {
+class RenderHost;
+}
+
 namespace cefwk {
 
-class RenderHost;
+using cefimpl::RenderHost;
 
 // Makes console.log/info/debug (and warn/error, as errors) report to the
 // host's client with the caller's position, keeping an existing console's

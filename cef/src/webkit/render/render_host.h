@@ -23,13 +23,21 @@
 #include "cef_render_process_handler.h"
 #include "cef_request.h"
 #include "cef_v8.h"
+#include "spidermonkey/browser_table.h"
 
 namespace cefwk {
+class JscEngine;
+class V8ContextImpl;
+}  // namespace cefwk
+
+// In the namespace of the SpiderMonkey port's RenderHost, whose browser and
+// frame records (spidermonkey/browser_impl.h) this port shares.
+namespace cefimpl {
 
 class BrowserImpl;
 class FrameImpl;
-class JscEngine;
-class V8ContextImpl;
+using cefwk::JscEngine;
+using cefwk::V8ContextImpl;
 
 // What the render side hands back to its driver, on the renderer thread.
 class RenderHostClient {
@@ -103,7 +111,6 @@ class RenderHost {
 
  private:
   FrameImpl* FindFrame(int browser_id, int64 frame_id) const;
-  void DestroyFrameTree(BrowserImpl* browser, FrameImpl* frame);
   void ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame);
 
   CefRefPtr<CefApp> app_;
@@ -111,9 +118,9 @@ class RenderHost {
   RenderHostClient* client_;
   ContextHook context_hook_;
   std::unique_ptr<JscEngine> engine_;
-  std::map<int, CefRefPtr<BrowserImpl>> browsers_;
+  BrowserTable browsers_;
 };
 
-}  // namespace cefwk
+}  // namespace cefimpl
 
 #endif  // ZENNO_CEF_SRC_WEBKIT_RENDER_RENDER_HOST_H_

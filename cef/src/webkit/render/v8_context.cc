@@ -1,6 +1,6 @@
 #include <unordered_map>
 
-#include "webkit/render/v8_exception_impl.h"
+#include "spidermonkey/v8_exception_impl.h"
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/v8_context_impl.h"
 #include "webkit/render/v8_value_impl.h"
@@ -126,7 +126,7 @@ bool V8ContextImpl::Run(const CefString& source, const std::string& url, int lin
   }
   if (exception && ctx_) {
     CefRefPtr<CefV8Exception> made = engine_->MakeException(ctx_, thrown, "Uncaught ", url, line);
-    *exception = new V8ExceptionImpl(
+    *exception = new cefimpl::V8ExceptionImpl(
         made->GetMessage(), SourceLine(source, line, made->GetLineNumber()),
         made->GetScriptResourceName(), made->GetLineNumber(), made->GetStartColumn());
   }

@@ -13,6 +13,9 @@ namespace cefwk {
 
 namespace {
 
+using cefimpl::RenderHost;
+using cefimpl::RenderHostClient;
+
 // JavaScriptCore's C API reaches a frame's global only through these
 // deprecated entry points; the GObject API wraps a context of its own.
 JSGlobalContextRef FrameGlobal(WebKitFrame* frame) {
