@@ -103,7 +103,9 @@ def test_exit_status_for_load_failure_cancelled_start_and_timeout(tmp_path, disp
 
 def test_navigation_passes_the_render_side_rule(tmp_path, display):
     (tmp_path / "next.html").write_text("<script>console.log('next'); %s</script>" % SHUTDOWN)
-    result = run(tmp_path, display, """<script>
+    (tmp_path / "blocked-child.html").write_text("<script>console.log('child ran')</script>")
+    # A child frame's navigation passes the rule too.
+    result = run(tmp_path, display, """<iframe src="blocked-child.html"></iframe><script>
 console.log("first");
 location.href = "blocked.html";
 setTimeout(function () { console.log("still first"); location.href = "next.html"; }, 300);
