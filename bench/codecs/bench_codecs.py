@@ -122,24 +122,27 @@ def cases():
     rng = random.Random(5300)
     mib = rng.randbytes(1 << 20)
     text76 = base64.encodebytes(mib)
+    flat = base64.b64encode(mib)
     qp = quopri.encodestring(message_text(rng, 1 << 20, 0.03))
     qp_dense = quopri.encodestring(message_text(rng, 1 << 20, 0.4))
     words = rng.randbytes(64 << 10)
     messages = message_structure(200)
 
-    assert mailcodec.b64decode(text76) == mib
+    assert mailcodec.b64decode(text76) == mailcodec.b64decode(flat) == mib
     assert mailcodec.qpdecode(qp) == binascii.a2b_qp(qp)
     assert mailcodec.qpdecode(qp_dense) == binascii.a2b_qp(qp_dense)
     assert mailcodec.json32encode(words) == python_json32(words)
     assert fastclone.deepcopy(messages) == messages
 
+    yield ("b64decode, 1 MiB without line breaks", lambda: mailcodec.b64decode(flat),
+           "binascii.a2b_base64", lambda: binascii.a2b_base64(flat), 10.0)
     yield ("b64decode, 1 MiB of 76-column Base64", lambda: mailcodec.b64decode(text76),
-           "binascii.a2b_base64", lambda: binascii.a2b_base64(text76), 1.5)
+           "binascii.a2b_base64", lambda: binascii.a2b_base64(text76), 6.0)
     yield ("b64encode, 1 MiB", lambda: mailcodec.b64encode(mib),
            "binascii.b2a_base64(newline=False)",
-           lambda: binascii.b2a_base64(mib, newline=False), 1.2)
+           lambda: binascii.b2a_base64(mib, newline=False), 6.0)
     yield ("b64encode line_length=76, 1 MiB", lambda: mailcodec.b64encode(mib, line_length=76),
-           "base64.encodebytes", lambda: base64.encodebytes(mib), 4.0)
+           "base64.encodebytes", lambda: base64.encodebytes(mib), 20.0)
     yield ("qpdecode, 1 MiB of mail text", lambda: mailcodec.qpdecode(qp),
            "binascii.a2b_qp", lambda: binascii.a2b_qp(qp), 2.0)
     # Text in which two words in five are non-ASCII: escapes every few bytes.
@@ -169,6 +172,8 @@ def main():
     sys.path.insert(0, os.path.join(os.path.abspath(args.build_dir), "python"))
     print("%-40s %12s  %-36s %12s %8s %6s" % ("function", "ours", "anchor", "anchor time",
                                               "ratio", "goal"))
+    import mailcodec
+    print("mailcodec runs its %s path (codec_paths_bench measures each path)" % mailcodec._path)
     below = 0
     for name, ours, anchor_name, anchor, goal in cases():
         ours_time = best_time(ours, args.repeat)

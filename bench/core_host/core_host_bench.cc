@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "testsupport/scratch.h"
 
 extern char** environ;
 
@@ -109,10 +110,10 @@ double jsonNumber(const std::string& line, const char* key) {
 
 // Runs the page; its "roundtrip" and "oneway" lines, or false.
 bool runPage(std::string* roundTripLine, std::string* oneWayLine) {
-  char home[] = "/tmp/zenno-core-host-bench-XXXXXX";
-  if (mkdtemp(home) == nullptr) return false;
-  std::string data = std::string(home) + "/data";
-  setenv("HOME", home, 1);
+  scratch::TempDir home;
+  if (home.path().empty()) return false;
+  std::string data = home / "data";
+  setenv("HOME", home.path().c_str(), 1);
   setenv("XDG_DATA_HOME", data.c_str(), 1);
 
   const char* shell = std::getenv("ZENNO_SHELL");
@@ -145,8 +146,6 @@ bool runPage(std::string* roundTripLine, std::string* oneWayLine) {
   close(out[0]);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  std::string cleanup = std::string("rm -rf '") + home + "'";
-  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", home);
 
   for (std::string::size_type start = 0; start < text.size();) {
     std::string::size_type end = text.find('\n', start);

@@ -19,6 +19,7 @@
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"
 #include "orvellib/thread.h"
+#include "testsupport/scratch.h"
 
 namespace {
 
@@ -85,9 +86,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/zenno-log-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  gDir = pattern;
+  scratch::TempDir dir;
+  if (dir.path().empty()) return 1;
+  gDir = dir.path();
   gLog.configure(0, 0);
   if (!gLog.open(gDir + "/plain.log")) return 1;
   gRotatingLog.configure(2 * 1024 * 1024, 5);

@@ -28,6 +28,7 @@
 #include "bench_report.h"
 #include "cef_browser_host.h"
 #include "common/named_threads.h"
+#include "protocol/messages.h"
 
 namespace {
 
@@ -196,8 +197,8 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/shell_benchXXXXXX";
   if (!mkdtemp(dir)) return 1;
   g_page = std::string(dir) + "/first.html";
-  std::ofstream(g_page) << "<script>console.log('first'); "
-                           "testapp.send('Zenno.Shutdown.Request');</script>";
+  std::ofstream(g_page) << "<script>console.log('first'); testapp.send('" << kShutdownRequest
+                        << "');</script>";
   CefMainArgs args(argc, argv);
   if (!CefInitialize(args, CefSettings(), nullptr, nullptr)) return 1;
 

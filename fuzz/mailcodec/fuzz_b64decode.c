@@ -1,11 +1,13 @@
-/* mc_b64decode on arbitrary bytes, checked against a character-at-a-time
- * decoder, and the encoder's output decoded back to its input. Buffers are
- * allocated at exactly the advertised size so any overrun is caught. */
+/* mc_b64decode on arbitrary bytes, every instruction-set path checked against
+ * a character-at-a-time decoder, and each path's encoder output decoded back to
+ * its input. Buffers are allocated at exactly the advertised size so any
+ * overrun is caught. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "mailcodec/codecs.h"
+#include "paths.h"
 
 static int value_of(uint8_t c) {
     if (c >= 'A' && c <= 'Z')
@@ -57,15 +59,18 @@ static void check(int ok, const char *what) {
 
 static void check_decoder(const uint8_t *data, size_t size) {
     size_t bound = mc_b64decode_bound(size);
-    uint8_t *out = malloc(bound + 1);
     uint8_t *expected = malloc(bound + 1);
-    size_t stop, expected_stop;
-    size_t n = mc_b64decode(data, size, out, &stop);
+    size_t expected_stop;
     size_t m = reference_decode(data, size, expected, &expected_stop);
-    check(n <= bound, "output within bound");
-    check(n == m && memcmp(out, expected, n) == 0, "decoded bytes");
-    check(stop == expected_stop, "stop offset");
-    free(out);
+    FOR_EACH_PATH(path) {
+        uint8_t *out = malloc(bound ? bound : 1);
+        size_t stop;
+        size_t n = mc_b64decode_on(path, data, size, out, &stop);
+        check(n <= bound, "output within bound");
+        check(n == m && memcmp(out, expected, n) == 0, "decoded bytes");
+        check(stop == expected_stop, "stop offset");
+        free(out);
+    }
     free(expected);
 }
 
@@ -77,15 +82,18 @@ static void check_round_trip(const uint8_t *data, size_t size) {
     data += 2;
     size -= 2;
     size_t text_size = mc_b64encode_size(size, line_length);
-    uint8_t *text = malloc(text_size + 1);
-    check(mc_b64encode(data, size, urlsafe, line_length, text) == text_size, "encoded size");
-    check(text_size == 0 || text[text_size - 1] != '\n', "no final line feed");
-    uint8_t *back = malloc(mc_b64decode_bound(text_size) + 1);
-    size_t stop;
-    size_t n = mc_b64decode(text, text_size, back, &stop);
-    check(n == size && memcmp(back, data, size) == 0, "round trip");
-    free(text);
-    free(back);
+    FOR_EACH_PATH(path) {
+        uint8_t *text = malloc(text_size + 1);
+        check(mc_b64encode_on(path, data, size, urlsafe, line_length, text) == text_size,
+              "encoded size");
+        check(text_size == 0 || text[text_size - 1] != '\n', "no final line feed");
+        uint8_t *back = malloc(mc_b64decode_bound(text_size) + 1);
+        size_t stop;
+        size_t n = mc_b64decode_on(path, text, text_size, back, &stop);
+        check(n == size && memcmp(back, data, size) == 0, "round trip");
+        free(text);
+        free(back);
+    }
 }
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -1,10 +1,11 @@
-/* mc_qpdecode on arbitrary bytes, checked against a byte-at-a-time decoder, in
- * a buffer of exactly the advertised bound. */
+/* mc_qpdecode on arbitrary bytes, every instruction-set path checked against a
+ * byte-at-a-time decoder, in a buffer of exactly the advertised bound. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "mailcodec/codecs.h"
+#include "paths.h"
 
 static int hex(uint8_t c) {
     if (c >= '0' && c <= '9')
@@ -40,15 +41,18 @@ static size_t reference_decode(const uint8_t *in, size_t n, uint8_t *out) {
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t bound = mc_qpdecode_bound(size);
-    uint8_t *out = malloc(bound + 1);
     uint8_t *expected = malloc(size + 1);
-    size_t n = mc_qpdecode(data, size, out);
     size_t m = reference_decode(data, size, expected);
-    if (n > bound || n != m || memcmp(out, expected, n) != 0) {
-        fprintf(stderr, "mismatch: %zu bytes, expected %zu\n", n, m);
-        abort();
+    FOR_EACH_PATH(path) {
+        uint8_t *out = malloc(bound ? bound : 1);
+        size_t n = mc_qpdecode_on(path, data, size, out);
+        if (n > bound || n != m || memcmp(out, expected, n) != 0) {
+            fprintf(stderr, "mismatch on the %s path: %zu bytes, expected %zu\n",
+                    mc_path_name(path), n, m);
+            abort();
+        }
+        free(out);
     }
-    free(out);
     free(expected);
     return 0;
 }

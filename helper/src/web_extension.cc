@@ -6,9 +6,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
-#include <vector>
 
-#include "app/appfuncs.h"
 #include "app/zenno_app.h"
 #include "platform/directories.h"
 #include "webkit/web_process/web_process.h"
@@ -34,23 +32,6 @@ void ChooseResourcesDirectory() {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, GVariant* user_data) {
-  // The render command line the browser process chose, as a render process
-  // of its own would have been started with.
-  std::vector<std::string> args;
-  GVariant* argv = user_data && g_variant_is_of_type(user_data, G_VARIANT_TYPE_VARDICT)
-                       ? g_variant_lookup_value(user_data, "args", G_VARIANT_TYPE_STRING_ARRAY)
-                       : nullptr;
-  if (argv) {
-    gsize count = 0;
-    const gchar** strings = g_variant_get_strv(argv, &count);
-    for (gsize i = 0; i < count; ++i) args.push_back(strings[i]);
-    g_free(strings);
-    g_variant_unref(argv);
-  }
-  if (args.empty()) args.push_back("Zenno Helper");
   ChooseResourcesDirectory();
-  std::vector<const char*> pointers;
-  for (const std::string& arg : args) pointers.push_back(arg.c_str());
-  AppInitCommandLine(static_cast<int>(pointers.size()), pointers.data());
   cefwk::StartWebProcess(extension, user_data, new ZennoApp());
 }

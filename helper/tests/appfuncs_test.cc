@@ -1,5 +1,5 @@
-// The application unit: debug switch and start page, command line and
-// settings, and shutdown without a user.
+// The application unit: debug switch and start page, and shutdown without a
+// user.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -11,7 +11,6 @@
 #include "core/check_version.h"
 #include "helper_test_support.h"
 #include "orvellib/log.h"
-#include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 
 namespace {
@@ -97,62 +96,6 @@ TEST(DebugSettings, TheBuiltInStartPageIsHttps) {
   EXPECT_EQ(0u, std::string(ZENNO_BEACON_ENDPOINT).rfind("https://", 0));
 }
 
-TEST(Settings, CommandLineAndDefaults) {
-  TempHome home;
-  EXPECT_EQ(nullptr, AppGetCommandLine().get());  // a fresh process
-  const char* plain[] = {"helper"};
-  AppInitCommandLine(1, plain);
-  ASSERT_TRUE(AppGetCommandLine().get());
-  CefSettings settings;
-  settings.remote_debugging_port = 1234;
-  AppGetSettings(settings);
-  EXPECT_EQ(joinPath(orvellib::orvel_paths::getOrvelDirectory(), "Cache"),
-            settings.cache_path.ToString());
-  // The port opens only in debug mode; otherwise it is off.
-  EXPECT_EQ(AppIsDebug() ? 8088 : 0, settings.remote_debugging_port);
-  EXPECT_TRUE(settings.no_sandbox);
-
-  const char* switches[] = {"helper", "--cache-path=/var/cache/zenno",
-                            "--remote-debugging-port=9222"};
-  AppInitCommandLine(3, switches);
-  CefSettings given;
-  given.remote_debugging_port = 1234;
-  AppGetSettings(given);
-  EXPECT_EQ("/var/cache/zenno", given.cache_path.ToString());
-  EXPECT_EQ(1234, given.remote_debugging_port);
-  EXPECT_TRUE(given.no_sandbox);
-}
-
-TEST(Settings, DebugModeOpensTheDebuggingPort) {
-  TempHome home;
-  helper_test::writeFile(joinPath(home.root(), "zenno.url"), "");
-  if (!AppIsDebug()) GTEST_SKIP() << "debug mode was decided earlier in this process";
-  const char* plain[] = {"helper"};
-  AppInitCommandLine(1, plain);
-  CefSettings settings;
-  AppGetSettings(settings);
-  EXPECT_EQ(8088, settings.remote_debugging_port);
-}
-
-TEST(SettingsDeathTest, NeedTheCommandLineFirst) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no command line yet
-  CefSettings settings;
-  EXPECT_DEATH(
-      {
-        if (AppGetCommandLine().get()) abort();
-        AppGetSettings(settings);
-      },
-      "g_command_line\\.get\\(\\)");
-}
-
-TEST(Settings, BrowserSettingsDisablePluginsOnly) {
-  CefBrowserSettings settings;
-  AppDefaultBrowserSettings(settings);
-  EXPECT_EQ(STATE_DISABLED, settings.plugins);
-  EXPECT_EQ(STATE_DEFAULT, settings.javascript);
-  EXPECT_EQ(STATE_DEFAULT, settings.web_security);
-}
-
 TEST(Shutdown, WithoutAUserQuitsAtOnce) {
   TempHome home;
   LogFile log(home);
@@ -166,10 +109,7 @@ TEST(Shutdown, WithoutAUserQuitsAtOnce) {
   EXPECT_NE(std::string::npos, text.find("About to call AppQuitMessageLoop.", first + 1));
 }
 
-TEST(AppQueries, FixedAnswers) {
-  EXPECT_EQ("", AppGetWorkingDirectory());
-  EXPECT_EQ(nullptr, AppGetMainHwnd());
-  EXPECT_FALSE(AppIsOffScreenRenderingEnabled());
+TEST(AppQueries, ThePluginVersionIsTheProjects) {
   EXPECT_STREQ("1.0.185", zenno::kPluginVersion);
 }
 

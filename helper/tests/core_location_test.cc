@@ -27,7 +27,7 @@ using orvellib::osutil::joinPath;
 class CoreLocation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = helper_test::testRoot();
+    root_ = scratch::testHome();
     plugin_ = orvellib::orvel_paths::getPluginDirectory();
     ASSERT_FALSE(plugin_.empty());
   }

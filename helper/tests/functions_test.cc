@@ -12,7 +12,7 @@
 
 #include "functions_test_support.h"
 #include "helper_test_support.h"
-#include "objects/zenno_cef_functions_object.h"
+#include "objects/page_log.h"
 #include "orvellib/osutil.h"
 
 namespace {
@@ -248,7 +248,7 @@ TEST(PageLogTimeStamp, FormatsTheLocalTimeWithItsZone) {
                          "[0-5]\\d\\.\\d{3} [+-]\\d{3,4}");
   for (const helper_test::TextCase& zone : zones) {
     ZoneScope scope(zone.input);
-    const std::string stamp = ZennoCefFunctionsObject::getTimeStamp();
+    const std::string stamp = getTimeStamp();
     EXPECT_TRUE(std::regex_match(stamp, shape)) << stamp;
     EXPECT_EQ(zone.expected, stamp.substr(24)) << zone.input;
     // The fields are the local time of that zone.

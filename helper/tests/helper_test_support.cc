@@ -1,13 +1,9 @@
 #include "helper_test_support.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
-#include <fstream>
-#include <sstream>
 
 #include "install/renderer_install.h"
 #include "orvellib/orvel_paths.h"
@@ -17,48 +13,9 @@ namespace helper_test {
 
 using orvellib::osutil::joinPath;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
   orvellib::osutil::makeDirs(orvellib::osutil::dirname(path));
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-namespace {
-
-// One root for the whole process: the writable directory, once found, is kept
-// for the life of the process.
-std::string s_root;
-
-void removeRoot() { orvellib::osutil::deleteTree(s_root); }
-
-}  // namespace
-
-const std::string& testRoot() {
-  if (s_root.empty()) {
-    char name[] = "/tmp/zenno-helper-test-XXXXXX";
-    s_root = mkdtemp(name);
-    setenv("HOME", s_root.c_str(), 1);
-    setenv("XDG_DATA_HOME", joinPath(s_root, "data").c_str(), 1);
-    setenv("ZENNO_RESOURCES_DIR", joinPath(s_root, "resources").c_str(), 1);
-    std::atexit(removeRoot);
-  }
-  orvellib::osutil::makeDirs(joinPath(s_root, "data"));
-  return s_root;
-}
-
-TempHome::TempHome() : root_(testRoot()) {}
-
-// Each test starts from an empty home.
-TempHome::~TempHome() {
-  std::vector<std::string> entries;
-  orvellib::osutil::listDir(root_, entries);
-  for (const std::string& entry : entries) orvellib::osutil::deleteTree(joinPath(root_, entry));
+  scratch::writeFile(path, text);
 }
 
 std::string TempHome::plugin() const { return orvellib::orvel_paths::getPluginDirectory(); }

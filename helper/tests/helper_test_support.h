@@ -10,6 +10,8 @@
 
 #include "app/zenno_app.h"
 #include "render_test_kit.h"
+#include "testsupport/scratch.h"
+#include "testsupport/test_home.h"
 
 namespace helper_test {
 
@@ -19,27 +21,18 @@ struct TextCase {
   const char* expected;
 };
 
-std::string readFile(const std::string& path);
+using scratch::readFile;
+// Makes the missing parent directories first.
 void writeFile(const std::string& path, const std::string& text);
 
-// The process's test directory: HOME, XDG_DATA_HOME ("data") and the
-// resources directory ("resources"). Made on first use, removed at exit.
-const std::string& testRoot();
-
-// The test directory for one test: a directory that serves as HOME, XDG_DATA_HOME (under "data") and the
-// resources directory (under "resources"); emptied when the object goes.
-class TempHome {
+// The test's home (HOME, XDG_DATA_HOME and the resources directory, emptied
+// when the object goes) and the helper's places in it.
+class TempHome : public scratch::TestHome {
  public:
-  TempHome();
-  ~TempHome();
-  const std::string& root() const { return root_; }
   // The plug-in directory inside it (created).
   std::string plugin() const;
   // The process log's text.
   std::string browserLog() const;
-
- private:
-  std::string root_;
 };
 
 // Keeps the test's standard output and error: the first browser of the

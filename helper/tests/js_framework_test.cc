@@ -2,7 +2,9 @@
 // their messages, the integer conversions, callbacks and context holders.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jsbridge/js_arguments.h"
@@ -271,6 +273,43 @@ TEST_F(Framework, ACallbackOfAReleasedContextIsNotCalled) {
   EXPECT_FALSE(CefV8Context::InContext());
   EXPECT_EQ("fresh", eval("String(calls)"));
   EXPECT_TRUE(renderer_.TakeConsole().empty());
+}
+
+// Off the renderer thread every entry point of the bridge aborts, naming its
+// unit and function, before it touches the engine.
+TEST_F(Framework, EntryPointsAbortOffTheRendererThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  renderer_.Run(frame_, "function cb() {}");
+  JsCallback callback;
+  CefRefPtr<CefV8Value> function;
+  {
+    JsContextHolder main(frame_->GetV8Context());
+    function = CefV8Context::GetCurrentContext()->GetGlobal()->GetValue("cb");
+    callback.set(function);
+  }
+  CefRefPtr<Probe> probe = new Probe();
+  struct Case {
+    const char* where;  // "<file>, function <function>"
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"js_callback.cc, function call", [&] { callback.call({}); }},
+      {"js_callback.cc, function JsCallback", [&] { JsCallback stored(function); }},
+      {"js_callback.cc, function set", [&] { JsCallback().set(function); }},
+      {"js_callback.cc, function enter", [&] { JsContextHolder enter(callback); }},
+      {"js_object_impl.h, function CreateObject", [] { JSObjectImpl<Probe>::CreateObject(); }},
+      {"js_object_impl.h, function Execute",
+       [&] {
+         CefRefPtr<CefV8Value> result;
+         CefString exception;
+         probe->Execute("none", nullptr, {}, result, exception);
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(std::thread(c.call).join(),
+                 std::string(c.where) + ".*CefCurrentlyOn\\(TID_RENDERER\\)")
+        << c.where;
+  }
 }
 
 TEST(Utf, ConvertsBothWaysAndReplacesInvalidInput) {

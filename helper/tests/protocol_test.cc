@@ -37,25 +37,46 @@ std::string describe(CefRefPtr<CefProcessMessage> message) {
   return text;
 }
 
+// The argument types of a message as protocol/messages.h writes them ("bss").
+std::string typesOf(CefRefPtr<CefProcessMessage> message) {
+  std::string types;
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  for (size_t i = 0; i < args->GetSize(); ++i) {
+    switch (args->GetType(static_cast<int>(i))) {
+      case VTYPE_BOOL: types += 'b'; break;
+      case VTYPE_INT: types += 'i'; break;
+      case VTYPE_STRING: types += 's'; break;
+      default: types += '?';
+    }
+  }
+  return types;
+}
+
 class ProtocolTest : public PageTest {};
 
 TEST_F(ProtocolTest, SendersBuildEachMessageForTheCurrentBrowser) {
   struct Case {
     std::function<bool()> send;
     const char* expected;
+    const char* types;  // as the protocol declares them
   };
   const Case cases[] = {
-      {[] { return sendOpenDialogRequest("*.eml"); }, "Zenno.Dialog.Open.Request|s:*.eml"},
+      {[] { return sendOpenDialogRequest("*.eml"); }, "Zenno.Dialog.Open.Request|s:*.eml",
+       OpenDlgRequestArgs::kTypes},
       {[] { return sendSaveDialogRequest(true, "a", ""); },
-       "Zenno.Dialog.Save.Request|b:true|s:a|s:"},
-      {[] { return sendShutdownRequest(); }, "Zenno.Shutdown.Request"},
+       "Zenno.Dialog.Save.Request|b:true|s:a|s:", SaveDlgRequestArgs::kTypes},
+      {[] { return sendShutdownRequest(); }, "Zenno.Shutdown.Request", ""},
       {[] { return sendCreateNotificationRequest("T", "S", "I \xE2\x82\xAC", -7, "uid", "INBOX"); },
-       "Zenno.CreateNotification.Request|s:T|s:S|s:I \xE2\x82\xAC|i:-7|s:uid|s:INBOX"},
-      {[] { return sendSetBadgeRequest(42); }, "Zenno.SetBadge.Request|i:42"},
-      {[] { return sendFlashIconRequest(false); }, "Zenno.FlashIcon.Request|b:false"},
-      {[] { return sendSetAsDefaultMailClientRequest(); }, "Zenno.SetAsDefaultMailClient.Request"},
+       "Zenno.CreateNotification.Request|s:T|s:S|s:I \xE2\x82\xAC|i:-7|s:uid|s:INBOX",
+       CreateNotificationRequestArgs::kTypes},
+      {[] { return sendSetBadgeRequest(42); }, "Zenno.SetBadge.Request|i:42",
+       SetBadgeRequestArgs::kTypes},
+      {[] { return sendFlashIconRequest(false); }, "Zenno.FlashIcon.Request|b:false",
+       FlashIconRequestArgs::kTypes},
+      {[] { return sendSetAsDefaultMailClientRequest(); }, "Zenno.SetAsDefaultMailClient.Request",
+       ""},
       {[] { return sendOAuthTokenRequest("Sign in", "https://x/"); },
-       "Zenno.OAuthToken.Request|s:Sign in|s:https://x/"},
+       "Zenno.OAuthToken.Request|s:Sign in|s:https://x/", OAuthTokenToBrowserArgs::kTypes},
   };
   {
     JsContextHolder page(frame_->GetV8Context());
@@ -65,6 +86,7 @@ TEST_F(ProtocolTest, SendersBuildEachMessageForTheCurrentBrowser) {
   ASSERT_EQ(sizeof cases / sizeof cases[0], sent.size());
   for (size_t i = 0; i < sent.size(); ++i) {
     EXPECT_EQ(cases[i].expected, describe(sent[i].message));
+    EXPECT_EQ(cases[i].types, typesOf(sent[i].message)) << cases[i].expected;
     EXPECT_EQ(PID_BROWSER, sent[i].target);
     EXPECT_EQ(browser_->GetIdentifier(), sent[i].browser_id);
   }

@@ -7,23 +7,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testsupport/scratch.h"
+
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using scratch::readFile;
+using scratch::writeFile;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -44,15 +37,12 @@ class PackageSignatureTest : public ::testing::Test {
     const char* keys = std::getenv("ZENNO_INSTALLER_TEST_KEYS");
     ASSERT_NE(keys, nullptr);
     keys_ = keys;
-    char tmpl[] = "/tmp/zenno-signature-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    package_ = dir_ + "/corepkg-osx.zip";
+    ASSERT_FALSE(dir_.path().empty());
+    package_ = dir_ / "corepkg-osx.zip";
     writeFile(package_, std::string(100000, 'z') + "end");
     std::string error;
     ASSERT_TRUE(installer::parsePublicKey(readFile(keys_ + "/minisign.pub"), key_, error)) << error;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   // Signs the package with the minisign tool; `extra` adds options.
   std::string sign(const std::string& extra = "") {
@@ -66,7 +56,8 @@ class PackageSignatureTest : public ::testing::Test {
     return installer::verifyFileSignature(package_, signature, key_, error);
   }
 
-  std::string keys_, dir_, package_;
+  scratch::TempDir dir_;
+  std::string keys_, package_;
   installer::MinisignPublicKey key_;
 };
 
@@ -124,7 +115,7 @@ TEST_F(PackageSignatureTest, RefusesAChangedPackageAndAnotherKey) {
   EXPECT_FALSE(verify(signature, error));
   EXPECT_EQ(error, "the signature does not match the package");
 
-  std::string other = dir_ + "/other";
+  std::string other = dir_ / "other";
   ASSERT_EQ(std::system(("minisign -G -W -p '" + other + ".pub' -s '" + other +
                          ".key' </dev/null >/dev/null 2>&1").c_str()), 0);
   installer::MinisignPublicKey otherKey;

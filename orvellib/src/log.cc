@@ -10,7 +10,7 @@
 #include "format.h"
 #include "line_prefix.h"
 #include "orvellib/exceptions.h"
-#include "orvellib/osutil.h"
+#include "orvellib/generations.h"
 #include "orvellib/thread.h"
 #include "orvellib/tstring.h"
 
@@ -169,16 +169,8 @@ bool Log::rotate() {
   // the log closed for the moment of the rotation.
   int fd = fd_.load(std::memory_order_relaxed);
   if (fd != -1) ::close(fd);
-  int backups = backups_.load(std::memory_order_relaxed);
-  for (int n = backups - 1; n >= 1; --n) {
-    std::string older = formattstringA("%s.%d", path_.c_str(), n);
-    if (osutil::pathExists(older)) osutil::rename(older, formattstringA("%s.%d", path_.c_str(), n + 1));
-  }
-  if (backups <= 0) {
-    osutil::deleteFile(path_);
-  } else {
-    osutil::rename(path_, formattstringA("%s.1", path_.c_str()));
-  }
+  // Without backups the live file is only deleted.
+  shiftGenerations(path_, backups_.load(std::memory_order_relaxed));
   return openLocked();
 }
 

@@ -22,9 +22,9 @@ void showNotification(CefRefPtr<CefListValue> args) {
   typedef CreateNotificationRequestArgs Args;
   std::string error;
   if (!platform::showMailNotification(text(args, Args::kTitle), text(args, Args::kSubtitle),
-                                      text(args, Args::kInformativeText),
-                                      args->GetInt(Args::kGuid), text(args, Args::kAccountUid),
-                                      text(args, Args::kFolder), &error))
+                                      text(args, Args::kInformativeText), args->GetInt(Args::kGuid),
+                                      text(args, Args::kAccountUid), text(args, Args::kFolder),
+                                      &error))
     ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s", error.c_str());
 }
 
@@ -39,8 +39,7 @@ bool PerformDesktopRequest(CefRefPtr<CefProcessMessage> message) {
   } else if (name == kSetBadgeRequest) {
     platform::launcherSetCount(desktopFile, args->GetInt(SetBadgeRequestArgs::kCount));
   } else if (name == kFlashIconRequest) {
-    platform::launcherRequestAttention(desktopFile,
-                                       args->GetBool(FlashIconRequestArgs::kCritical));
+    platform::launcherRequestAttention(desktopFile, args->GetBool(FlashIconRequestArgs::kCritical));
   } else if (name == kSetAsDefaultMailClientRequest) {
     int status = platform::setDefaultMailHandler(desktopFile);
     std::printf("emailResult = %d\n", status);

@@ -111,8 +111,8 @@ struct Pending {
 };
 
 // One reply builder serves both dialogs: the save reply is the open reply with one path.
-static_assert(SaveDlgReplyArgs::kChosen == OpenDlgReplyArgs::kChosen &&
-                  SaveDlgReplyArgs::kPath == OpenDlgReplyArgs::kFirstPath,
+static_assert(int{SaveDlgReplyArgs::kChosen} == int{OpenDlgReplyArgs::kChosen} &&
+                  int{SaveDlgReplyArgs::kPath} == int{OpenDlgReplyArgs::kFirstPath},
               "the dialog replies share their layout");
 
 void onResponse(GtkDialog* dialog, gint response, gpointer data) {

@@ -166,6 +166,17 @@ std::string ChosenEngine(const ShellOptions& options) {
   return (x11 && *x11) || (wayland && *wayland) ? "webkit" : "spidermonkey";
 }
 
+namespace {
+
+// A message name in double quotes, padded with spaces to `width` columns.
+std::string quoted(const char* name, size_t width = 0) {
+  std::string text = std::string("\"") + name + "\"";
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
 std::string ShellUsage() {
   return
       "Usage: zenno-shell [options] [URL]\n"
@@ -199,9 +210,9 @@ std::string ShellUsage() {
       "                        answer each message REQUEST from the render process with the\n"
       "                        message NAME. Repeatable: the answers to one request are used\n"
       "                        in order, the last one again\n"
-      "  --open-dialog PATH    answer \"Zenno.Dialog.Open.Request\" as if PATH had been chosen\n"
+      "  --open-dialog PATH    answer " + quoted(kOpenDlgRequest) + " as if PATH had been chosen\n"
       "                        (repeatable for several paths)\n"
-      "  --save-dialog PATH    answer \"Zenno.Dialog.Save.Request\" as if PATH had been chosen\n"
+      "  --save-dialog PATH    answer " + quoted(kSaveDlgRequest) + " as if PATH had been chosen\n"
       "                        (repeatable: one answer each)\n"
       "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
       "                        if the dialog had been cancelled\n"
@@ -215,15 +226,15 @@ std::string ShellUsage() {
       "request stays unanswered.\n"
       "\n"
       "Desktop requests: the shell performs these itself, on the user's session:\n"
-      "  \"Zenno.CreateNotification.Request\"      a desktop notification (guid, account uid\n"
+      "  " + quoted(kCreateNotificationRequest, 38) + "  a desktop notification (guid, account uid\n"
       "                                          and folder as hints)\n"
-      "  \"Zenno.SetBadge.Request\"                the unread count on the launcher entry\n"
-      "  \"Zenno.FlashIcon.Request\"               the launcher entry asks for attention\n"
-      "  \"Zenno.SetAsDefaultMailClient.Request\"  the application becomes the mailto\n"
+      "  " + quoted(kSetBadgeRequest, 38) + "  the unread count on the launcher entry\n"
+      "  " + quoted(kFlashIconRequest, 38) + "  the launcher entry asks for attention\n"
+      "  " + quoted(kSetAsDefaultMailClientRequest, 38) + "  the application becomes the mailto\n"
       "                                          handler; prints \"emailResult = STATUS\"\n"
       "\n"
       "Exit status:\n"
-      "  0  the page asked to shut down (\"Zenno.Shutdown.Request\")\n"
+      "  0  the page asked to shut down (" + quoted(kShutdownRequest) + ")\n"
       "  1  the command line is wrong or the render process could not be started\n"
       "  2  the main frame could not be loaded\n"
       "  3  the timeout passed\n"

@@ -14,13 +14,9 @@ import subprocess
 import time
 
 import pytest
+from zenno_shell import home_env, plugin_dir, shell_command
 
-from zenno_shell import engine_env
-
-BUILD_DIR = os.environ.get("ZENNO_BUILD_DIR", "build")
-SHELL = os.environ.get("ZENNO_SHELL") or os.path.join(BUILD_DIR, "bin", "zenno-shell")
-INCLUDED_CORE = os.environ.get("ZENNO_INCLUDED_CORE") or os.path.join(
-    BUILD_DIR, "share", "zenno", "Core")
+INCLUDED_CORE = os.environ["ZENNO_INCLUDED_CORE"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Helpers every page gets before its own script.
@@ -68,18 +64,14 @@ class Home:
 
     def __init__(self, root):
         self.root = str(root)
-        self.data = os.path.join(self.root, "data")
-        self.plugin = os.path.join(self.data, "Orvel", "Plugin")
+        self.plugin = str(plugin_dir(self.root))
         self.resources = None  # the build's resources, with the included Core
         os.makedirs(self.plugin)
 
     def env(self):
-        env = engine_env(os.environ)
-        env["HOME"] = self.root
-        env["XDG_DATA_HOME"] = self.data
-        if self.resources is not None:
-            env["ZENNO_RESOURCES_DIR"] = self.resources
-        return env
+        if self.resources is None:
+            return home_env(self.root)
+        return home_env(self.root, ZENNO_RESOURCES_DIR=self.resources)
 
     def no_cores(self):
         """Neither an installed nor an included Core."""
@@ -135,7 +127,7 @@ def read(path):
 def run_page(page, home, timeout):
     """Runs the page until it prints DONE and the shell ends (stopped if it
     lingers), or until `timeout`."""
-    process = subprocess.Popen([SHELL, "--timeout", str(timeout), page], env=home.env(),
+    process = subprocess.Popen(shell_command(page, timeout=timeout), env=home.env(),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     out = []
     for line in process.stdout:

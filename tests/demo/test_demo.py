@@ -15,13 +15,19 @@ out = result.stdout
 failures = []
 if result.returncode != 0:
     failures.append("exit status %d" % result.returncode)
-for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"messages\s+300\b",
-                r"messages in the store\s+300\b", r"replies\s+300\b", r"pings\s+2000\b",
-                r"\n  300  .+", r"Done\n-+\n  total time"]:
+for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"password\s+in the keyring",
+                r"login\s+ok", r"messages\s+300\b", r"new\s+300\b", r"\n  INBOX\s+\d+\s+\d+",
+                r"\n  \d+  .+", r"text part\s+[\d.]+ \(text/", r"new, changed, removed\s+0, 0, 0",
+                r"New mail through IDLE", r"subject\s+Just arrived #1",
+                r"launcher badge\s+\d+ unread", r"pings\s+2000\b", r"Done\n-+\n  total time"]:
     if not re.search(pattern, out):
         failures.append("missing from the report: %s" % pattern)
-if result.stderr.strip():
-    failures.append("standard error: %s" % result.stderr.strip()[:2000])
+# The private session's bus daemon logs the services it starts (the window's
+# accessibility bus); everything else on standard error is the demo's.
+errors = "\n".join(line for line in result.stderr.splitlines()
+                   if not line.startswith("dbus-daemon["))
+if errors.strip():
+    failures.append("standard error: %s" % errors.strip()[:2000])
 if failures:
     print(out)
     print("\n".join(failures), file=sys.stderr)

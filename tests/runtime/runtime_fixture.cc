@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "common/named_threads.h"
 #include "loop_helpers.h"
@@ -108,9 +107,7 @@ void Recorder::OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost>,
 }
 
 void RuntimeTest::SetUp() {
-  char tmpl[] = "/tmp/runtime_testXXXXXX";
-  ASSERT_TRUE(mkdtemp(tmpl));
-  temp_dir_ = tmpl;
+  ASSERT_FALSE(temp_dir_.path().empty());
   std::string renderer = TestRendererPath();
   recorder_ = new Recorder();
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
@@ -130,7 +127,6 @@ void RuntimeTest::TearDown() {
   // Tasks of this test (late frames) must not reach the next one.
   RunUntil([] { return false; }, 20);
   CefClearSchemeHandlerFactories();
-  std::system(("rm -rf '" + temp_dir_ + "'").c_str());
 }
 
 bool RuntimeTest::RunUntil(const std::function<bool()>& done, int timeout_ms) {
@@ -192,8 +188,8 @@ void RuntimeTest::Send(const std::string& name, const std::vector<std::string>& 
 }
 
 std::string RuntimeTest::WriteFile(const std::string& name, const std::string& text) {
-  std::string path = temp_dir_ + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
+  std::string path = temp_dir_ / name;
+  scratch::writeFile(path, text);
   return path;
 }
 

@@ -13,6 +13,7 @@
 #include "cef_browser_host.h"
 #include "cef_scheme.h"
 #include "cef_values.h"
+#include "testsupport/scratch.h"
 
 namespace runtime_test {
 
@@ -72,9 +73,9 @@ class RuntimeTest : public ::testing::Test {
 
   void Send(const std::string& name, const std::vector<std::string>& string_args = {});
 
-  std::string temp_dir_;
+  scratch::TempDir temp_dir_;
   std::string WriteFile(const std::string& name, const std::string& text);
-  std::string FileURL(const std::string& name) const { return "file://" + temp_dir_ + "/" + name; }
+  std::string FileURL(const std::string& name) const { return "file://" + (temp_dir_ / name); }
 
   CefRefPtr<Recorder> recorder_;
   CefRefPtr<CefRenderProcessHost> host_;

@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +17,7 @@ struct ShellRun {
   std::string err;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using scratch::readFile;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -35,33 +28,30 @@ std::string Quote(const std::string& s) {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/shell_testXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir_ = tmpl;
+    ASSERT_FALSE(dir_.path().empty());
     shell_ = runtime_test::ShellPath();
     renderer_ = runtime_test::TestRendererPath();
   }
-  void TearDown() override { std::system(("rm -rf " + Quote(dir_)).c_str()); }
 
   std::string Page(const std::string& name, const std::string& html) {
-    std::ofstream(dir_ + "/" + name) << html;
-    return dir_ + "/" + name;
+    scratch::writeFile(dir_ / name, html);
+    return dir_ / name;
   }
 
   ShellRun Shell(const std::vector<std::string>& args, bool with_helper = true) {
     std::string cmd = Quote(shell_);
     if (with_helper) cmd += " --helper " + Quote(renderer_);
     for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(dir_ + "/out") + " 2>" + Quote(dir_ + "/err") + " </dev/null";
+    cmd += " >" + Quote(dir_ / "out") + " 2>" + Quote(dir_ / "err") + " </dev/null";
     int raw = std::system(cmd.c_str());
     ShellRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(dir_ + "/out");
-    run.err = Slurp(dir_ + "/err");
+    run.out = readFile(dir_ / "out");
+    run.err = readFile(dir_ / "err");
     return run;
   }
 
-  std::string dir_;
+  scratch::TempDir dir_;
   std::string shell_;
   std::string renderer_;
 };
@@ -85,7 +75,7 @@ TEST_F(ShellTest, RunsThePageAndExitsWhenItAsksToShutDown) {
 }
 
 TEST_F(ShellTest, ExitStatusesForFailedLoadsAndTimeouts) {
-  ShellRun missing = Shell({dir_ + "/nothing.html"});
+  ShellRun missing = Shell({dir_ / "nothing.html"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot load"), std::string::npos);
   ShellRun cancelled = Shell({"file:///cancel-me.html"});
@@ -97,12 +87,12 @@ TEST_F(ShellTest, ExitStatusesForFailedLoadsAndTimeouts) {
 
 TEST_F(ShellTest, SendsMessagesAfterLoadAndTracesWhatComesBack) {
   std::string page = Page("t.html", "<script>testapp.send('Page.Loaded', 1)</script>");
-  std::string trace = dir_ + "/trace.jsonl";
+  std::string trace = dir_ / "trace.jsonl";
   ShellRun run = Shell({"--trace", trace, "--send", "Test.Echo:[\"a\\\"b\", 2, 0.5, true, null]",
                    "--send", "Plain", "--send",
                    "Test.Eval:[\"" + std::string(kShutdown) + "\"]", page});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Slurp(trace),
+  EXPECT_EQ(readFile(trace),
             "{\"name\":\"Test.BrowserCreated\",\"args\":[1]}\n"
             "{\"name\":\"Test.Navigation\",\"args\":[\"file://" + page + "\",5,false,true]}\n"
             "{\"name\":\"Test.ContextCreated\",\"args\":[\"file://" + page + "\",true,1]}\n"
@@ -120,11 +110,11 @@ TEST_F(ShellTest, AnswersDialogRequestsFromTheCommandLine) {
       "testapp.send('Zenno.Dialog.Save.Request', false, 'b.txt', '');"
       "testapp.send('Custom.Request');"
       "setTimeout(function(){" + std::string(kShutdown) + "}, 50)</script>");
-  std::string trace = dir_ + "/trace.jsonl";
+  std::string trace = dir_ / "trace.jsonl";
   ShellRun run = Shell({"--trace", trace, "--open-dialog", "/x/1.eml", "--open-dialog", "/x/2.eml",
                    "--cancel-dialogs", "--reply", "Custom.Request=Custom.Reply:[3]", page});
   EXPECT_EQ(run.status, 0) << run.err;
-  std::string t = Slurp(trace);
+  std::string t = readFile(trace);
   EXPECT_NE(t.find("{\"name\":\"Test.Received\",\"args\":[\"Zenno.Dialog.Open.Reply\",true,"
                    "\"/x/1.eml\",\"/x/2.eml\"]}"),
             std::string::npos)
@@ -170,7 +160,7 @@ TEST_F(ShellTest, HelpAndCommandLineErrors) {
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
-  ShellRun no_helper = Shell({"--helper", dir_ + "/no-such-helper", Page("x.html", "")}, false);
+  ShellRun no_helper = Shell({"--helper", dir_ / "no-such-helper", Page("x.html", "")}, false);
   EXPECT_EQ(no_helper.status, 1);
   EXPECT_NE(no_helper.err.find("cannot start the render process"), std::string::npos);
 }

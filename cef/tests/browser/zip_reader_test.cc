@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cef_stream.h"
 #include "cef_zip_reader.h"
+#include "testsupport/scratch.h"
 
 namespace {
 
@@ -20,28 +19,15 @@ struct Entry {
   int method;  // 0 stored, Z_DEFLATED
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using scratch::readFile;
+using scratch::writeFile;
 
 class ZipReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zip_reader_testXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   std::string Write(const std::string& name, const std::vector<Entry>& entries) {
-    std::string path = dir_ + "/" + name;
+    std::string path = dir_ / name;
     zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     EXPECT_TRUE(zf);
     for (const Entry& e : entries) {
@@ -74,7 +60,7 @@ class ZipReaderTest : public ::testing::Test {
     return true;
   }
 
-  std::string dir_;
+  scratch::TempDir dir_;
 };
 
 TEST_F(ZipReaderTest, WalksEntriesWithNamesSizesAndContents) {
@@ -127,14 +113,14 @@ TEST_F(ZipReaderTest, ReadsInSmallPiecesAndFindsByName) {
 }
 
 TEST_F(ZipReaderTest, RejectsWhatIsNoArchive) {
-  std::string junk = dir_ + "/junk.zip";
-  Spit(junk, "this is not a zip archive at all");
+  std::string junk = dir_ / "junk.zip";
+  writeFile(junk, "this is not a zip archive at all");
   EXPECT_FALSE(Open(junk));
   std::string good = Write("t.zip", {{"x", std::string(3000, 'x'), Z_DEFLATED}});
-  std::string bytes = Slurp(good);
-  Spit(dir_ + "/truncated.zip", bytes.substr(0, bytes.size() / 2));
-  EXPECT_FALSE(Open(dir_ + "/truncated.zip"));
-  EXPECT_FALSE(CefStreamReader::CreateForFile(dir_ + "/nonexistent.zip"));
+  std::string bytes = readFile(good);
+  writeFile(dir_ / "truncated.zip", bytes.substr(0, bytes.size() / 2));
+  EXPECT_FALSE(Open(dir_ / "truncated.zip"));
+  EXPECT_FALSE(CefStreamReader::CreateForFile(dir_ / "nonexistent.zip"));
   EXPECT_FALSE(CefZipReader::Create(nullptr));
 }
 
@@ -144,11 +130,11 @@ TEST_F(ZipReaderTest, DamagedEntryDataIsAReadError) {
     std::string data;
     for (int i = 0; i < 20000; ++i) data += static_cast<char>("abcdefgh"[i * 7 % 8] + i % 3);
     std::string path = Write("d.zip", {{"data.bin", data, method}});
-    std::string bytes = Slurp(path);
+    std::string bytes = readFile(path);
     // Flip bytes in the middle of the entry's data (after its local header).
     size_t at = 30 + 8 + (bytes.size() - 30 - 8 - 100) / 2;
     for (size_t k = 0; k < 16; ++k) bytes[at + k] ^= 0x5A;
-    Spit(path, bytes);
+    writeFile(path, bytes);
     CefRefPtr<CefZipReader> zip = Open(path);
     ASSERT_TRUE(zip);
     ASSERT_TRUE(zip->MoveToFirstFile());

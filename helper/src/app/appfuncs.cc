@@ -9,7 +9,6 @@
 
 #include "app/debug_settings.h"
 #include "core/check_version.h"
-#include "orvellib/check.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/exceptions.h"
 #include "orvellib/log.h"
@@ -17,13 +16,7 @@
 #include "orvellib/osutil.h"
 #include "orvellib/textutil.h"
 
-std::string AppGetWorkingDirectory() { return std::string(); }
-
-void* AppGetMainHwnd() { return nullptr; }
-
 void AppQuitMessageLoop() {}
-
-bool AppIsOffScreenRenderingEnabled() { return false; }
 
 void RealShutdown() {
   ORVELLIB_LOG(orvellib::dlog)("About to call AppQuitMessageLoop.");
@@ -85,41 +78,6 @@ std::string AppGetStartPage() {
   ensureDebugInited();
   return s_startPage;
 }
-
-// The command line and the settings with which a process starts the runtime.
-
-namespace {
-
-CefRefPtr<CefCommandLine> g_command_line;
-
-const int kDebugRemotePort = 8088;
-
-}  // namespace
-
-void AppInitCommandLine(int argc, const char* const* argv) {
-  g_command_line = CefCommandLine::CreateCommandLine();
-  g_command_line->InitFromArgv(argc, argv);
-}
-
-CefRefPtr<CefCommandLine> AppGetCommandLine() { return g_command_line; }
-
-void AppGetSettings(CefSettings& settings) {
-  ORVELLIB_CHECK(g_command_line.get());
-  if (g_command_line->HasSwitch("cache-path")) {
-    settings.cache_path = g_command_line->GetSwitchValue("cache-path");
-  } else {
-    settings.cache_path.FromString(
-        orvellib::osutil::joinPath(orvellib::orvel_paths::getOrvelDirectory(), "Cache"));
-  }
-  // With the switch the runtime reads the port itself. Without it the port is
-  // opened only in debug mode: it gives any local process control of the pages.
-  if (!g_command_line->HasSwitch("remote-debugging-port")) {
-    settings.remote_debugging_port = AppIsDebug() ? kDebugRemotePort : 0;
-  }
-  settings.no_sandbox = true;
-}
-
-void AppDefaultBrowserSettings(CefBrowserSettings& settings) { settings.plugins = STATE_DISABLED; }
 
 // The process log's lifetime and the render process's standard streams.
 

@@ -1,22 +1,16 @@
 // Process-wide operations of the helper application: the start page and debug
-// switch, the command line and the settings with which a process starts the
-// runtime, the process log, user data and shutdown. Used on the renderer
+// switch, the process log, user data and shutdown. Used on the renderer
 // thread (the process's main thread); nothing here is locked.
 #pragma once
 
 #include <string>
 
-#include "cef_command_line.h"
-#include "cef_settings.h"
 #include "cef_types.h"
 
 // The application version is the helper's own, zenno::kPluginVersion
 // (core/check_version.h).
 
-std::string AppGetWorkingDirectory();  // always ""
-void* AppGetMainHwnd();                // always null: the helper has no window
-void AppQuitMessageLoop();             // does nothing in this process
-bool AppIsOffScreenRenderingEnabled();  // always false
+void AppQuitMessageLoop();  // does nothing in this process
 
 // Debug mode: the file "zenno.url" exists in the home directory and can be
 // opened. Decided once per process, on the first of these two calls.
@@ -24,14 +18,6 @@ bool AppIsDebug();
 // The start page: the first non-blank line of "zenno.url" in debug mode, else
 // the built-in default.
 std::string AppGetStartPage();
-
-void AppInitCommandLine(int argc, const char* const* argv);
-// Null before AppInitCommandLine.
-CefRefPtr<CefCommandLine> AppGetCommandLine();
-// Sets cache_path, remote_debugging_port and no_sandbox; needs
-// AppInitCommandLine first. The debugging port is opened only in debug mode.
-void AppGetSettings(CefSettings& settings);
-void AppDefaultBrowserSettings(CefBrowserSettings& settings);
 
 // The first start opens the process log ("zenno-browser.log" for a render
 // process, "zenno-frame.log" otherwise) in the plug-in directory and, for a

@@ -36,12 +36,6 @@ unsigned int toUInt(const CefRefPtr<CefV8Value>& value, int position) {
 
 }  // namespace
 
-int cefv8arg_to_INT(CefRefPtr<CefV8Value> value, int position) { return toInt(value, position); }
-
-unsigned int cefv8arg_to_UINT(CefRefPtr<CefV8Value> value, int position) {
-  return toUInt(value, position);
-}
-
 void JsArguments::throwCount() const {
   throw JSException(orvellib::formattstringA("Method does not take %d parameters.",
                                              static_cast<int>(arguments_.size())));

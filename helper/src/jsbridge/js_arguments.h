@@ -10,13 +10,6 @@
 
 #include "cef_v8.h"
 
-// The value as a signed 32-bit integer: a signed integer as it is, an unsigned
-// one up to 2147483647; throws JSException for anything else.
-int cefv8arg_to_INT(CefRefPtr<CefV8Value> value, int position);
-// The value as an unsigned 32-bit integer: an unsigned integer as it is, a
-// signed one of 0 or more; throws JSException for anything else.
-unsigned int cefv8arg_to_UINT(CefRefPtr<CefV8Value> value, int position);
-
 // Reads the arguments of one call. Every reader throws JSException.
 class JsArguments {
  public:

@@ -1,13 +1,20 @@
 #include "jsbridge/js_callback.h"
 
-JsCallback::JsCallback(CefRefPtr<CefV8Value> function)
-    : context_(CefV8Context::GetCurrentContext()), function_(function) {}
+#include "jsbridge/renderer_thread.h"
+
+JsCallback::JsCallback(CefRefPtr<CefV8Value> function) {
+  JSBRIDGE_CHECK_RENDERER_THREAD();
+  context_ = CefV8Context::GetCurrentContext();
+  function_ = function;
+}
 
 void JsCallback::set(CefRefPtr<CefV8Value> function) {
+  JSBRIDGE_CHECK_RENDERER_THREAD();
   set(CefV8Context::GetCurrentContext(), function);
 }
 
 void JsCallback::set(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> function) {
+  JSBRIDGE_CHECK_RENDERER_THREAD();
   context_ = context;
   function_ = function;
 }
@@ -18,6 +25,7 @@ void JsCallback::clear() {
 }
 
 CefRefPtr<CefV8Value> JsCallback::call(const CefV8ValueList& arguments) const {
+  JSBRIDGE_CHECK_RENDERER_THREAD();
   // A page that has gone away sees nothing; its context cannot be entered.
   if (empty() || !context_.get() || !context_->IsValid()) return nullptr;
   JsContextHolder holder(context_);
@@ -31,6 +39,7 @@ JsContextHolder::JsContextHolder(const JsCallback& callback) : context_(callback
 }
 
 void JsContextHolder::enter() {
+  JSBRIDGE_CHECK_RENDERER_THREAD();
   if (!context_.get()) return;
   if (CefV8Context::InContext() && context_->IsSame(CefV8Context::GetCurrentContext())) {
     entered_ = false;

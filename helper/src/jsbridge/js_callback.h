@@ -1,5 +1,6 @@
 // Calling back into a page later: a JavaScript function kept with the context
-// it came from, and a scoped entry into a context. Renderer thread only.
+// it came from, and a scoped entry into a context. Renderer thread only: storing,
+// calling and entering check it (jsbridge/renderer_thread.h).
 #pragma once
 
 #include "cef_v8.h"

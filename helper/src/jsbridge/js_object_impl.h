@@ -4,7 +4,8 @@
 // T derives from JSObjectImpl<T>, fills `methods_` in its constructor and
 // implements the reference counting (IMPLEMENT_REFCOUNTING). A method reports
 // failure only by throwing JSException, which reaches the page as a JavaScript
-// exception with that text. Everything runs on the renderer thread.
+// exception with that text. Everything runs on the renderer thread, which
+// CreateObject and Execute check.
 #pragma once
 
 #include <map>
@@ -13,6 +14,7 @@
 #include "cef_string.h"
 #include "cef_v8.h"
 #include "jsbridge/js_exception.h"
+#include "jsbridge/renderer_thread.h"
 
 template <class T>
 class JSObjectImpl : public CefV8Handler {
@@ -25,6 +27,7 @@ class JSObjectImpl : public CefV8Handler {
   // A new JavaScript object backed by a new T. The T lives as long as one of
   // the object's functions (or anything else) references it.
   static CefRefPtr<CefV8Value> CreateObject() {
+    JSBRIDGE_CHECK_RENDERER_THREAD();
     CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
     CefRefPtr<T> native = new T();
     for (const auto& entry : native->methods_) {
@@ -38,6 +41,7 @@ class JSObjectImpl : public CefV8Handler {
                const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                CefString& exception) override {
     (void)object;
+    JSBRIDGE_CHECK_RENDERER_THREAD();
     typename MethodMap::const_iterator it = methods_.find(name);
     if (it == methods_.end()) return false;
     try {

@@ -5,7 +5,7 @@
 #include "install/renderer_install.h"
 #include "jsbridge/utf.h"
 #include "objects/desktop_object.h"
-#include "objects/zenno_cef_functions_object.h"
+#include "objects/listener_registry.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -27,27 +27,27 @@ int intArgument(CefRefPtr<CefProcessMessage> message, int index) {
 
 bool showMessage(CefRefPtr<CefProcessMessage> message) {
   typedef ShowMessageRequestArgs Args;
-  ZennoCefFunctionsObject::callShowMessageCallback(intArgument(message, Args::kNumber),
+  ListenerRegistry::callShowMessageCallback(intArgument(message, Args::kNumber),
                                                    stringArgument(message, Args::kFirst),
                                                    stringArgument(message, Args::kSecond));
   return true;
 }
 
 bool openComposer(CefRefPtr<CefProcessMessage> message) {
-  ZennoCefFunctionsObject::openComposerToEmail(
+  ListenerRegistry::openComposerToEmail(
       stringArgument(message, OpenComposerWindowRequestArgs::kURL));
   return true;
 }
 
 bool networkTest(CefRefPtr<CefProcessMessage> message) {
-  ZennoCefFunctionsObject::sendNetworkTestMessage(
+  ListenerRegistry::sendNetworkTestMessage(
       intArgument(message, NetworkTestRequestArgs::kNumber));
   return true;
 }
 
 bool oauthToken(CefRefPtr<CefProcessMessage> message) {
   typedef OAuthTokenToRenderArgs Args;
-  ZennoCefFunctionsObject::callTokenCallback(
+  ListenerRegistry::callTokenCallback(
       stringArgument(message, Args::kFirst), stringArgument(message, Args::kSecond),
       stringArgument(message, Args::kThird), stringArgument(message, Args::kFourth));
   return true;

@@ -7,11 +7,11 @@
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"
 #include "messaging/senders.h"
+#include "objects/listener_registry.h"
+#include "objects/page_log.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
 #include "osx/OSXWrapper.h"
-
-bool ZennoCefFunctionsObject::composerIsReady = false;
 
 ZennoCefFunctionsObject::ZennoCefFunctionsObject() {
   typedef ZennoCefFunctionsObject Self;
@@ -106,8 +106,7 @@ void ZennoCefFunctionsObject::composerReady(const CefV8ValueList& arguments,
   const bool ready = args.boolean(0);
   args.end(1);
   ORVELLIB_LOG(orvellib::dlog)("composerReady called with parameter %s", ready ? "true" : "false");
-  composerIsReady = ready;
-  if (ready) notifySendEmailListeners();
+  ListenerRegistry::setComposerReady(ready);
 }
 
 void ZennoCefFunctionsObject::updateRecentMessages(const CefV8ValueList&, CefRefPtr<CefV8Value>&) {
@@ -135,4 +134,45 @@ void ZennoCefFunctionsObject::setAsDefaultEmailClient(const CefV8ValueList& argu
   std::fputs("setAsDefaultEmailClient has been called.\n", stdout);
   std::fflush(stdout);
   osx::setAsDefaultEmailClient();
+}
+
+namespace {
+
+CefRefPtr<CefV8Value> registeredFunction(const CefV8ValueList& arguments) {
+  JsArguments args(arguments);
+  CefRefPtr<CefV8Value> function = args.function(0);
+  args.end(1);
+  return function;
+}
+
+}  // namespace
+
+void ZennoCefFunctionsObject::addSendEmailListener(const CefV8ValueList& arguments,
+                                                   CefRefPtr<CefV8Value>&) {
+  ListenerRegistry::addSendEmailListener(registeredFunction(arguments));
+}
+
+void ZennoCefFunctionsObject::addShowMessageListener(const CefV8ValueList& arguments,
+                                                     CefRefPtr<CefV8Value>&) {
+  ListenerRegistry::addShowMessageListener(registeredFunction(arguments));
+}
+
+void ZennoCefFunctionsObject::setNetworkTestSender(const CefV8ValueList& arguments,
+                                                   CefRefPtr<CefV8Value>&) {
+  ListenerRegistry::setNetworkTestSender(registeredFunction(arguments));
+}
+
+void ZennoCefFunctionsObject::oauthListener(const CefV8ValueList& arguments,
+                                            CefRefPtr<CefV8Value>&) {
+  ListenerRegistry::setOauthListener(registeredFunction(arguments));
+}
+
+void ZennoCefFunctionsObject::getOauthWindowTitle(const CefV8ValueList& arguments,
+                                                  CefRefPtr<CefV8Value>&) {
+  JsArguments args(arguments);
+  const std::string title = args.string(0);
+  const std::string url = args.string(1);
+  args.end(2);
+  ORVELLIB_LOG(orvellib::dlog)("title = %s, url = %s", title.c_str(), url.c_str());
+  sendOAuthTokenRequest(title, url);
 }

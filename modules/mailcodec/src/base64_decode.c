@@ -1,11 +1,12 @@
 /* Forgiving Base64 decoder. */
+#include "kernels.h"
 #include "mailcodec/codecs.h"
 
 /* Values of both alphabets; SKIP marks the five controls that may sit between
  * characters, STOP everything that ends decoding. */
 enum { SKIP = 0x40, STOP = 0x80 };
 
-static const uint8_t decode_table[256] = {
+const uint8_t mc_b64_values[256] = {
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40, 0x40, 0x40, 0x40, 0x40, 0x80, 0x80,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x3e, 0x80, 0x3e, 0x80, 0x3f,
@@ -28,7 +29,26 @@ size_t mc_b64decode_bound(size_t n) {
     return n / 4 * 3 + (n % 4) * 3 / 4;
 }
 
-size_t mc_b64decode(const uint8_t *in, size_t n, uint8_t *out, size_t *stop) {
+size_t mc_b64decode_groups(const uint8_t *in, size_t n, uint8_t *out, size_t *written) {
+    size_t i = 0, o = 0;
+    while (n - i >= 4) {
+        uint32_t a = mc_b64_values[in[i]], b = mc_b64_values[in[i + 1]],
+                 c = mc_b64_values[in[i + 2]], d = mc_b64_values[in[i + 3]];
+        if ((a | b | c | d) & (SKIP | STOP))
+            break;
+        uint32_t v = a << 18 | b << 12 | c << 6 | d;
+        out[o] = (uint8_t)(v >> 16);
+        out[o + 1] = (uint8_t)(v >> 8);
+        out[o + 2] = (uint8_t)v;
+        o += 3;
+        i += 4;
+    }
+    *written = o;
+    return i;
+}
+
+size_t mc_b64decode_with(const struct mc_kernels *k, const uint8_t *in, size_t n, uint8_t *out,
+                         size_t *stop) {
     size_t i = 0, o = 0;
     unsigned have = 0; /* characters of the current group already read */
     uint32_t acc = 0;  /* bits of those characters not yet written */
@@ -36,22 +56,15 @@ size_t mc_b64decode(const uint8_t *in, size_t n, uint8_t *out, size_t *stop) {
         if (have == 0) {
             /* Whole groups of four valid characters: the common case between
              * line breaks. */
-            while (n - i >= 4) {
-                uint32_t a = decode_table[in[i]], b = decode_table[in[i + 1]],
-                         c = decode_table[in[i + 2]], d = decode_table[in[i + 3]];
-                if ((a | b | c | d) & (SKIP | STOP))
-                    break;
-                uint32_t v = a << 18 | b << 12 | c << 6 | d;
-                out[o] = (uint8_t)(v >> 16);
-                out[o + 1] = (uint8_t)(v >> 8);
-                out[o + 2] = (uint8_t)v;
-                o += 3;
-                i += 4;
-            }
+            size_t written;
+            i += k->b64decode(in + i, n - i, out + o, &written);
+            o += written;
+            i += mc_b64decode_groups(in + i, n - i, out + o, &written);
+            o += written;
         }
         if (i == n)
             break;
-        uint32_t v = decode_table[in[i]];
+        uint32_t v = mc_b64_values[in[i]];
         if (v & STOP)
             break;
         ++i;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "mailcodec/codecs.h"
+#include "mailcodec/paths.h"
 
 PyDoc_STRVAR(module_doc, "Base64 and related decoders.");
 
@@ -135,9 +136,15 @@ static PyMethodDef mailcodec_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-/* The module keeps no state; an empty slot list still gives it multi-phase
- * initialisation, so each interpreter gets its own module object. */
+/* The module keeps no state; multi-phase initialisation still gives each
+ * interpreter its own module object. _path names the codecs' instruction-set
+ * path, fixed when the library was loaded. */
+static int mailcodec_exec(PyObject *module) {
+    return PyModule_AddStringConstant(module, "_path", mc_path_name(mc_path_active()));
+}
+
 static PyModuleDef_Slot mailcodec_slots[] = {
+    {Py_mod_exec, mailcodec_exec},
     {0, NULL},
 };
 

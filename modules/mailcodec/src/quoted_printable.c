@@ -1,4 +1,5 @@
 /* Forgiving quoted-printable decoder. */
+#include "kernels.h"
 #include "mailcodec/codecs.h"
 
 #include <string.h>
@@ -41,26 +42,35 @@ size_t mc_qpdecode_bound(size_t n) {
     return n;
 }
 
-size_t mc_qpdecode(const uint8_t *in, size_t n, uint8_t *out) {
+size_t mc_qpdecode_words(const uint8_t *in, size_t n, uint8_t *out, size_t *written) {
+    size_t i = 0;
+    /* Ordinary bytes eight at a time. The output never runs ahead of the input,
+     * so a whole word may be stored even when only part of it is ordinary; the
+     * first special byte is the lowest flagged one. */
+    while (WORD_AT_A_TIME && n - i >= 8) {
+        uint64_t w;
+        memcpy(&w, in + i, 8);
+        uint64_t special = byte_mask(w, '=') | byte_mask(w, '\r');
+        memcpy(out + i, &w, 8);
+        if (special) {
+            i += (size_t)__builtin_ctzll(special) / 8;
+            break;
+        }
+        i += 8;
+    }
+    *written = i;
+    return i;
+}
+
+size_t mc_qpdecode_with(const struct mc_kernels *k, const uint8_t *in, size_t n, uint8_t *out) {
     size_t i = 0, o = 0;
     while (i < n) {
-        /* Ordinary bytes eight at a time. The output never runs ahead of the
-         * input, so a whole word may be stored even when only part of it is
-         * ordinary; the first special byte is the lowest flagged one. */
-        if (WORD_AT_A_TIME && n - i >= 8) {
-            uint64_t w;
-            memcpy(&w, in + i, 8);
-            uint64_t special = byte_mask(w, '=') | byte_mask(w, '\r');
-            memcpy(out + o, &w, 8);
-            if (!special) {
-                i += 8;
-                o += 8;
-                continue;
-            }
-            size_t plain = (size_t)__builtin_ctzll(special) / 8;
-            i += plain;
-            o += plain;
-        } else if (in[i] != '=' && in[i] != '\r') {
+        size_t written;
+        i += k->qpdecode(in + i, n - i, out + o, &written);
+        o += written;
+        if (i == n)
+            break;
+        if (in[i] != '=' && in[i] != '\r') {
             out[o++] = in[i++];
             continue;
         }

@@ -9,8 +9,7 @@
 // 's' string, 'i' int, 'b' bool; a '*' after a letter repeats that type to the
 // end of the list (none or more). A receiver reads a missing argument as the
 // list's default (empty string, 0, false).
-#ifndef ZENNO_PROTOCOL_MESSAGES_H_
-#define ZENNO_PROTOCOL_MESSAGES_H_
+#pragma once
 
 // Render process to browser process.
 
@@ -125,5 +124,3 @@ struct OAuthTokenToRenderArgs {
 // Part of the vocabulary, sent and handled by neither side here.
 inline constexpr char kNetworkTestReply[] = "Zenno.NetworkTest.Reply";
 inline constexpr char kOAuthTokenMessageReply[] = "Zenno.OAuthToken.Reply";
-
-#endif  // ZENNO_PROTOCOL_MESSAGES_H_

@@ -1,7 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: one request per connection,
 // answers from a table of routes, and can misbehave on purpose.
-#ifndef ZENNO_TESTSUPPORT_TEST_HTTP_SERVER_H_
-#define ZENNO_TESTSUPPORT_TEST_HTTP_SERVER_H_
+#pragma once
 
 #include <atomic>
 #include <condition_variable>
@@ -65,5 +64,3 @@ class TestHttpServer {
 };
 
 }  // namespace testing_http
-
-#endif  // ZENNO_TESTSUPPORT_TEST_HTTP_SERVER_H_

@@ -21,7 +21,7 @@ class BrowserThreads {
     std::promise<bool> started;
     std::future<bool> ready = started.get_future();
     thread_ = std::thread([&started] {
-      static char program[] = "helper_tests";
+      static char program[] = "scheme_tests";
       static char* argv[] = {program, nullptr};
       CefMainArgs args(1, argv);
       CefSettings settings;

@@ -10,17 +10,22 @@
 #include <vector>
 
 #include "cef_response.h"
-#include "helper_test_support.h"
+#include "orvellib/orvel_paths.h"
 #include "scheme/zenno_scheme.h"
 #include "scheme/zenno_scheme_handler.h"
 #include "scheme_test_support.h"
+#include "testsupport/scratch.h"
+#include "testsupport/test_home.h"
 
-using helper_test::TempHome;
-using helper_test::writeFile;
 using scheme_test::onIo;
 using scheme_test::requestFor;
 
 namespace {
+
+using scratch::writeFile;
+
+// The plug-in directory of the test's home.
+std::string pluginDirectory() { return orvellib::orvel_paths::getPluginDirectory(); }
 
 class CountingCallback : public CefCallback {
  public:
@@ -80,7 +85,7 @@ Served serve(const std::string& url, int chunk = 64 * 1024) {
 class SchemeHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string plugin = home_.plugin();
+    const std::string plugin = pluginDirectory();
     mkdir((plugin + "/themes").c_str(), 0700);
     mkdir((plugin + "/a").c_str(), 0700);
     mkdir((plugin + "/a/...").c_str(), 0700);
@@ -92,7 +97,7 @@ class SchemeHandlerTest : public ::testing::Test {
     writeFile(plugin + "/empty.txt", "");
   }
 
-  TempHome home_;
+  scratch::TestHome home_;
 };
 
 struct UrlCase {
@@ -166,7 +171,7 @@ TEST_F(SchemeHandlerTest, ReadsFollowTheBufferTheRuntimeOffers) {
   std::string big;
   for (int i = 0; i < 100000; ++i) big += static_cast<char>('a' + i % 26);
   big[5] = '\0';  // binary content passes unchanged
-  writeFile(home_.plugin() + "/big.bin", big);
+  writeFile(pluginDirectory() + "/big.bin", big);
   for (int chunk : {1, 7, 4096, 1 << 20}) {
     SCOPED_TRACE(chunk);
     Served served = serve("zenno:application/octet-stream,///file/big.bin", chunk);

@@ -1,6 +1,6 @@
 // The resource-loading thread (TID_IO) for tests of the scheme's handler: the
 // runtime's browser-process start-up runs on a thread of its own, so that the
-// test's main thread stays free for the render-side tests of this binary.
+// test's main thread stays free to drive the handler through it.
 #pragma once
 
 #include <functional>

@@ -1,13 +1,11 @@
-// The page log of `zenno_cef.log`: a file the page names itself, opened and
-// closed by every call, kept to the live file and three older generations.
+#include "objects/page_log.h"
+
 #include <cstdio>
 #include <ctime>
-#include <string>
 
-#include "objects/zenno_cef_functions_object.h"
 #include "orvellib/code_logger.h"
+#include "orvellib/generations.h"
 #include "orvellib/log.h"
-#include "orvellib/osutil.h"
 #include "orvellib/tstring.h"
 
 namespace {
@@ -16,43 +14,37 @@ namespace {
 const long kRolloverSize = 10000000;
 const int kOldestGeneration = 3;
 
-std::string generation(const std::string& path, int n) {
-  return n == 0 ? path : path + "." + std::to_string(n);
+void logStep(const orvellib::GenerationStep& step) {
+  const char* from = step.from.c_str();
+  const char* to = step.to.c_str();
+  switch (step.kind) {
+    case orvellib::GenerationStep::kMissing:
+      ORVELLIB_LOG(orvellib::dlog)("Log file %s does not exist", from);
+      break;
+    case orvellib::GenerationStep::kDeleteFailed:
+      ORVELLIB_LOG(orvellib::dlog)("Failed to delete %s", from);
+      break;
+    case orvellib::GenerationStep::kRenamed:
+      ORVELLIB_LOG(orvellib::dlog)("Renaming %s to %s", from, to);
+      break;
+    case orvellib::GenerationStep::kRenameFailed:
+      ORVELLIB_LOG(orvellib::dlog)("Failed to rename %s to %s", from, to);
+      break;
+    case orvellib::GenerationStep::kDeleted: break;
+  }
 }
 
 // Shifts path.2 to path.3, path.1 to path.2 and path to path.1, dropping the
 // old path.3. Whether any file was deleted or renamed.
 bool rollOver(const std::string& path) {
-  namespace osutil = orvellib::osutil;
   ORVELLIB_LOG(orvellib::dlog)("File is too big so updating rollover files");
-  bool changed = false;
-  for (int n = kOldestGeneration; n >= 0; --n) {
-    const std::string name = generation(path, n);
-    if (!osutil::pathExists(name)) {
-      ORVELLIB_LOG(orvellib::dlog)("Log file %s does not exist", name.c_str());
-    } else if (n == kOldestGeneration) {
-      if (osutil::deleteFile(name)) {
-        changed = true;
-      } else {
-        ORVELLIB_LOG(orvellib::dlog)("Failed to delete %s", name.c_str());
-      }
-    } else {
-      const std::string next = generation(path, n + 1);
-      if (osutil::rename(name, next)) {
-        changed = true;
-        ORVELLIB_LOG(orvellib::dlog)("Renaming %s to %s", name.c_str(), next.c_str());
-      } else {
-        ORVELLIB_LOG(orvellib::dlog)("Failed to rename %s to %s", name.c_str(), next.c_str());
-      }
-    }
-  }
-  return changed;
+  return orvellib::shiftGenerations(path, kOldestGeneration, logStep);
 }
 
 }  // namespace
 
-bool ZennoCefFunctionsObject::writePageLog(const std::string& text, const std::string& path,
-                                           const std::string& mode, bool withTimestamp) {
+bool writePageLog(const std::string& text, const std::string& path, const std::string& mode,
+                  bool withTimestamp) {
   if (path.empty()) {
     ORVELLIB_LOG(orvellib::dlog)("zenno_cef.log called, but no path specified for log file");
     return false;
@@ -78,7 +70,7 @@ bool ZennoCefFunctionsObject::writePageLog(const std::string& text, const std::s
   return written && closed;
 }
 
-std::string ZennoCefFunctionsObject::getTimeStamp() {
+std::string getTimeStamp() {
   struct tm local;
   unsigned milliseconds = 0;
   char zoneSign = ' ';
@@ -89,6 +81,6 @@ std::string ZennoCefFunctionsObject::getTimeStamp() {
   orvellib::Log::get_time(local, milliseconds, zoneSign, zoneHours, zoneMinutes);
   return orvellib::formattstringA("%04d-%02d-%02d %02d:%02d:%02d.%03u %c%d%02d",
                                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                  local.tm_hour, local.tm_min, local.tm_sec, milliseconds,
-                                  zoneSign, zoneHours, zoneMinutes);
+                                  local.tm_hour, local.tm_min, local.tm_sec, milliseconds, zoneSign,
+                                  zoneHours, zoneMinutes);
 }
