@@ -33,11 +33,22 @@ CefRefPtr<CefProcessMessage> CopyMessage(CefRefPtr<CefProcessMessage> m) {
 ShellClient::ShellClient(const ShellOptions& options, const std::string& url, FILE* trace)
     : options_(options), url_(url), trace_(trace) {}
 
+void ShellClient::OpenMailLink(const std::string& url) {
+  if (!host_ || !browser_id_) {
+    pending_links_.push_back(url);
+    return;
+  }
+  CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(kOpenComposerWindowRequest);
+  m->GetArgumentList()->SetString(OpenComposerWindowRequestArgs::kURL, url);
+  host_->SendProcessMessage(browser_id_, m);
+}
+
 void ShellClient::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   exit_status_ = status;
   DetachInstallEngine();
+  host_ = nullptr;
   CefQuitMessageLoop();
 }
 
@@ -49,6 +60,11 @@ void ShellClient::OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) {
     return;
   }
   AttachInstallEngine(host, browser_id_);
+  host_ = host;
+  // The render process keeps the links until the page listens for them.
+  std::vector<std::string> links;
+  links.swap(pending_links_);
+  for (const std::string& link : links) OpenMailLink(link);
 }
 
 bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int,

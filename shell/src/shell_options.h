@@ -12,7 +12,13 @@ namespace zenno_shell {
 
 struct ShellOptions {
   bool help = false;
+  bool version = false;
+  // The user's one client, as the desktop starts it (client_instance.h).
+  bool client = false;
   std::string url;     // as given (a path or a URL); empty for the default page
+  // mailto: URLs given as arguments: handed to the page's mail link
+  // listeners, never loaded.
+  std::vector<std::string> mail_links;
   std::string helper;  // empty for the default helper
   double timeout_seconds = 0;  // 0: none
   std::string trace_path;
@@ -33,6 +39,11 @@ CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::stri
 
 // The text of --help.
 std::string ShellUsage();
+// The text of --version.
+std::string ShellVersion();
+
+// Whether `url` is a mailto: URL (the scheme compared ignoring case).
+bool IsMailLink(const std::string& url);
 
 }  // namespace zenno_shell
 
