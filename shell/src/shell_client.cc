@@ -4,6 +4,7 @@
 #include "file_dialogs.h"
 #include "install_requests.h"
 #include "json_values.h"
+#include "load_errors.h"
 #include "protocol/messages.h"
 
 namespace zenno_shell {
@@ -129,8 +130,7 @@ void ShellClient::OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id
 void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, int64,
                               bool is_main, const CefString& url, cef_errorcode_t error) {
   if (!is_main || browser_id != browser_id_) return;
-  std::fprintf(stderr, "zenno-shell: cannot load %s (error %d)\n", url.ToString().c_str(),
-               static_cast<int>(error));
+  std::fprintf(stderr, "%s\n", LoadFailureMessage(url.ToString(), error).c_str());
   Finish(kExitLoadFailed);
 }
 
