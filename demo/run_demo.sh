@@ -22,6 +22,9 @@ else
 fi
 export XDG_DATA_HOME="$data/share"
 plugin="$XDG_DATA_HOME/Orvel/Plugin"
+# The plug-in directory and what the demo puts in it are the user's alone, as
+# the client makes them.
+umask 077
 mkdir -p "$plugin/demo/data"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 /usr/bin/python3 "$here/generate_sample.py" "$plugin/demo/data"

@@ -2,15 +2,29 @@
 
 import os
 import re
+import shutil
+import stat
 import subprocess
 import sys
 
 source = os.environ["ZENNO_SOURCE_DIR"]
 build = os.environ["ZENNO_BUILD_DIR"]
-result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build],
+result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build, "--keep"],
                         capture_output=True, text=True, timeout=170)
 out = result.stdout
 failures = []
+kept = re.match(r"demo: data directory (.+)\n", result.stderr)
+stderr = result.stderr[kept.end():] if kept else result.stderr
+if kept:
+    # What the demo leaves in the user's plug-in directory is theirs alone.
+    plugin = os.path.join(kept.group(1), "share", "Orvel", "Plugin")
+    for path, mode in [(plugin, 0o700), (os.path.join(plugin, "mail.db"), 0o600)]:
+        found = stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
+        if found != mode:
+            failures.append("%s has mode %s, not %o" % (path, found and oct(found), mode))
+    shutil.rmtree(kept.group(1))
+else:
+    failures.append("no data directory reported: %s" % result.stderr[:200])
 if result.returncode != 0:
     failures.append("exit status %d" % result.returncode)
 for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"messages\s+300\b",
@@ -18,8 +32,8 @@ for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"messages\s+300
                 r"\n  300  .+", r"Done\n-+\n  total time"]:
     if not re.search(pattern, out):
         failures.append("missing from the report: %s" % pattern)
-if result.stderr.strip():
-    failures.append("standard error: %s" % result.stderr.strip()[:2000])
+if stderr.strip():
+    failures.append("standard error: %s" % stderr.strip()[:2000])
 if failures:
     print(out)
     print("\n".join(failures), file=sys.stderr)
