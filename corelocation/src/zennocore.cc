@@ -99,9 +99,8 @@ bool getCoreDirectoryFromIni(std::string& directory) {
 bool getCoreDirectory(std::string& directory, bool allowIncluded) {
   if (getCoreDirectoryFromIni(directory)) return true;
   if (!allowIncluded) return false;
-  std::string candidate =
-      joinPath(orvellib::orvel_paths::getIncludedComponentsDirectory(), kIncludedCoreName);
-  if (orvellib::osutil::pathExists(candidate)) {
+  std::string candidate = orvellib::orvel_paths::getIncludedCoreDirectory();
+  if (!candidate.empty() && orvellib::osutil::pathExists(candidate)) {
     ORVELLIB_LOG(orvellib::dlog)("Found an included Core directory: %s", candidate.c_str());
     directory = candidate;
     return true;

@@ -18,7 +18,7 @@ import pytest
 BUILD_DIR = os.environ.get("ZENNO_BUILD_DIR", "build")
 SHELL = os.environ.get("ZENNO_SHELL") or os.path.join(BUILD_DIR, "bin", "zenno-shell")
 INCLUDED_CORE = os.environ.get("ZENNO_INCLUDED_CORE") or os.path.join(
-    BUILD_DIR, "share", "zenno", "Core")
+    BUILD_DIR, "lib", "zenno", "Core")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Helpers every page gets before its own script.

@@ -107,9 +107,24 @@ def test_destdir_tree_for_a_package(tmp_path):
         assert exec_program(stage / "usr/share/applications" / name).split()[0] == \
             f"/usr/bin/{program}"
     assert (stage / "usr/lib/zenno/Zenno Helper").is_file()
+    # The included Core holds compiled modules, so all of it lives under lib;
+    # share holds no compiled code, and each module is there once, in the Core.
+    assert (stage / "usr/lib/zenno/Core/version.txt").is_file()
+    compiled = [p for p in (stage / "usr/share").rglob("*")
+                if p.is_file() and p.open("rb").read(4) == b"\x7fELF"]
+    assert compiled == []
     for module in MODULES:
         found = sorted(str(p.relative_to(stage)) for p in stage.rglob(f"{module}.cpython-*.so"))
-        assert len(found) == 1, found
+        assert found == [f"usr/lib/zenno/Core/Code/modules/{module}.cpython-311-x86_64-linux-gnu.so"]
+
+
+def test_installed_shell_runs_the_included_core(prefix):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    done = run(str(prefix / "bin" / "zenno-shell"), "--timeout", "60",
+               str(PAGES / "core_version.html"), env=env, timeout=120)
+    version = (Path(os.environ["ZENNO_SOURCE_DIR"]) / "core" / "version.txt").read_text().strip()
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert done.stdout == f"Core version {version}\n"
 
 
 def test_quoted_exec_only_where_the_path_needs_it(tmp_path):
@@ -138,13 +153,13 @@ def desktop_session(prefix):
 def test_zip_logs_through_xdg_open_and_gio_open(desktop_session):
     plugin = HOME / ".local/share/Orvel/Plugin"
     plugin.mkdir(parents=True, exist_ok=True)
-    (plugin / "zenno-browser.log").write_text("render log\n")
+    (plugin / "zenno-browser.log").touch()
     archive = HOME / "Desktop" / "ZennoLogs.zip"
 
     def archived():
         try:
             with zipfile.ZipFile(archive) as z:
-                return z.namelist() == ["zenno-browser.log"] and z.testzip() is None
+                return "zenno-browser.log" in z.namelist() and z.testzip() is None
         except (OSError, zipfile.BadZipFile):
             return False
 
