@@ -173,6 +173,10 @@ def test_zip_logs_through_xdg_open_and_gio_open(desktop_session):
         assert wait_for(archived), "xdg-open: no archive on the desktop"
         tool = bus_owner_pid("com.zenno.SupportTool")
         assert tool
+        # The window is the entry's, by the class its StartupWMClass names.
+        windows = run("xdotool", "search", "--classname", "^Zenno-Support-Tool$",
+                      env=desktop_session)
+        assert windows.returncode == 0 and windows.stdout.strip(), windows.stderr
         archive.unlink()
         # gio open hands the URL to the running tool, which writes it again.
         done = run("gio", "open", "zennosupport://actions/zip_logs", env=desktop_session)
