@@ -1,5 +1,6 @@
 """zenno-shell as a user meets it on the command line: its version, what it
-says about a page that does not load, and mailto: URLs handed to the page."""
+says about a page that does not load, mailto: URLs handed to the page, and the
+one client per session of --client (on the session bus this test runs on)."""
 import os
 import socket
 import subprocess
@@ -64,3 +65,38 @@ setTimeout(function () { zenno_cef.composerReady(true); }, 50);
     done = run(tmp_path, page, "mailto:a@example.org", "MAILTO:b@example.org?subject=x")
     assert done.returncode == 0, done.stderr
     assert done.stdout == "mailto:a@example.org MAILTO:b@example.org?subject=x\n"
+
+
+MAIL_PAGE = """<script>
+var links = 0;
+zenno_cef.addSendEmailListener(function (url) {
+  console.log("mail link: " + url);
+  if (++links == %d) zenno_cef.shutdown();
+});
+zenno_cef.composerReady(true);
+</script>"""
+
+
+@pytest.mark.skipif(not os.environ.get("DBUS_SESSION_BUS_ADDRESS"), reason="needs a session bus")
+def test_client_hands_later_links_to_the_running_one(tmp_path):
+    (tmp_path / "client.html").write_text(MAIL_PAGE % 2)
+    (tmp_path / "zenno.url").write_text("\n  %s \r\n" % (tmp_path / "client.html").as_uri())
+    env = home_env(tmp_path, drop=("DISPLAY", "WAYLAND_DISPLAY"))
+    client = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_HELPER"],
+              "--timeout", "30", "--client"]
+    first = subprocess.Popen(client + ["mailto:a@example.org"], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        # The start page of zenno.url got the link it was started with.
+        assert first.stdout.readline() == "mail link: mailto:a@example.org\n"
+        # A run without --client is on its own, beside the client.
+        (tmp_path / "alone.html").write_text(MAIL_PAGE % 1)
+        alone = run(tmp_path, tmp_path / "alone.html", "mailto:c@example.org")
+        assert (alone.returncode, alone.stdout) == (0, "mail link: mailto:c@example.org\n")
+        second = subprocess.run(client + ["mailto:b@example.org"], env=env, capture_output=True,
+                                text=True, timeout=30)
+        assert (second.returncode, second.stdout, second.stderr) == (0, "", "")
+        out, err = first.communicate(timeout=30)
+    finally:
+        first.kill()
+    assert (first.returncode, out) == (0, "mail link: mailto:b@example.org\n"), err
