@@ -1,12 +1,16 @@
 """The README's steps for publishing a Core, run as written (in a build folder
-and a home of the test's own): a release key pair, a build that trusts it, the
-signed package served beside a page of the start page's origin, and the page
+and a home of the test's own, on a terminal where the password is typed when
+minisign asks for it): a release key pair, a build that trusts it, the signed
+package served beside a page of the start page's origin, and the page
 installing it. Run twice with two keys: a new key rebuilds what embeds it."""
 import os
+import pty
 import re
+import select
 import socket
 import stat
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -39,6 +43,46 @@ def user(tmp_path):
     return home, env
 
 
+PASSWORD = b"correct horse battery staple"
+PROMPTS = (b"Password:", b"Password (one more time):")
+
+
+def on_terminal(argv, cwd, env, timeout):
+    """Runs argv on a pseudo-terminal, typing the password at each of
+    minisign's prompts. Returns (exit status, everything it wrote)."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            os.execvpe(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    output = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([terminal], [], [], 1.0)
+            if not ready:
+                continue
+            try:
+                data = os.read(terminal, 65536)
+            except OSError:  # the other side is closed
+                break
+            if not data:
+                break
+            output += data
+            if output.rstrip().endswith(PROMPTS):
+                os.write(terminal, PASSWORD + b"\n")
+                output += b"\n"
+    finally:
+        os.close(terminal)
+    finished, status = os.waitpid(pid, os.WNOHANG)
+    if not finished:
+        os.kill(pid, 9)
+        _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), output.decode(errors="replace")
+
+
 def run_steps(steps, build, port, env):
     script = []
     for line in steps:
@@ -47,8 +91,7 @@ def run_steps(steps, build, port, env):
     # A server the steps leave running ends with them.
     body = "set -euo pipefail\ntrap 'kill $(jobs -p) 2>/dev/null || true' EXIT\n" + \
         "\n".join(script) + "\n"
-    return subprocess.run(["bash", "-c", body], cwd=SOURCE, env=env, capture_output=True,
-                          text=True, timeout=1500)
+    return on_terminal(["bash", "-c", body], SOURCE, env, timeout=1500)
 
 
 def test_publishing_steps_work_as_written(user, tmp_path):
@@ -65,14 +108,15 @@ def test_publishing_steps_work_as_written(user, tmp_path):
             for f in release.iterdir():
                 f.unlink()
             release.rmdir()
-        done = run_steps(steps, build, free_port(), env)
-        output = done.stdout + done.stderr
-        assert done.returncode == 0, output[-6000:]
-        assert "Core installed: true" in done.stdout, output[-6000:]
-        assert f"Core version {CORE_VERSION}" in done.stdout, output[-6000:]
+        status, output = run_steps(steps, build, free_port(), env)
+        assert status == 0, output[-6000:]
+        assert "Core installed: true" in output, output[-6000:]
+        assert f"Core version {CORE_VERSION}" in output, output[-6000:]
         assert (plugin / ("Core-" + CORE_VERSION) / "version.txt").is_file()
-        # The secret key stays the user's own, out of the source tree.
+        # The secret key stays the user's own, out of the source tree, and is
+        # kept under the password.
         assert stat.S_IMODE((release / "zenno-core.key").stat().st_mode) & 0o077 == 0
+        assert "encrypt the secret key" in output
         keys.append((release / "zenno-core.pub").read_text())
         assert not (home / "zenno.url").exists()
     assert keys[0] != keys[1]
