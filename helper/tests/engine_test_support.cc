@@ -49,7 +49,7 @@ int countEntries(const char* directory) {
 bool installEchoCore(const std::string& resourcesDirectory) {
   const char* build = std::getenv("ZENNO_BUILD_DIR");
   if (build == nullptr) return false;
-  std::string assembled = joinPath(build, "share/zenno/Core");
+  std::string assembled = joinPath(build, "lib/zenno/Core");
   if (!orvellib::osutil::pathIsDir(joinPath(assembled, "Python"))) return false;
   std::string core = joinPath(resourcesDirectory, "Core");
   helper_test::writeFile(joinPath(core, "version.txt"), "1.0\n");

@@ -4,6 +4,7 @@
 #include "file_dialogs.h"
 #include "install_requests.h"
 #include "json_values.h"
+#include "load_errors.h"
 #include "protocol/messages.h"
 
 namespace zenno_shell {
@@ -33,11 +34,22 @@ CefRefPtr<CefProcessMessage> CopyMessage(CefRefPtr<CefProcessMessage> m) {
 ShellClient::ShellClient(const ShellOptions& options, const std::string& url, FILE* trace)
     : options_(options), url_(url), trace_(trace) {}
 
+void ShellClient::OpenMailLink(const std::string& url) {
+  if (!host_ || !browser_id_) {
+    pending_links_.push_back(url);
+    return;
+  }
+  CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(kOpenComposerWindowRequest);
+  m->GetArgumentList()->SetString(OpenComposerWindowRequestArgs::kURL, url);
+  host_->SendProcessMessage(browser_id_, m);
+}
+
 void ShellClient::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   exit_status_ = status;
   DetachInstallEngine();
+  host_ = nullptr;
   CefQuitMessageLoop();
 }
 
@@ -49,6 +61,11 @@ void ShellClient::OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) {
     return;
   }
   AttachInstallEngine(host, browser_id_);
+  host_ = host;
+  // The render process keeps the links until the page listens for them.
+  std::vector<std::string> links;
+  links.swap(pending_links_);
+  for (const std::string& link : links) OpenMailLink(link);
 }
 
 bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int,
@@ -113,8 +130,7 @@ void ShellClient::OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id
 void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, int64,
                               bool is_main, const CefString& url, cef_errorcode_t error) {
   if (!is_main || browser_id != browser_id_) return;
-  std::fprintf(stderr, "zenno-shell: cannot load %s (error %d)\n", url.ToString().c_str(),
-               static_cast<int>(error));
+  std::fprintf(stderr, "%s\n", LoadFailureMessage(url.ToString(), error).c_str());
   Finish(kExitLoadFailed);
 }
 

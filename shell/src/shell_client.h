@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cef_browser_host.h"
 #include "shell_options.h"
@@ -25,6 +26,10 @@ class ShellClient : public CefRenderProcessHostClient {
  public:
   // `trace` may be null; it is not closed here.
   ShellClient(const ShellOptions& options, const std::string& url, FILE* trace);
+
+  // Hands a mailto: URL to the page's mail link listeners, at once when the
+  // browser exists, else right after it is created.
+  void OpenMailLink(const std::string& url);
 
   // Ends the run with `status` (the first call wins) and quits the loop.
   void Finish(int status);
@@ -50,11 +55,13 @@ class ShellClient : public CefRenderProcessHostClient {
   const ShellOptions& options_;
   std::string url_;
   FILE* trace_;
+  CefRefPtr<CefRenderProcessHost> host_;
   int browser_id_ = 0;
   bool sent_ = false;
   bool finished_ = false;
   int exit_status_ = kExitShutdown;
   std::map<std::string, size_t> replies_used_;
+  std::vector<std::string> pending_links_;
   IMPLEMENT_REFCOUNTING(ShellClient);
 };
 

@@ -6,6 +6,7 @@ Rows come back through rowshim, keyed by lower-cased column name.
 import contextlib
 import email.utils
 import json
+import os
 import time
 
 import apsw
@@ -117,6 +118,14 @@ class MailStore:
 
     def __init__(self, path):
         self.path = path
+        # The user's mail is theirs alone: the file is made 0600 before SQLite
+        # opens it (its journal files take the database's mode), and an older
+        # store is narrowed to that.
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
+        try:
+            os.fchmod(fd, 0o600)
+        finally:
+            os.close(fd)
         self.connection = apsw.Connection(path)
         cursor = self.connection.cursor()
         cursor.execute("PRAGMA journal_mode=WAL")
