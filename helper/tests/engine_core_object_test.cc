@@ -118,6 +118,26 @@ TEST_F(CoreObjectTest, DroppingTheLastReferenceShutsTheConnectionDown) {
   EXPECT_EQ("1", eval("drops"));
 }
 
+TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnect) {
+  // Each time the Core queues everything at once while the renderer thread
+  // runs nothing, and the receive thread posts what it may.
+  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '20000', 1)"));
+  usleep(300000);
+  eval("core.disconnect()");
+  renderer_->RunUntilEmpty();
+  EXPECT_EQ("0", eval("got.length"));
+  EXPECT_EQ("1", eval("drops"));
+
+  eval("got = []");
+  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '20000', 1)"));
+  usleep(300000);
+  eval("var atTimer = -1; setTimeout(function () { atTimer = got.length; }, 0)");
+  ASSERT_TRUE(runUntil("atTimer >= 0"));
+  EXPECT_LT(std::stoi(eval("atTimer")), 2000);
+  ASSERT_TRUE(runUntil("got.length == 20000"));
+  eval("core.disconnect()");
+}
+
 TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
   // The first run opens the interpreter's output file, which stays open until
   // the next run replaces it.

@@ -11,6 +11,7 @@
 #include "engine/allocator_context.h"
 #include "engine/core_process_info.h"
 #include "engine/core_thread.h"
+#include "engine/delivery_gate.h"
 #include "engine/engine_log.h"
 #include "engine/receive_thread.h"
 #include "jsbridge/js_arguments.h"
@@ -101,7 +102,8 @@ void CoreObject::startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   coreThread_ = new CoreThread(std::move(info));
   coreThread_->start();
 
-  receiveThread_ = new ReceiveThread(coreToUi, context, messageCallback, droppedCallback);
+  gate_ = std::make_shared<DeliveryGate>();
+  receiveThread_ = new ReceiveThread(coreToUi, context, messageCallback, droppedCallback, gate_);
   receiveThread_->start();
 
   connected_ = true;
@@ -148,6 +150,9 @@ void CoreObject::shutdownConnection() {
   if (!connected_) return;
   CORE_OBJECT_LOG()("Shutting down connection.");
   connected_ = false;
+  // Before anything else: a receive thread held at the gate must not wait for
+  // the renderer thread, which is about to block in the joins below.
+  gate_->close();
 
   // Closed before the byte goes out, so the Core sees a closed queue as soon
   // as it wakes; the receive thread ends once it has passed on what is left.
@@ -171,5 +176,7 @@ void CoreObject::shutdownConnection() {
   coreToUiQueue_ = nullptr;
   close(signalSocket_);
   signalSocket_ = -1;
+  gate_ = nullptr;
   CORE_OBJECT_LOG()("Connection shutdown complete.");
 }
+

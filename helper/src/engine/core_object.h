@@ -8,16 +8,19 @@
 // Behind it: two queues (UI to Core, Core to UI), a socket pair whose bytes
 // wake the Core, the core thread and the receive thread. Every method, the
 // constructor and the destructor run on the renderer thread; `disconnect` and
-// the destructor wait for both threads, and what the receive thread posted
-// meanwhile (the last messages, then the dropped-connection call) runs after
-// they return.
+// the destructor wait for both threads; no message reaches the page after
+// either has begun, and the dropped-connection call the receive thread posted
+// meanwhile runs after they return.
 #pragma once
+
+#include <memory>
 
 #include "cef_v8.h"
 #include "jsbridge/js_object_impl.h"
 #include "queues/asqueue.h"
 
 class CoreThread;
+class DeliveryGate;
 class ReceiveThread;
 
 class CoreObject : public JSObjectImpl<CoreObject> {
@@ -43,6 +46,8 @@ class CoreObject : public JSObjectImpl<CoreObject> {
   a_squeue_t* uiToCoreQueue_ = nullptr;
   a_squeue_t* coreToUiQueue_ = nullptr;
   int signalSocket_ = -1;
+  // What the receive thread may deliver.
+  std::shared_ptr<DeliveryGate> gate_;
 
   IMPLEMENT_REFCOUNTING(CoreObject);
 };
