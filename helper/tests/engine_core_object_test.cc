@@ -11,6 +11,12 @@
 
 namespace {
 
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class CoreObjectTest : public helper_test::PageTest {
  protected:
   void SetUp() override {
@@ -32,6 +38,17 @@ class CoreObjectTest : public helper_test::PageTest {
     return eval("attempt(function () { return " + call + "; })");
   }
 
+  // One connection, then the process's descriptors and threads as a test
+  // compares them later: the first run opens the interpreter's output file,
+  // which stays open until the next run replaces it.
+  void settle() {
+    EXPECT_EQ("true", eval("start() && core.sendMessage('warm', '', 0)"));
+    eval("core.disconnect()");
+    renderer_->RunUntilIdle();
+    descriptors_ = engine_test::openDescriptorCount();
+    threads_ = engine_test::threadCount();
+  }
+
   // Runs the renderer's tasks until `condition` (a script) is true.
   bool runUntil(const std::string& condition) {
     for (int i = 0; i < 500; ++i) {
@@ -41,6 +58,9 @@ class CoreObjectTest : public helper_test::PageTest {
     }
     return false;
   }
+
+  int descriptors_ = -1;
+  int threads_ = -1;
 };
 
 TEST_F(CoreObjectTest, RoundTripThenDisconnectThenDroppedAfterItReturned) {
@@ -118,6 +138,30 @@ TEST_F(CoreObjectTest, DroppingTheLastReferenceShutsTheConnectionDown) {
   EXPECT_EQ("1", eval("drops"));
 }
 
+TEST_F(CoreObjectTest, ReleasedContextShutsItsConnectionDown) {
+  settle();
+
+  // The callbacks' closures reach the object, which holds the callbacks: only
+  // the context's release can end the connection.
+  for (int load = 0; load < 3; ++load) {
+    ASSERT_EQ("ok", eval("var core = _zenno.createModule('core');"
+                         "core.startup(function () { core.x = 1; }, function () { core.y = 1; },"
+                         "             '', '', false, false) && core.sendMessage('a', 'b', 1);"
+                         "'ok'"))
+        << load;
+    renderer_->Reload(frame_);
+  }
+  // The tasks posted for the old pages let go of their callbacks once run.
+  renderer_->RunUntilIdle();
+  renderer_->CollectGarbage();
+  renderer_->RunUntilIdle();
+  std::string log = home_.browserLog();
+  EXPECT_EQ(4u, countOf(log, "Connection shutdown complete.")) << log;
+  EXPECT_EQ(4u, countOf(log, "Destroying the CoreObject."));
+  EXPECT_EQ(descriptors_, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads_, engine_test::threadCount());
+}
+
 TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnect) {
   // Each time the Core queues everything at once while the renderer thread
   // runs nothing, and the receive thread posts what it may.
@@ -139,13 +183,7 @@ TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnec
 }
 
 TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
-  // The first run opens the interpreter's output file, which stays open until
-  // the next run replaces it.
-  EXPECT_EQ("true", eval("start() && core.sendMessage('warm', '', 0)"));
-  eval("core.disconnect()");
-  renderer_->RunUntilIdle();
-  int descriptors = engine_test::openDescriptorCount();
-  int threads = engine_test::threadCount();
+  settle();
 
   const int kCycles = 1000;
   for (int i = 0; i < kCycles; ++i) {
@@ -157,8 +195,8 @@ TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
   }
   renderer_->RunUntilIdle();
   EXPECT_EQ(std::to_string(kCycles + 1), eval("drops"));
-  EXPECT_EQ(descriptors, engine_test::openDescriptorCount());
-  EXPECT_EQ(threads, engine_test::threadCount());
+  EXPECT_EQ(descriptors_, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads_, engine_test::threadCount());
 }
 
 }  // namespace

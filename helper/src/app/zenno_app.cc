@@ -2,6 +2,7 @@
 
 #include "app/appfuncs.h"
 #include "cef_request.h"
+#include "engine/core_object.h"
 #include "jsbridge/utf.h"
 #include "links/urlhandling.h"
 #include "messaging/router.h"
@@ -37,8 +38,9 @@ void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
 }
 
 void ZennoApp::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                 CefRefPtr<CefV8Context>) {
-  // The objects go with their context.
+                                 CefRefPtr<CefV8Context> context) {
+  // The objects go with their context; a Core connection would hold it alive.
+  CoreObject::releaseConnectionsIn(context);
 }
 
 bool ZennoApp::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId,

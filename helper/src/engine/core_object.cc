@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ std::string baseUrlOf(CefRefPtr<CefV8Context> context) {
 }
 
 }  // namespace
+
+std::vector<CoreObject*> CoreObject::s_connected_;
 
 CoreObject::CoreObject() {
   CORE_OBJECT_LOG()("Creating the CoreObject.");
@@ -102,11 +105,13 @@ void CoreObject::startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   coreThread_ = new CoreThread(std::move(info));
   coreThread_->start();
 
+  context_ = context;
   gate_ = std::make_shared<DeliveryGate>();
   receiveThread_ = new ReceiveThread(coreToUi, context, messageCallback, droppedCallback, gate_);
   receiveThread_->start();
 
   connected_ = true;
+  s_connected_.push_back(this);
   retval = CefV8Value::CreateBool(true);
 }
 
@@ -150,6 +155,8 @@ void CoreObject::shutdownConnection() {
   if (!connected_) return;
   CORE_OBJECT_LOG()("Shutting down connection.");
   connected_ = false;
+  s_connected_.erase(std::remove(s_connected_.begin(), s_connected_.end(), this),
+                     s_connected_.end());
   // Before anything else: a receive thread held at the gate must not wait for
   // the renderer thread, which is about to block in the joins below.
   gate_->close();
@@ -177,6 +184,17 @@ void CoreObject::shutdownConnection() {
   close(signalSocket_);
   signalSocket_ = -1;
   gate_ = nullptr;
+  context_ = nullptr;
   CORE_OBJECT_LOG()("Connection shutdown complete.");
 }
 
+void CoreObject::releaseConnectionsIn(CefRefPtr<CefV8Context> context) {
+  std::vector<CefRefPtr<CoreObject>> started;
+  for (CoreObject* object : s_connected_) {
+    if (object->context_->IsSame(context)) started.push_back(object);
+  }
+  for (const CefRefPtr<CoreObject>& object : started) {
+    CORE_OBJECT_LOG()("The page's context is going: disconnecting.");
+    object->shutdownConnection();
+  }
+}

@@ -11,9 +11,14 @@
 // the destructor wait for both threads; no message reaches the page after
 // either has begun, and the dropped-connection call the receive thread posted
 // meanwhile runs after they return.
+//
+// A connection lives no longer than the context it was started in: the
+// callbacks' closures reach the object, which holds the callbacks, so
+// nothing else would ever end it.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "cef_v8.h"
 #include "jsbridge/js_object_impl.h"
@@ -32,6 +37,10 @@ class CoreObject : public JSObjectImpl<CoreObject> {
   void disconnect(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
   void sendMessage(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
 
+  // Renderer thread, when `context` is released: shuts down, as `disconnect`
+  // does, every connection started in it.
+  static void releaseConnectionsIn(CefRefPtr<CefV8Context> context);
+
  private:
   // Closes the queues, wakes the Core, waits for both threads, frees them,
   // the queues and the signal socket. Nothing when not connected.
@@ -46,8 +55,12 @@ class CoreObject : public JSObjectImpl<CoreObject> {
   a_squeue_t* uiToCoreQueue_ = nullptr;
   a_squeue_t* coreToUiQueue_ = nullptr;
   int signalSocket_ = -1;
-  // What the receive thread may deliver.
+  // The context `startup` ran in, and what its receive thread may deliver.
+  CefRefPtr<CefV8Context> context_;
   std::shared_ptr<DeliveryGate> gate_;
+
+  // Connected objects of the process (renderer thread only).
+  static std::vector<CoreObject*> s_connected_;
 
   IMPLEMENT_REFCOUNTING(CoreObject);
 };
