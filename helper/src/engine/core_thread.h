@@ -1,6 +1,8 @@
 // The core thread: runs the Core of one connection in the embedded
 // interpreter, from the import of its `startup` module until `launch_main`
-// returns.
+// returns. However the run ends (the Core returned or raised, or it could not
+// be started at all) the thread closes the Core to UI queue as it ends, so
+// the page's dropped-connection callback runs.
 #pragma once
 
 #include <memory>
@@ -25,10 +27,13 @@ class CoreThread : public orvellib::Thread_posix {
   void run() override;
 
  private:
+  [[noreturn]] void finish(int code);
   // Steps with the interpreter; whether `launch_main` returned normally.
   bool runCore(const std::string& home, const std::string& script,
                const std::string& pluginDirectory);
   void releaseInfo();
 
   std::unique_ptr<CoreProcessInfo> info_;
+  // Kept apart from the record, which goes before the run ends.
+  a_squeue_t* coreToUiQueue_;
 };
