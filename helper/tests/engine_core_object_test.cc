@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine_test_support.h"
 #include "helper_test_support.h"
 #include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+#include "protocol/messages.h"
 
 namespace {
+
+using orvellib::osutil::joinPath;
 
 size_t countOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -180,6 +185,33 @@ TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnec
   EXPECT_LT(std::stoi(eval("atTimer")), 2000);
   ASSERT_TRUE(runUntil("got.length == 20000"));
   eval("core.disconnect()");
+}
+
+TEST_F(CoreObjectTest, AnotherCoreAfterTheFirstRunAsksForANewProcess) {
+  settle();
+  renderer_->TakeSentMessages();
+  // A Core installed since: core.ini names it.
+  std::string other = joinPath(home_.root(), "installed");
+  ASSERT_TRUE(engine_test::installEchoCore(other));
+  helper_test::writeFile(joinPath(home_.plugin(), "core.ini"),
+                         "[install]\nlocation=" + joinPath(other, "Core") + "\n");
+  size_t before = home_.browserLog().size();
+
+  EXPECT_EQ("false", eval("start()"));
+  std::vector<cef_testkit::SentMessage> sent = renderer_->TakeSentMessages();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(PID_BROWSER, sent[0].target);
+  EXPECT_EQ(kReplaceRenderProcessRequest, sent[0].message->GetName().ToString());
+  EXPECT_EQ("http://localhost/app/index.html",
+            sent[0].message->GetArgumentList()->GetString(ReplaceRenderProcessRequestArgs::kURL)
+                .ToString());
+  std::string added = home_.browserLog().substr(before);
+  EXPECT_NE(std::string::npos, added.find("cannot be started again")) << added;
+  EXPECT_EQ(std::string::npos, added.find("Core thread starting up."));
+  // Nothing was started: disconnect has nothing to do and a send fails.
+  EXPECT_EQ("false", eval("core.sendMessage('a', 'b', 1)"));
+  EXPECT_EQ(descriptors_, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads_, engine_test::threadCount());
 }
 
 TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {

@@ -77,9 +77,8 @@ int main(int argc, char** argv) {
   CefRefPtr<ShellClient> client = new ShellClient(options, url, trace);
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
   command_line->SetProgram(helper);
-  CefRefPtr<CefRenderProcessHost> host = CefRenderProcessHost::Launch(command_line, client.get());
   int status;
-  if (!host) {
+  if (!client->Start(command_line)) {
     std::fprintf(stderr, "zenno-shell: cannot start the render process %s: %s\n", helper.c_str(),
                  std::strerror(errno));
     status = kExitUsage;
@@ -92,10 +91,9 @@ int main(int argc, char** argv) {
     CefRunMessageLoop();
     if (client->exit_status() == kExitTimeout)
       std::fprintf(stderr, "zenno-shell: timed out after %g seconds\n", options.timeout_seconds);
-    host->Close();
+    client->Close();
     status = client->exit_status();
   }
-  host = nullptr;
   CefShutdown();
   if (trace) std::fclose(trace);
   return status;

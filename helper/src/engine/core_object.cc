@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "cef_browser.h"
 #include "cef_frame.h"
+#include "corelocation/zennocore.h"
 #include "engine/allocator_context.h"
 #include "engine/core_process_info.h"
 #include "engine/core_thread.h"
@@ -18,6 +20,7 @@
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/js_exception.h"
 #include "jsbridge/utf.h"
+#include "messaging/senders.h"
 #include "queues/json_msg.h"
 
 namespace {
@@ -67,6 +70,10 @@ void CoreObject::startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
     CORE_OBJECT_LOG()("%s", kAlreadyStarted);
     throw JSException(kAlreadyStarted);
   }
+  if (needsNewProcess()) {
+    retval = CefV8Value::CreateBool(false);
+    return;
+  }
 
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
@@ -113,6 +120,25 @@ void CoreObject::startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   connected_ = true;
   s_connected_.push_back(this);
   retval = CefV8Value::CreateBool(true);
+}
+
+bool CoreObject::needsNewProcess() {
+  std::string coreDirectory, home;
+  if (!zenno::getCoreDirectory(coreDirectory, true) ||
+      !interpreterIsForAnotherCore(coreDirectory, &home)) {
+    return false;
+  }
+  CORE_OBJECT_LOG()(
+      "The Core is now the one in %s, but this process's interpreter was started with the home "
+      "%s and cannot be started again: asking for a new render process to load the page in.",
+      coreDirectory.c_str(), home.c_str());
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
+  CefRefPtr<CefFrame> page = browser ? browser->GetMainFrame() : nullptr;
+  if (!page || !sendReplaceRenderProcessRequest(browser, utf16ToUtf8(page->GetURL()))) {
+    CORE_OBJECT_LOG()("Unable to ask for a new render process.");
+  }
+  return true;
 }
 
 void CoreObject::sendMessage(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval) {

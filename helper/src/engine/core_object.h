@@ -1,7 +1,9 @@
 // The core module: the JavaScript object through which a page runs the Core
 // and talks to it (`_zenno.createModule("core")`).
 //
-//   startup(onMessage, onDropped, text1, text2, flag1, flag2) -> true
+//   startup(onMessage, onDropped, text1, text2, flag1, flag2) -> true; false
+//     when the Core now installed needs a new render process, which the
+//     browser process is then asked for (it loads the page again in it)
 //   sendMessage(text1, text2, number) -> whether it was queued and signalled
 //   disconnect()
 //
@@ -42,6 +44,10 @@ class CoreObject : public JSObjectImpl<CoreObject> {
   static void releaseConnectionsIn(CefRefPtr<CefV8Context> context);
 
  private:
+  // Whether the installed Core is not the one the process's interpreter was
+  // started for; if so, logs why and asks the browser process for a new
+  // render process.
+  bool needsNewProcess();
   // Closes the queues, wakes the Core, waits for both threads, frees them,
   // the queues and the signal socket. Nothing when not connected.
   void shutdownConnection();

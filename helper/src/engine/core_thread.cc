@@ -35,6 +35,13 @@ std::string homeFor(const std::string& coreDirectory) {
 
 }  // namespace
 
+bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home) {
+  std::lock_guard<std::mutex> lock(s_homeMutex);
+  if (g_PYTHONHOME == nullptr) return false;
+  if (home) *home = *g_PYTHONHOME;
+  return *g_PYTHONHOME != joinPath(coreDirectory, "Python");
+}
+
 CoreThread::CoreThread(std::unique_ptr<CoreProcessInfo> info)
     : Thread_posix("ZennoCore", false),
       info_(std::move(info)),
@@ -55,6 +62,14 @@ void CoreThread::run() {
     CORE_OBJECT_LOG()("Tried to start Core thread, but there's no Core directory!");
     // The Core will never read its end: closed now, so the page's sends fail
     // instead of filling the socket.
+    releaseInfo();
+    finish(-1);
+  }
+  std::string kept;
+  if (interpreterIsForAnotherCore(coreDirectory, &kept)) {
+    // The Core changed after `startup` looked; the interpreter cannot follow.
+    CORE_OBJECT_LOG()("The interpreter was started with the home %s, not for the Core in %s.",
+                      kept.c_str(), coreDirectory.c_str());
     releaseInfo();
     finish(-1);
   }

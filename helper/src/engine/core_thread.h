@@ -15,6 +15,12 @@
 // for its life, reused unchanged by later runs.
 extern std::string* g_PYTHONHOME;
 
+// Whether the process's interpreter was set up (or its start tried) for a Core
+// other than the one in `coreDirectory`: the interpreter cannot be set up
+// again, so that Core can only run in a new process. `home` gets the
+// interpreter's home when there is one. Any thread.
+bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home);
+
 class CoreThread : public orvellib::Thread_posix {
  public:
   // Takes the connection's record; the thread waits until start().
