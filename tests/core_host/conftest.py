@@ -69,6 +69,7 @@ class Home:
         self.data = os.path.join(self.root, "data")
         self.plugin = os.path.join(self.data, "Orvel", "Plugin")
         self.resources = None  # the build's resources, with the included Core
+        self.shell_pid = None  # zenno-shell of the latest run
         os.makedirs(self.plugin)
 
     def env(self):
@@ -139,6 +140,7 @@ def run_page(page, home, timeout, on_line=None):
     lingers), or until `timeout`. on_line(line) sees each line as it comes."""
     process = subprocess.Popen([SHELL, "--timeout", str(timeout), page], env=home.env(),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    home.shell_pid = process.pid
     out = []
     for line in process.stdout:
         out.append(line)
