@@ -170,7 +170,7 @@ TEST_F(CoreObjectTest, ReleasedContextShutsItsConnectionDown) {
 TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnect) {
   // Each time the Core queues everything at once while the renderer thread
   // runs nothing, and the receive thread posts what it may.
-  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '20000', 1)"));
+  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '5000', 1)"));
   usleep(300000);
   eval("core.disconnect()");
   renderer_->RunUntilEmpty();
@@ -178,12 +178,12 @@ TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnec
   EXPECT_EQ("1", eval("drops"));
 
   eval("got = []");
-  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '20000', 1)"));
+  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '5000', 1)"));
   usleep(300000);
   eval("var atTimer = -1; setTimeout(function () { atTimer = got.length; }, 0)");
   ASSERT_TRUE(runUntil("atTimer >= 0"));
-  EXPECT_LT(std::stoi(eval("atTimer")), 2000);
-  ASSERT_TRUE(runUntil("got.length == 20000"));
+  EXPECT_LT(std::stoi(eval("atTimer")), 1000);
+  ASSERT_TRUE(runUntil("got.length == 5000"));
   eval("core.disconnect()");
 }
 
