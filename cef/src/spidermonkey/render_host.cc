@@ -10,7 +10,9 @@ namespace cefimpl {
 
 namespace {
 
-// One collection at a time is pending, however many contexts go before it runs.
+// One collection at a time is pending, however many contexts go before it runs
+// (renderer thread only; reset when an engine starts, since a task that never
+// ran leaves it set).
 bool g_collection_posted = false;
 
 void CollectReleasedDocuments() {
@@ -31,6 +33,7 @@ bool RenderHost::Start(CefRefPtr<CefListValue> extra_info) {
   if (!CefCurrentlyOn(TID_RENDERER)) return false;
   std::unique_ptr<JsEngine> engine(new JsEngine);
   if (!engine->Start()) return false;
+  g_collection_posted = false;
   engine_ = std::move(engine);
   engine_->set_uncaught_reporter(
       [this](V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {
