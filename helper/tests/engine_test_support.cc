@@ -28,6 +28,11 @@ def launch_main(script, plugin, first, second, base, debug, console, components,
             message = incoming.receiveMessage()
             if message is None:
                 break
+            if message[0] == b"flood":
+                # As many answers as the request's text says, as fast as it can.
+                for n in range(int(message[1])):
+                    outgoing.sendMessage(b"flood", b"", n)
+                continue
             outgoing.sendMessage(*message)
         if not incoming.is_open() or not os.read(signal_fd, 4096):
             return

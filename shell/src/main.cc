@@ -155,9 +155,8 @@ int main(int argc, char** argv) {
         "window-size", std::to_string(options.width) + "x" + std::to_string(options.height));
   if (!options.screenshot_path.empty())
     command_line->AppendSwitchWithValue("screenshot", options.screenshot_path);
-  CefRefPtr<CefRenderProcessHost> host = CefRenderProcessHost::Launch(command_line, client.get());
   int status;
-  if (!host) {
+  if (!client->Start(command_line)) {
     std::fprintf(stderr, "zenno-shell: cannot start the render process %s: %s\n", helper.c_str(),
                  std::strerror(errno));
     status = kExitUsage;
@@ -170,10 +169,9 @@ int main(int argc, char** argv) {
     CefRunMessageLoop();
     if (client->exit_status() == kExitTimeout)
       std::fprintf(stderr, "zenno-shell: timed out after %g seconds\n", options.timeout_seconds);
-    host->Close();
+    client->Close();
     status = client->exit_status();
   }
-  host = nullptr;
   // No link may be posted to a runtime that is going away.
   instance.Stop();
   CefShutdown();

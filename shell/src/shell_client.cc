@@ -1,5 +1,8 @@
 #include "shell_client.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "desktop_requests.h"
 #include "file_dialogs.h"
 #include "install_requests.h"
@@ -35,6 +38,7 @@ ShellClient::ShellClient(const ShellOptions& options, const std::string& url, FI
     : options_(options), url_(url), trace_(trace) {}
 
 void ShellClient::OpenMailLink(const std::string& url) {
+  if (finished_) return;
   if (!host_ || !browser_id_) {
     pending_links_.push_back(url);
     return;
@@ -44,12 +48,38 @@ void ShellClient::OpenMailLink(const std::string& url) {
   host_->SendProcessMessage(browser_id_, m);
 }
 
+bool ShellClient::Start(CefRefPtr<CefCommandLine> command_line) {
+  command_line_ = command_line;
+  host_ = CefRenderProcessHost::Launch(command_line_, this);
+  return host_.get() != nullptr;
+}
+
+void ShellClient::Close() {
+  if (host_) host_->Close();
+  host_ = nullptr;
+}
+
+void ShellClient::ReplaceRenderProcess(CefRefPtr<CefRenderProcessHost> host,
+                                       const std::string& url) {
+  // A second request from a process already being replaced is stale.
+  if (finished_ || host != host_) return;
+  DetachInstallEngine();
+  Close();
+  if (!url.empty()) url_ = url;
+  browser_id_ = 0;
+  if (!Start(command_line_)) {
+    std::fprintf(stderr, "zenno-shell: cannot start a new render process %s: %s\n",
+                 command_line_->GetProgram().ToString().c_str(), std::strerror(errno));
+    Finish(kExitRenderProcessGone);
+  }
+}
+
 void ShellClient::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   exit_status_ = status;
   DetachInstallEngine();
-  host_ = nullptr;
+  // The host stays until Close(): Finish may run inside one of its callbacks.
   CefQuitMessageLoop();
 }
 
@@ -90,6 +120,10 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
   }
   PerformDesktopRequest(message);
   if (name == kShutdownRequest) Finish(kExitShutdown);
+  if (name == kReplaceRenderProcessRequest) {
+    ReplaceRenderProcess(
+        host, message->GetArgumentList()->GetString(ReplaceRenderProcessRequestArgs::kURL));
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/appfuncs.h"
 #include "cef_request.h"
+#include "engine/core_object.h"
 #include "jsbridge/utf.h"
 #include "links/client_pages.h"
 #include "links/urlhandling.h"
@@ -48,8 +49,9 @@ void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame
 }
 
 void ZennoApp::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                 CefRefPtr<CefV8Context>) {
-  // The objects go with their context.
+                                 CefRefPtr<CefV8Context> context) {
+  // The objects go with their context; a Core connection would hold it alive.
+  CoreObject::releaseConnectionsIn(context);
 }
 
 bool ZennoApp::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId,

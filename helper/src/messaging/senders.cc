@@ -93,3 +93,9 @@ bool sendOAuthTokenRequest(const std::string& windowTitle, const std::string& ur
   setStrings(message->GetArgumentList(), OAuthTokenToBrowserArgs::kWindowTitle, {windowTitle, url});
   return sendToCurrent(message);
 }
+
+bool sendReplaceRenderProcessRequest(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  CefRefPtr<CefProcessMessage> message = create(kReplaceRenderProcessRequest);
+  setStrings(message->GetArgumentList(), ReplaceRenderProcessRequestArgs::kURL, {url});
+  return sendToBrowser(browser, message);
+}

@@ -28,3 +28,5 @@ bool sendSetBadgeRequest(int unreadCount);
 bool sendFlashIconRequest(bool critical);
 bool sendSetAsDefaultMailClientRequest();
 bool sendOAuthTokenRequest(const std::string& windowTitle, const std::string& url);
+// `browser` asks for a new render process that loads `url`.
+bool sendReplaceRenderProcessRequest(CefRefPtr<CefBrowser> browser, const std::string& url);
