@@ -112,7 +112,13 @@ def test_publishing_steps_work_as_written(user, tmp_path):
         assert status == 0, output[-6000:]
         assert "Core installed: true" in output, output[-6000:]
         assert f"Core version {CORE_VERSION}" in output, output[-6000:]
-        assert (plugin / ("Core-" + CORE_VERSION) / "version.txt").is_file()
+        # The install put the Core in a new directory of its version, which
+        # core.ini names.
+        location = re.search(r"^location=(.*)$", (plugin / "core.ini").read_text(), re.M)
+        assert location, (plugin / "core.ini").read_text()
+        core = Path(location.group(1))
+        assert core.parent == plugin and core.name.startswith("Core-" + CORE_VERSION)
+        assert (core / "version.txt").is_file()
         # The secret key stays the user's own, out of the source tree, and is
         # kept under the password.
         assert stat.S_IMODE((release / "zenno-core.key").stat().st_mode) & 0o077 == 0
