@@ -6,6 +6,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import time
 import zipfile
 
 import pytest
@@ -94,6 +95,17 @@ class Home:
         """The install log's lines without their time and source prefix."""
         return [line.split("): ", 1)[1] if "): " in line else line.split("] ", 1)[1]
                 for line in self.log().splitlines()]
+
+    def finished_log_messages(self, timeout=10.0):
+        """log_messages once the engine has closed the log: the page's answer
+        can arrive before the engine's last lines are written."""
+        deadline = time.monotonic() + timeout
+        messages = self.log_messages()
+        while (not messages or messages[-1] != "Close install log.") and \
+                time.monotonic() < deadline:
+            time.sleep(0.05)
+            messages = self.log_messages()
+        return messages
 
     def log_sources(self):
         """(unit, function) of each install log line that has a source."""

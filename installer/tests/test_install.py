@@ -120,7 +120,7 @@ def test_failed_install_leaves_the_installed_core_and_core_ini_as_they_were(
     assert home.install(base, "")["result"] is False
 
     assert installed_state(home) == before
-    messages = home.log_messages()
+    messages = home.finished_log_messages()
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
     assert not any(m.startswith("Delete old Core") for m in messages)
     if failure == "no startup script":
@@ -175,7 +175,7 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
            "drop": base.replace(server[1], server[1] + "/drop"),
            "auth": base.replace(server[1], server[1] + "/auth")}[path]
     assert home.install(url, "")["result"] is False
-    messages = home.log_messages()
+    messages = home.finished_log_messages()
     for text in expected:
         assert any(m.startswith(text) for m in messages), (text, messages)
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
@@ -234,7 +234,7 @@ def test_local_file_failures_end_the_install(home, publish, setup, expected):
         ini.mkdir()
     entries = dict(CORE, **{"Python/big.bin": os.urandom(200000)})
     assert home.install(publish(entries), "")["result"] is False
-    messages = home.log_messages()
+    messages = home.finished_log_messages()
     for text in expected:
         assert text.format(package=package, ini=ini) in messages, (text, messages)
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
@@ -359,7 +359,7 @@ def test_old_path_that_cannot_be_deleted_is_given_up_after_the_switch(home, publ
     # The new Core is in place; what is left of the old only takes room.
     assert outcome["result"] is True
     assert home.core_ini() == "[install]\nlocation=%s\n" % (home.plugin / "Core-2.0")
-    messages = home.log_messages()
+    messages = home.finished_log_messages()
     assert any(m.startswith('Failed to remove file "%s", errno ' % locked) for m in messages)
     for directory in (locked.parent, locked.parent.parent):
         assert ("Giving up on directory %s: it holds entries that cannot be deleted." % directory

@@ -12,7 +12,7 @@ import pytest
 
 gi = pytest.importorskip("gi")
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 from waiting import wait_for  # noqa: E402
 from xvfb import private_display  # noqa: E402
 
@@ -157,10 +157,14 @@ class Screen:
 
     def _app(self):
         for app in children(Atspi.get_desktop(0)):
-            if app is not None and app.get_name() == "Zenno-Support-Tool":
-                app.clear_cache()
-                if find(app, "frame", WINDOW_TITLE):
-                    return app
+            try:
+                if app is not None and app.get_name() == "Zenno-Support-Tool":
+                    app.clear_cache()
+                    if find(app, "frame", WINDOW_TITLE):
+                        return app
+            except GLib.GError:
+                # The tool of an earlier case, gone while the tree was read.
+                continue
         return None
 
     def window(self):
@@ -182,10 +186,13 @@ class Screen:
         app = self._app()
         if app is None:
             return None
-        for top in children(app):
-            if top is not None and top.get_role_name() == "alert" and \
-                    find(top, "label", CONFIRM_QUESTION):
-                return top
+        try:
+            for top in children(app):
+                if top is not None and top.get_role_name() == "alert" and \
+                        find(top, "label", CONFIRM_QUESTION):
+                    return top
+        except GLib.GError:
+            pass  # the tool went away while the tree was read
         return None
 
     def wait_message(self, text, timeout=30.0):
