@@ -23,12 +23,15 @@ def items_of(parsed):
     if len(parsed) < 4 or parsed[2].upper() != b"FETCH" or type(parsed[3]) is not list:
         return None, None
     seq = int(parsed[1]) if parsed[1].isdigit() else None
+    items = _plain_items(parsed[3])
+    if items is not None:
+        return seq, items
     items = {}
     tokens = iter(parsed[3])
     for key in tokens:
         if type(key) is not bytes:
             continue
-        if key[-1:] != b"]" and b"[" in key:
+        if b"[" in key and key[-1:] != b"]":
             # The section's list, then "]" (perhaps with a partial origin).
             for token in tokens:
                 if type(token) is bytes and token[:1] == b"]":
@@ -36,6 +39,31 @@ def items_of(parsed):
             key += b"]"
         items[key.upper()] = next(tokens, None)
     return seq, items
+
+
+def _plain_items(tokens):
+    """items_of's dictionary, read in bulk, for the usual reply: upper-case
+    names and no section but perhaps one at the end; None for any other."""
+    count = len(tokens)
+    section = None
+    if count % 2:
+        return None
+    if count >= 4 and tokens[count - 2] == b"]":
+        section = tokens[count - 4]
+        count -= 4
+    keys = tokens[0:count:2]
+    try:
+        names = b"".join(keys)
+    except TypeError:
+        return None
+    if b"[" in names or not names.isupper():
+        return None
+    items = dict(zip(keys, tokens[1:count:2]))
+    if section is not None:
+        if type(section) is not bytes or b"[" not in section or section[-1:] == b"]":
+            return None
+        items[section.upper() + b"]"] = tokens[-1]
+    return items
 
 
 def _days(year, month, day):
@@ -48,6 +76,52 @@ def _days(year, month, day):
         day_of_year - 719468
 
 
+def _day_start(day, month, year):
+    """Unix time of 00:00 UTC of a date given as words; None when they are no date."""
+    month_number = _MONTHS.get(month.upper())
+    if month_number is None or not day.isdigit() or not year.isdigit() or len(year) != 4:
+        return None
+    return _days(int(year), month_number, int(day)) * 86400
+
+
+def _zone_offset(zone):
+    """Seconds to add to local time for UTC: "+0130" gives -5400; None for no zone."""
+    if len(zone) != 5 or zone[:1] not in b"+-" or not zone[1:].isdigit():
+        return None
+    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
+    return -offset if zone[:1] == b"+" else offset
+
+
+def _clock(clock):
+    """Seconds since midnight of "hh:mm" or "hh:mm:ss"; None for anything else."""
+    if len(clock) == 8 and clock[2:3] == b":" and clock[5:6] == b":":
+        hours, minutes, seconds = clock[:2], clock[3:5], clock[6:]
+        if hours.isdigit() and minutes.isdigit() and seconds.isdigit():
+            return int(hours) * 3600 + int(minutes) * 60 + int(seconds)
+        return None
+    hms = clock.split(b":")
+    if len(hms) not in (2, 3) or not all(part.isdigit() for part in hms):
+        return None
+    return int(hms[0]) * 3600 + int(hms[1]) * 60 + (int(hms[2]) if len(hms) == 3 else 0)
+
+
+# A mailbox's dates fall on few days and in few zones: their values are kept.
+_day_starts = {}
+_zone_offsets = {}
+
+
+def _cached(cache, key, compute, *args):
+    try:
+        return cache[key]
+    except KeyError:
+        pass
+    value = compute(*args)
+    if len(cache) >= 4096:
+        cache.clear()
+    cache[key] = value
+    return value
+
+
 def _plain_date(value):
     """The common form, "Mon, 01 Jan 2024 05:19:49 -0000" (or without the
     weekday), read by splitting; None for anything else."""
@@ -57,16 +131,20 @@ def _plain_date(value):
     if len(words) < 5:
         return None
     day, month, year, clock, zone = words[:5]
-    month_number = _MONTHS.get(month.upper())
-    hms = clock.split(b":")
-    if (month_number is None or not day.isdigit() or not year.isdigit() or len(year) != 4
-            or len(hms) not in (2, 3) or not all(part.isdigit() for part in hms)
-            or len(zone) != 5 or zone[:1] not in b"+-" or not zone[1:].isdigit()):
+    start = _day_starts.get((day, month, year))
+    if start is None:
+        start = _cached(_day_starts, (day, month, year), _day_start, day, month, year)
+        if start is None:
+            return None
+    offset = _zone_offsets.get(zone)
+    if offset is None:
+        offset = _cached(_zone_offsets, zone, _zone_offset, zone)
+        if offset is None:
+            return None
+    seconds = _clock(clock)
+    if seconds is None:
         return None
-    stamp = (_days(int(year), month_number, int(day)) * 86400 + int(hms[0]) * 3600
-             + int(hms[1]) * 60 + (int(hms[2]) if len(hms) == 3 else 0))
-    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
-    return stamp - offset if zone[:1] == b"+" else stamp + offset
+    return start + seconds + offset
 
 
 def unix_time(value):

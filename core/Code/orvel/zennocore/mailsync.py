@@ -65,16 +65,37 @@ _PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc82
 
 def _recipients(headers):
     """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
-    out = []
-    for name in (b"to", b"cc"):
-        for value in headers.get(name, ()):
-            out += [addr for _, addr in _parse_addresses(b"To: " + value)]
-    return b", ".join(out).decode("utf-8", "replace")
+    to, cc = headers.get(b"to"), headers.get(b"cc")
+    if to and len(to) == 1 and not cc:
+        return _addresses_of(to[0]).decode("utf-8", "replace")
+    out = [_addresses_of(value) for name in (b"to", b"cc") for value in headers.get(name, ())]
+    return b", ".join([piece for piece in out if piece]).decode("utf-8", "replace")
+
+
+def _addresses_of(value):
+    """The addresses of one address header's value, joined by ", "."""
+    return b", ".join([addr for _, addr in _parse_addresses(b"To: " + value)])
 
 
 def _sender(value):
     if not value:
         return "", ""
+    try:
+        return _senders[value]
+    except KeyError:
+        pass
+    found = _read_sender(value)
+    if len(_senders) >= 4096:
+        _senders.clear()
+    _senders[value] = found
+    return found
+
+
+# Most of a mailbox comes from few senders: their decoded addresses are kept.
+_senders = {}
+
+
+def _read_sender(value):
     if value.isascii():
         found = _parse_addresses(b"From: " + value)
         return (decode_words(found[0][0]), found[0][1].decode()) if found else ("", "")
