@@ -172,7 +172,7 @@ def unix_time(value):
 
 
 def _text(value):
-    if not isinstance(value, bytes) or value.upper() == b"NIL":
+    if not isinstance(value, bytes) or (len(value) == 3 and value.upper() == b"NIL"):
         return ""
     return value.decode("utf-8", "replace")
 
@@ -181,8 +181,8 @@ def _params(value):
     """A body parameter list ("name" "value" ...) as {lower-cased name: bytes}."""
     if not isinstance(value, list):
         return {}
-    return {value[i].lower(): value[i + 1] for i in range(0, len(value) - 1, 2)
-            if isinstance(value[i], bytes) and isinstance(value[i + 1], bytes)}
+    return {name.lower(): item for name, item in zip(value[0::2], value[1::2])
+            if isinstance(name, bytes) and isinstance(item, bytes)}
 
 
 def _filename(params):
@@ -208,19 +208,24 @@ def leaf_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
     part number, type, charset, encoding, size, file name and whether the part
     is an attachment."""
+    parts = []
+    _add_leaves(structure, prefix, parts)
+    return parts
+
+
+def _add_leaves(structure, prefix, parts):
     if not isinstance(structure, list) or not structure:
-        return []
+        return
     if isinstance(structure[0], list):
-        parts = []
         number = 0
         for child in structure:
             if not isinstance(child, list):
                 break
             number += 1
-            parts.extend(leaf_parts(child, "%s%d." % (prefix, number)))
-        return parts
+            _add_leaves(child, "%s%d." % (prefix, number), parts)
+        return
     if len(structure) < 7:
-        return []
+        return
     kind = (_text(structure[0]) + "/" + _text(structure[1])).lower()
     params = _params(structure[2])
     # Where the disposition sits depends on the type: text has a line count,
@@ -237,15 +242,16 @@ def leaf_parts(structure, prefix=""):
         disposition_kind = disposition[0].lower() if isinstance(disposition[0], bytes) else b""
         if len(disposition) > 1:
             params = {**params, **_params(disposition[1])}
-    filename = _filename(params)
-    size = int(structure[6]) if isinstance(structure[6], bytes) and structure[6].isdigit() else 0
-    return [{
+    filename = _filename(params) if params else ""
+    size = structure[6]
+    charset = params.get(b"charset")
+    parts.append({
         "part": prefix[:-1] if prefix else "1",
         "type": kind,
-        "charset": _text(params.get(b"charset", b"")).lower(),
+        "charset": _text(charset).lower() if charset else "",
         "encoding": _text(structure[5]).lower() or "7bit",
-        "size": size,
+        "size": int(size) if isinstance(size, bytes) and size.isdigit() else 0,
         "filename": filename,
         "attachment": disposition_kind == b"attachment" or bool(filename)
                       or kind == "message/rfc822",
-    }]
+    })
