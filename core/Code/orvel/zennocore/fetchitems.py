@@ -6,6 +6,7 @@ import re
 import urllib.parse
 
 from .headers import decode_words
+from .kept import kept
 
 _MONTHS = {m: i for i, m in enumerate(
     (b"JAN", b"FEB", b"MAR", b"APR", b"MAY", b"JUN", b"JUL", b"AUG", b"SEP", b"OCT", b"NOV",
@@ -110,18 +111,6 @@ _day_starts = {}
 _zone_offsets = {}
 
 
-def _cached(cache, key, compute, *args):
-    try:
-        return cache[key]
-    except KeyError:
-        pass
-    value = compute(*args)
-    if len(cache) >= 4096:
-        cache.clear()
-    cache[key] = value
-    return value
-
-
 def _plain_date(value):
     """The common form, "Mon, 01 Jan 2024 05:19:49 -0000" (or without the
     weekday), read by splitting; None for anything else."""
@@ -133,12 +122,12 @@ def _plain_date(value):
     day, month, year, clock, zone = words[:5]
     start = _day_starts.get((day, month, year))
     if start is None:
-        start = _cached(_day_starts, (day, month, year), _day_start, day, month, year)
+        start = kept(_day_starts, (day, month, year), _day_start, day, month, year)
         if start is None:
             return None
     offset = _zone_offsets.get(zone)
     if offset is None:
-        offset = _cached(_zone_offsets, zone, _zone_offset, zone)
+        offset = kept(_zone_offsets, zone, _zone_offset, zone)
         if offset is None:
             return None
     seconds = _clock(clock)

@@ -3,11 +3,10 @@
 Replies are read as whole responses: a line that ends in a literal marker
 "{n}" is joined with the literal's n bytes directly after the "}" (the form
 fetchparse reads) and with the rest of the response after them. Each read
-takes what the socket has and fetchparse cuts every whole response out of it
-at once. Commands can
-be pipelined: `send` returns the tag, `collect` reads up to that tag's
-completion and hands every untagged response to a callback as it arrives, so
-the caller's work overlaps with the server writing the next ones.
+takes what the socket has, and fetchparse cuts every whole response out of it
+at once. Commands can be pipelined: `send` returns the tag, `collect` reads up
+to that tag's completion and hands every untagged response to a callback as it
+arrives, so the caller's work overlaps with the server writing the next ones.
 """
 
 import base64

@@ -19,6 +19,7 @@ import mimehdr
 from . import fetchitems
 from .headers import addresses, decode_words
 from .imap import ImapError
+from .kept import kept
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -80,15 +81,7 @@ def _addresses_of(value):
 def _sender(value):
     if not value:
         return "", ""
-    try:
-        return _senders[value]
-    except KeyError:
-        pass
-    found = _read_sender(value)
-    if len(_senders) >= 4096:
-        _senders.clear()
-    _senders[value] = found
-    return found
+    return kept(_senders, value, _read_sender, value)
 
 
 # Most of a mailbox comes from few senders: their decoded addresses are kept.
