@@ -224,6 +224,16 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         commands = [b"UID FETCH %d:* %s" % (highest + 1, FETCH_ITEMS)]
     rows = []
     stored = [0, highest]  # messages stored, highest UID
+    inserting = []  # the batch a worker thread is storing
+
+    def store_rows():
+        # SQLite stores one batch while the next one is parsed.
+        if inserting:
+            inserting[0].wait()
+            inserting.clear()
+        inserting.append(store.start_insert(cursor, rows[:]))
+        stored[0] += len(rows)
+        rows.clear()
 
     def on_fetch(data):
         if b"FETCH" not in data[:40]:
@@ -238,18 +248,26 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         if row[2] > stored[1]:
             stored[1] = row[2]
         if len(rows) >= BATCH:
-            store.insert_rows(cursor, rows)
-            stored[0] += len(rows)
-            rows.clear()
+            store_rows()
 
     tags = [client.send(command) for command in commands]
     try:
-        with _collector_paused():
-            for tag in tags:
-                client.collect(tag, on_fetch)
-    except ImapError:
-        client.close()  # the pipeline is out of step: the session starts over
+        try:
+            with _collector_paused():
+                for tag in tags:
+                    client.collect(tag, on_fetch)
+        except ImapError:
+            client.close()  # the pipeline is out of step: the session starts over
+            raise
+    except BaseException:
+        # The worker's rows belong to this step: they must be in before the
+        # step is rolled back, or they would outlive it.
+        for job in inserting:
+            with contextlib.suppress(Exception):
+                job.wait()
         raise
+    for job in inserting:
+        job.wait()
     if rows:
         store.insert_rows(cursor, rows)
         stored[0] += len(rows)
