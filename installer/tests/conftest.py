@@ -97,8 +97,10 @@ class Home:
                 for line in self.log().splitlines()]
 
     def finished_log_messages(self, timeout=10.0):
-        """log_messages once the engine has closed the log: the page's answer
-        can arrive before the engine's last lines are written."""
+        """log_messages once the engine has closed the log, or after `timeout`:
+        the page's answer can arrive before the engine's last lines are
+        written, and a failed transfer's request may be let go (and the log
+        closed) only as the shell ends."""
         deadline = time.monotonic() + timeout
         messages = self.log_messages()
         while (not messages or messages[-1] != "Close install log.") and \
@@ -141,3 +143,11 @@ def publish(server):
         return base + "/" + folder
 
     return _publish
+
+
+def assert_install_ended(messages, outcome):
+    """The install log ends with the install's outcome, and "Close install
+    log." after it once the engine has let the request go."""
+    if messages and messages[-1] == "Close install log.":
+        messages = messages[:-1]
+    assert messages and messages[-1] == "Install complete - %s." % outcome, messages[-6:]

@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from conftest import make_keys, sign, write_package
+from conftest import assert_install_ended, make_keys, sign, write_package
 
 CORE = {
     "version.txt": b"2.0\n",
@@ -121,7 +121,7 @@ def test_failed_install_leaves_the_installed_core_and_core_ini_as_they_were(
 
     assert installed_state(home) == before
     messages = home.finished_log_messages()
-    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    assert_install_ended(messages, "failed")
     assert not any(m.startswith("Delete old Core") for m in messages)
     if failure == "no startup script":
         assert "The package is no Core (no startup script): %s" % (
@@ -178,7 +178,7 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
     messages = home.finished_log_messages()
     for text in expected:
         assert any(m.startswith(text) for m in messages), (text, messages)
-    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    assert_install_ended(messages, "failed")
     # Every line names the engine's unit and the function the step belongs
     # to, also when a shared helper writes it.
     sources = home.log_sources()
@@ -237,7 +237,7 @@ def test_local_file_failures_end_the_install(home, publish, setup, expected):
     messages = home.finished_log_messages()
     for text in expected:
         assert text.format(package=package, ini=ini) in messages, (text, messages)
-    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    assert_install_ended(messages, "failed")
 
 
 @pytest.mark.parametrize("requested, installed, failure", [
@@ -367,7 +367,7 @@ def test_old_path_that_cannot_be_deleted_is_given_up_after_the_switch(home, publ
     assert "3 paths could not be deleted and are left in place." in messages
     assert not (home.plugin / "Core-1.0" / "other.txt").exists()
     assert not (home.plugin / "core-0.9").exists()
-    assert messages[-2:] == ["Install complete - successful.", "Close install log."]
+    assert_install_ended(messages, "successful")
 
 
 def test_outside_text_cannot_write_a_line_of_its_own_into_the_install_log(home, publish):
