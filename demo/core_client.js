@@ -1,7 +1,10 @@
 // A small client for the reference Core: numbered requests, answers matched by
-// their number, callbacks in the order the answers arrive.
-function CoreClient(onDropped) {
+// their number, callbacks in the order the answers arrive. Answers with number
+// 0 answer no request (new mail while a folder is watched): they go to
+// onUnsolicited(operation, reply).
+function CoreClient(onDropped, onUnsolicited) {
   var self = this;
+  this.onUnsolicited = onUnsolicited;
   this.pending = {};
   this.nextId = 1;
   this.dropped = false;
@@ -13,6 +16,10 @@ function CoreClient(onDropped) {
 }
 
 CoreClient.prototype.deliver = function (operation, result, id) {
+  if (id === 0) {
+    if (this.onUnsolicited) this.onUnsolicited(operation, JSON.parse(result));
+    return;
+  }
   var callback = this.pending[id];
   delete this.pending[id];
   if (callback) callback(operation, result);

@@ -1,10 +1,15 @@
-// The demo: start the Core, import the sample mailbox, list it, parse a FETCH
-// transcript, measure a few round trips, print the report and shut down.
+// The demo: start the Core, sync the account of the private IMAP server, list
+// the newest messages, read one, watch INBOX until new mail arrives through
+// IDLE (a notification and the launcher badge), measure a few round trips,
+// print the report and shut down.
+//
+// The password goes into the keyring once and comes from it for every call
+// that may log in; the Core never stores it.
 (function () {
   var started = Date.now();
-  var dataDir = _zenno.getWritableDirectory() + "/demo/data";
+  var account = DemoAccount.settings;
   var steps = [];
-  var client;
+  var client, watchStarted, newMail;
 
   function next() {
     var step = steps.shift();
@@ -23,13 +28,33 @@
     client.call(operation, args, done, function (error) { finish(operation + ": " + error); });
   }
 
+  function password() { return zenno_cef.getPassword(account.user); }
+
+  function unsolicited(operation, reply) {
+    if (operation !== "new_mail" || !reply.ok || !reply.result.new) return;
+    var news = reply.result;
+    var newest = news.messages[0];
+    zenno_cef.notify("New mail", newest.from_name || newest.from_addr, newest.subject,
+                     newest.id, news.account, news.folder);
+    zenno_cef.updateUnreadCount(news.unseen);
+    if (newMail) {
+      var done = newMail;
+      newMail = null;
+      done(news);
+    }
+  }
+
   steps.push(function () {
     Report.title("Zenno demo");
     Report.line("helper version 1.0", _zenno.checkVersion(1, "1.0") ? "yes" : "no");
     Report.line("resident memory", _zenno.getMemoryInfo() + " KiB");
     Report.line("plug-in directory", _zenno.getWritableDirectory());
+    zenno_cef.setCredentials(account.user, DemoAccount.password);
+    DemoAccount.password = null;
+    Report.line("password", password() ? "in the keyring" : "missing from the keyring");
     var t = Date.now();
-    client = new CoreClient(function () { console.log("  (the Core closed its connection)"); });
+    client = new CoreClient(function () { console.log("  (the Core closed its connection)"); },
+                            unsolicited);
     call("version", {}, function (v) {
       Report.line("Core version", v.version + " (Python " + v.python + ", -O" + v.optimize + ")");
       Report.line("Core start", Report.ms(t));
@@ -38,21 +63,45 @@
   });
 
   steps.push(function () {
+    call("account_set", account, function () {
+      call("account_test", { name: account.name, password: password() }, function () {
+        Report.title("Mail server");
+        Report.line("server", account.host + ":" + account.port + " (" + account.security + ")");
+        Report.line("account", account.user);
+        Report.line("login", "ok");
+        next();
+      });
+    });
+  });
+
+  steps.push(function () {
     var t = Date.now();
-    call("import_mbox", { path: dataDir + "/sample.mbox" }, function (r) {
-      Report.title("Mailbox import");
-      Report.line("messages", r.imported);
-      Report.line("size", Math.round(r.bytes / 1024) + " KiB");
-      Report.line("parse (in the Core)", Math.round(r.parse_seconds * 1000) + " ms");
-      Report.line("store (SQLite)", Math.round(r.store_seconds * 1000) + " ms");
+    call("sync", { name: account.name, password: password() }, function (r) {
+      Report.title("Sync");
+      Report.line("folders", r.folders.length);
+      Report.line("messages", r.messages);
+      Report.line("new", r.new);
+      Report.line("sync (in the Core)", Math.round(r.seconds * 1000) + " ms");
       Report.line("round trip", Report.ms(t));
       next();
     });
   });
 
   steps.push(function () {
+    call("list_folders", { name: account.name }, function (folders) {
+      Report.title("Folders");
+      Report.table([
+        { key: "name", title: "folder", width: 20 },
+        { key: "messages", title: "messages", width: 9 },
+        { key: "unseen", title: "unseen", width: 7 },
+      ], folders);
+      next();
+    });
+  });
+
+  steps.push(function () {
     var t = Date.now();
-    call("list_messages", { order: "-date", limit: 12 }, function (rows) {
+    call("list_messages", { folder: "INBOX", order: "-date", limit: 12 }, function (rows) {
       Report.title("Newest messages (listed in " + Report.ms(t) + ")");
       Report.table([
         { key: "id", title: "#", width: 4 },
@@ -65,29 +114,59 @@
       }));
       var attachments = rows.reduce(function (n, r) { return n + r.attachments.length; }, 0);
       Report.line("attachments on this page", attachments);
+      // The newest message with an attachment is the one read below.
+      var chosen = rows.filter(function (r) { return r.attachments.length; })[0] || rows[0];
+      next.message = chosen;
       next();
     });
   });
 
   steps.push(function () {
-    call("count_messages", {}, function (count) {
-      Report.line("messages in the store", count);
+    var message = next.message;
+    var t = Date.now();
+    call("get_body", { id: message.id, password: password() }, function (body) {
+      Report.title("One message, read and decoded");
+      Report.line("subject", Report.cut(message.subject, 44));
+      Report.line("from", Report.cut(message.from_name + " <" + message.from_addr + ">", 44));
+      Report.line("text part", body.part + " (" + body.type + ", " + body.size + " bytes)");
+      body.text.split("\n").slice(0, 3).forEach(function (line) {
+        console.log("    | " + Report.cut(line, 64));
+      });
+      body.attachments.forEach(function (a) {
+        Report.line("attachment", Report.cut(a.filename, 30) + " (" + a.type + ", " + a.size +
+                    " bytes)");
+      });
+      Report.line("fetched in", Report.ms(t));
       next();
     });
   });
 
   steps.push(function () {
     var t = Date.now();
-    var transcript = dataDir + "/fetch.txt";
-    call("parse_fetch_file", { path: transcript }, function (r) {
-      Report.title("IMAP FETCH transcript");
-      Report.line("replies", r.count);
-      Report.line("unseen", r.unseen);
-      Report.line("flagged", r.flagged);
-      Report.line("total RFC822.SIZE", Math.round(r.total_size / 1024) + " KiB");
-      Report.line("parse (in the Core)", Math.round(r.parse_seconds * 1000) + " ms");
+    call("sync", { name: account.name, password: password() }, function (r) {
+      Report.title("Second sync");
+      Report.line("new, changed, removed", r.new + ", " + r.changed + ", " + r.removed);
+      Report.line("sync (in the Core)", Math.round(r.seconds * 1000) + " ms");
       Report.line("round trip", Report.ms(t));
       next();
+    });
+  });
+
+  steps.push(function () {
+    newMail = function (news) {
+      var newest = news.messages[0];
+      Report.title("New mail through IDLE");
+      Report.line("arrived after", Report.ms(watchStarted));
+      Report.line("from", Report.cut(newest.from_name || newest.from_addr, 44));
+      Report.line("subject", Report.cut(newest.subject, 44));
+      Report.line("notification", "shown");
+      Report.line("launcher badge", news.unseen + " unread");
+      call("unwatch", { name: account.name, folder: "INBOX" }, next);
+    };
+    call("watch", { name: account.name, folder: "INBOX", password: password() }, function () {
+      watchStarted = Date.now();
+      // run_demo.sh's mail server delivers a message when it reads this line.
+      console.log("  watching INBOX");
     });
   });
 

@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
 # Runs a page in zenno-shell from BUILD, in a fresh plug-in directory under a
-# temporary XDG_DATA_HOME that holds the demo pages and freshly generated sample
-# mail. Without a URL the page is the demo.
+# temporary XDG_DATA_HOME that holds the demo pages, beside a private IMAP
+# server with generated mail (scripts/mailserver) and in a private D-Bus
+# session with a keyring of its own (tests/desktop_services/session.sh): the
+# user's own keyring, desktop and data are never touched. Without a URL the
+# page is the demo.
 #
 #   run_demo.sh BUILD [--keep] [URL [zenno-shell options]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+
+if [ "${1:-}" = "--inside" ]; then
+  # Inside the mail server's run: the account of this run for the page.
+  data=$2
+  shift 2
+  plugin="$data/share/Orvel/Plugin"
+  /usr/bin/python3 - "$plugin/demo/data/account.js" <<'PY'
+import json, os, sys
+settings = {"name": "demo", "host": os.environ["ZENNO_MAIL_HOST"],
+            "port": int(os.environ["ZENNO_MAIL_PORT"]), "security": "tls",
+            "user": os.environ["ZENNO_MAIL_USER"], "ca_file": os.environ["ZENNO_MAIL_CA_FILE"]}
+account = {"settings": settings, "password": os.environ["ZENNO_MAIL_PASSWORD"]}
+with open(sys.argv[1], "w") as out:
+    out.write("var DemoAccount = %s;\n" % json.dumps(account))
+PY
+  # The session starts with its own HOME; the shell's data stay in $data.
+  ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
+    env XDG_DATA_HOME="$data/share" "$@"
+fi
+
 build=$1
 shift
 keep=0
@@ -20,17 +44,17 @@ if [ "$keep" = 1 ]; then
 else
   trap 'rm -rf "$data"' EXIT
 fi
-export XDG_DATA_HOME="$data/share"
-plugin="$XDG_DATA_HOME/Orvel/Plugin"
-mkdir -p "$plugin/demo/data"
+plugin="$data/share/Orvel/Plugin"
+mkdir -p "$plugin/demo/data" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
-/usr/bin/python3 "$here/generate_sample.py" "$plugin/demo/data"
 
 shell=("$build/bin/zenno-shell" --helper "$build/lib/zenno/Zenno Helper" --timeout 60)
 if [ $# -eq 0 ]; then
-  "${shell[@]}" "zenno:///file/demo/index.html"
+  command=("${shell[@]}" "zenno:///file/demo/index.html")
 else
   url=$1
   shift
-  "${shell[@]}" "$@" "$url"
+  command=("${shell[@]}" "$@" "$url")
 fi
+"$root/scripts/mailserver" --count 300 --deliver-on "watching INBOX" -- \
+  "$here/run_demo.sh" --inside "$data" "${command[@]}"

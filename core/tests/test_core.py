@@ -116,6 +116,16 @@ def test_import_and_list_mailbox(connection, tmp_path):
     assert os.path.exists(tmp_path / "mail.db")
 
 
+def test_import_keeps_raw_utf8_display_names(connection, tmp_path):
+    # mimehdr keeps seven bits of every byte; such names are read another way.
+    mbox = tmp_path / "raw.mbox"
+    mbox.write_bytes("From x\nFrom: Björn Müller <bm@example.org>\nSubject: hi\n\nbody\n"
+                     .encode("utf-8"))
+    assert connection.call("import_mbox", {"path": str(mbox)})["result"]["imported"] == 1
+    row = connection.call("list_messages")["result"][0]
+    assert (row["from_name"], row["from_addr"]) == ("Björn Müller", "bm@example.org")
+
+
 def test_import_of_missing_file_is_an_error(connection, tmp_path):
     reply = connection.call("import_mbox", {"path": str(tmp_path / "absent.mbox")})
     assert reply["ok"] is False and "absent.mbox" in reply["error"]

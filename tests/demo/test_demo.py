@@ -13,9 +13,11 @@ out = result.stdout
 failures = []
 if result.returncode != 0:
     failures.append("exit status %d" % result.returncode)
-for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"messages\s+300\b",
-                r"messages in the store\s+300\b", r"replies\s+300\b", r"pings\s+2000\b",
-                r"\n  300  .+", r"Done\n-+\n  total time"]:
+for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"password\s+in the keyring",
+                r"login\s+ok", r"messages\s+300\b", r"new\s+300\b", r"\n  INBOX\s+\d+\s+\d+",
+                r"\n  \d+  .+", r"text part\s+[\d.]+ \(text/", r"new, changed, removed\s+0, 0, 0",
+                r"New mail through IDLE", r"subject\s+Just arrived #1",
+                r"launcher badge\s+\d+ unread", r"pings\s+2000\b", r"Done\n-+\n  total time"]:
     if not re.search(pattern, out):
         failures.append("missing from the report: %s" % pattern)
 if result.stderr.strip():

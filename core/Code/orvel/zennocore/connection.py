@@ -35,6 +35,7 @@ def _drain_signal(fd):
 def serve(incoming, outgoing, signal_fd, core):
     """Answers requests from `incoming` on `outgoing` until `incoming` closes."""
     os.set_blocking(signal_fd, False)
+    core.attach(outgoing)
     try:
         while True:
             while True:
@@ -63,6 +64,7 @@ def serve(incoming, outgoing, signal_fd, core):
                     if reply is not None:
                         outgoing.sendMessage(*reply)
     finally:
+        core.stop_tasks()
         # Each connection runs on a new thread with its own hub; free it so
         # that threads do not leave event loops behind.
         hub = gevent.get_hub()

@@ -11,18 +11,19 @@ import os
 import sys
 import time
 
+import gevent
+
 from . import codecs_ops
 from . import fetch
 from . import headers
+from .errors import RequestError
+from .imap import ImapError
+from .mailops import MailService
 from .mailstore import MailStore
 
 
 def _text(value):
     return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
-
-
-class RequestError(Exception):
-    """A request that cannot be served; its text goes back to the page."""
 
 
 class Core:
@@ -41,6 +42,9 @@ class Core:
         self.handled = 0
         self.started = time.time()
         self._store = None
+        self._outgoing = None
+        self._tasks = set()
+        self.mail = MailService(self._mail_store, self.send_unsolicited)
         # Measurements for the host's benchmark: requests dropped unanswered,
         # and arrival times of timed pings.
         self.sunk = 0
@@ -63,12 +67,30 @@ class Core:
             "list_messages": self.op_list_messages,
             "get_message": self.op_get_message,
             "count_messages": self.op_count_messages,
+            "account_set": self.mail.account_set,
+            "list_folders": self.mail.list_folders,
+            "unwatch": self.mail.unwatch,
+        }
+        # Operations that reach the server run in a greenlet each and answer
+        # when they are done, so they never hold up the others.
+        self._server_operations = {
+            "account_test": self.mail.account_test,
+            "sync": self.mail.sync,
+            "get_body": self.mail.get_body,
+            "set_flags": self.mail.set_flags,
+            "watch": self.mail.watch,
         }
 
     # -- dispatch ---------------------------------------------------------
 
+    def attach(self, outgoing):
+        """The queue that answers of server operations and unsolicited
+        answers go to, once they are ready."""
+        self._outgoing = outgoing
+
     def handle(self, operation, arguments, request_id):
-        """Answers one request; returns the reply triple."""
+        """Answers one request: returns the reply triple, or None when there is
+        no answer now (a sink, or an operation that answers later)."""
         self.handled += 1
         if operation == b"ping":
             return (operation, arguments, request_id)
@@ -79,24 +101,62 @@ class Core:
             self._arrivals.append(time.perf_counter_ns())
             return (operation, arguments, request_id)
         name = _text(operation)
-        handler = self._operations.get(name)
+        server_handler = self._server_operations.get(name)
+        handler = server_handler or self._operations.get(name)
+        if handler is None:
+            return self._reply(name, request_id, error="unknown operation: %s" % name)
         try:
-            if handler is None:
-                raise RequestError("unknown operation: %s" % name)
-            try:
-                args = json.loads(arguments.decode("utf-8")) if arguments else {}
-            except ValueError as exc:
-                raise RequestError("arguments are not JSON: %s" % exc)
-            if not isinstance(args, dict):
-                raise RequestError("arguments must be a JSON object")
-            reply = {"ok": True, "result": handler(args)}
-        except (RequestError, ValueError, TypeError, KeyError, OSError) as exc:
-            reply = {"ok": False, "error": str(exc) or exc.__class__.__name__}
+            args = json.loads(arguments.decode("utf-8")) if arguments else {}
+        except ValueError as exc:
+            return self._reply(name, request_id, error="arguments are not JSON: %s" % exc)
+        if not isinstance(args, dict):
+            return self._reply(name, request_id, error="arguments must be a JSON object")
+        if server_handler is not None and self._outgoing is not None:
+            task = gevent.spawn(self._run_later, name, handler, args, request_id)
+            self._tasks.add(task)
+            task.link(self._tasks.discard)
+            return None
+        return self._run(name, handler, args, request_id)
+
+    def _run(self, name, handler, args, request_id):
+        try:
+            return self._reply(name, request_id, result=handler(args))
+        except (RequestError, ImapError) as exc:
+            return self._reply(name, request_id, error=str(exc))
+        except (ValueError, TypeError, KeyError, OSError) as exc:
+            return self._reply(name, request_id, error=str(exc) or exc.__class__.__name__)
         except Exception as exc:  # keep serving whatever one request does
-            reply = {"ok": False, "error": "%s: %s" % (exc.__class__.__name__, exc)}
+            return self._reply(name, request_id, error="%s: %s" % (exc.__class__.__name__, exc))
+
+    def _run_later(self, name, handler, args, request_id):
+        self.send(self._run(name, handler, args, request_id))
+
+    @staticmethod
+    def _reply(name, request_id, result=None, error=None):
+        reply = {"ok": False, "error": error} if error is not None else \
+            {"ok": True, "result": result}
         return (name, json.dumps(reply, separators=(",", ":")), request_id)
 
+    def send(self, reply):
+        if self._outgoing is None:
+            return
+        try:
+            self._outgoing.sendMessage(*reply)
+        except Exception:  # the page has gone; nobody is left to tell
+            pass
+
+    def send_unsolicited(self, operation, result):
+        """An answer to no request: request id 0."""
+        self.send(self._reply(operation, 0, result=result))
+
+    def stop_tasks(self):
+        """Ends the server operations and watches of the connection."""
+        self.mail.close()
+        tasks, self._tasks = self._tasks, set()
+        gevent.killall(list(tasks), block=True, timeout=5)
+
     def close(self):
+        self.mail.close()
         if self._store is not None:
             self._store.close()
             self._store = None
@@ -161,10 +221,11 @@ class Core:
     def op_list_messages(self, args):
         return self._mail_store().list_messages(
             folder=args.get("folder"), limit=int(args.get("limit", 50)),
-            offset=int(args.get("offset", 0)), order=str(args.get("order", "date")))
+            offset=int(args.get("offset", 0)), order=str(args.get("order", "date")),
+            account=args.get("account"))
 
     def op_get_message(self, args):
         return self._mail_store().get_message(int(args["id"]))
 
     def op_count_messages(self, args):
-        return self._mail_store().count(folder=args.get("folder"))
+        return self._mail_store().count(folder=args.get("folder"), account=args.get("account"))

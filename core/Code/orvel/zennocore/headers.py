@@ -1,5 +1,7 @@
 """Header operations on mimehdr, with results made JSON-ready."""
 
+import email.utils
+
 import mimehdr
 
 
@@ -17,6 +19,8 @@ def text(value):
 
 def decode_words(raw):
     """A header value with encoded words as one Unicode text."""
+    if b"=?" not in raw:
+        return raw.decode("utf-8", "replace")
     parts = []
     for chunk, charset in mimehdr.decode_header(raw):
         name = charset.decode("ascii", "replace") if charset else "utf-8"
@@ -42,3 +46,15 @@ def decode_header(args):
         "words": [[text(chunk), text(cs) if cs is not None else None] for chunk, cs in words],
         "text": decode_words(to_bytes(args["text"])),
     }
+
+
+def addresses(value):
+    """[(display name, address)] of an address header's value, as Unicode,
+    encoded words decoded. mimehdr reduces every byte to seven bits, so a
+    value with raw 8-bit bytes (UTF-8 names some mailers send) is read with
+    the standard library instead."""
+    if value.isascii():
+        return [(decode_words(name), text(addr))
+                for name, addr in mimehdr.parse_addresses(b"To: " + value)]
+    return [(decode_words(name.encode("utf-8", "surrogateescape")), addr)
+            for name, addr in email.utils.getaddresses([value.decode("utf-8", "replace")])]

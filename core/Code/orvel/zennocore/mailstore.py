@@ -3,12 +3,14 @@
 Rows come back through rowshim, keyed by lower-cased column name.
 """
 
+import contextlib
 import email.utils
 import json
 import time
 
 import apsw
 import fastclone
+import gevent.lock
 import rowshim
 
 from .message import summarize
@@ -28,13 +30,43 @@ CREATE TABLE IF NOT EXISTS messages (
     preview TEXT,
     attachments TEXT
 );
+CREATE TABLE IF NOT EXISTS accounts (
+    name TEXT PRIMARY KEY,
+    host TEXT NOT NULL,
+    port INTEGER NOT NULL,
+    security TEXT NOT NULL,
+    user TEXT NOT NULL,
+    ca_file TEXT,
+    timeout REAL
+);
+CREATE TABLE IF NOT EXISTS folders (
+    account TEXT NOT NULL,
+    name TEXT NOT NULL,
+    delimiter TEXT,
+    uidvalidity INTEGER,
+    uidnext INTEGER,
+    highest_uid INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account, name)
+);
+"""
+
+# Columns that stores written before the IMAP sync lack; added in place.
+_MESSAGE_COLUMNS = [("account", "TEXT"), ("uid", "INTEGER"), ("flags", "TEXT"),
+                    ("seen", "INTEGER NOT NULL DEFAULT 0"),
+                    ("flagged", "INTEGER NOT NULL DEFAULT 0"), ("structure", "TEXT")]
+
+_INDEXES = """
 CREATE INDEX IF NOT EXISTS messages_folder_date ON messages(folder, sent_at);
+CREATE UNIQUE INDEX IF NOT EXISTS messages_uid ON messages(account, folder, uid);
 """
 
 _ORDERS = {"date": "m.sent_at, m.id", "-date": "m.sent_at DESC, m.id DESC",
            "subject": "m.subject, m.id", "from": "m.from_addr, m.id", "id": "m.id"}
-_LIST_COLUMNS = ("m.ID, m.Folder, m.Subject, m.From_Name, m.From_Addr, m.Date, m.Size, "
-                 "m.Preview, m.Attachments")
+_LIST_COLUMNS = ("m.ID, m.Account, m.Folder, m.UID, m.Subject, m.From_Name, m.From_Addr, m.Date, "
+                 "m.Size, m.Preview, m.Attachments, m.Seen, m.Flagged")
+_INSERT = ("INSERT OR REPLACE INTO messages (account, folder, uid, flags, seen, flagged, "
+           "message_id, subject, from_name, from_addr, to_addrs, date, sent_at, size, preview, "
+           "attachments, structure) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)")
 
 
 def _after_blank_line(data, position):
@@ -70,15 +102,171 @@ def _timestamp(date_text):
         return None
 
 
+def _listing_row(cursor, row):
+    entry = rowshim.apsw_row(cursor, row)
+    entry["attachments"] = json.loads(entry["attachments"] or "[]")
+    if "seen" in entry:
+        entry["seen"] = bool(entry["seen"])
+        entry["flagged"] = bool(entry["flagged"])
+    return entry
+
+
 class MailStore:
+    """The store. Writers take `writing()`, which serialises them across the
+    Core's greenlets and makes each step all or nothing."""
+
     def __init__(self, path):
         self.path = path
         self.connection = apsw.Connection(path)
-        self.connection.cursor().execute(_SCHEMA)
+        cursor = self.connection.cursor()
+        cursor.execute("PRAGMA journal_mode=WAL")
+        cursor.execute(_SCHEMA)
+        present = {row[1] for row in cursor.execute("PRAGMA table_info(messages)")}
+        for name, kind in _MESSAGE_COLUMNS:
+            if name not in present:
+                cursor.execute("ALTER TABLE messages ADD COLUMN %s %s" % (name, kind))
+        cursor.execute(_INDEXES)
         self._last_listing = None
+        self._write_lock = gevent.lock.RLock()
 
     def close(self):
         self.connection.close()
+
+    @contextlib.contextmanager
+    def writing(self):
+        """One step of changes: committed together, or rolled back together
+        when the step raises."""
+        with self._write_lock:
+            try:
+                with self.connection:
+                    yield self.connection.cursor()
+            finally:
+                self._last_listing = None
+
+    # -- accounts and folders -----------------------------------------------
+
+    def set_account(self, account):
+        with self.writing() as cursor:
+            cursor.execute(
+                "INSERT INTO accounts (name, host, port, security, user, ca_file, timeout) "
+                "VALUES (:name, :host, :port, :security, :user, :ca_file, :timeout) "
+                "ON CONFLICT(name) DO UPDATE SET host = excluded.host, port = excluded.port, "
+                "security = excluded.security, user = excluded.user, ca_file = excluded.ca_file, "
+                "timeout = excluded.timeout", account)
+
+    def account(self, name=None):
+        """One account by name, or the first stored one; None when there is none."""
+        cursor = self.connection.cursor()
+        if name is None:
+            rows = cursor.execute("SELECT * FROM accounts ORDER BY rowid LIMIT 1")
+        else:
+            rows = cursor.execute("SELECT * FROM accounts WHERE name = ?", (name,))
+        for row in rows:
+            return rowshim.apsw_row(cursor, row)
+        return None
+
+    def folder_state(self, account, folder):
+        cursor = self.connection.cursor()
+        for row in cursor.execute("SELECT * FROM folders WHERE account = ? AND name = ?",
+                                  (account, folder)):
+            return rowshim.apsw_row(cursor, row)
+        return None
+
+    def set_folders(self, account, folders):
+        """Records the server's folder list: [(name, delimiter)]; folders gone
+        from the server go from the store with their messages."""
+        with self.writing() as cursor:
+            names = [name for name, _ in folders]
+            for name, delimiter in folders:
+                cursor.execute("INSERT INTO folders (account, name, delimiter) VALUES (?, ?, ?) "
+                               "ON CONFLICT(account, name) DO UPDATE SET delimiter = "
+                               "excluded.delimiter", (account, name, delimiter))
+            stored = [row[0] for row in cursor.execute(
+                "SELECT name FROM folders WHERE account = ?", (account,))]
+            for name in stored:
+                if name not in names:
+                    cursor.execute("DELETE FROM messages WHERE account = ? AND folder = ?",
+                                   (account, name))
+                    cursor.execute("DELETE FROM folders WHERE account = ? AND name = ?",
+                                   (account, name))
+
+    def list_folders(self, account):
+        cursor = self.connection.cursor()
+        out = []
+        for row in cursor.execute(
+                "SELECT f.name, f.delimiter, f.uidvalidity, f.highest_uid, "
+                "(SELECT COUNT(*) FROM messages m WHERE m.account = f.account AND "
+                "m.folder = f.name) AS messages, (SELECT COUNT(*) FROM messages m WHERE "
+                "m.account = f.account AND m.folder = f.name AND m.seen = 0) AS unseen "
+                "FROM folders f WHERE f.account = ? ORDER BY f.name <> 'INBOX', f.name",
+                (account,)):
+            out.append(rowshim.apsw_row(cursor, row))
+        return out
+
+    # -- messages of a synced folder (inside writing()) ----------------------
+
+    @staticmethod
+    def known_flags(cursor, account, folder):
+        """{uid: flags text} of the stored messages of a folder."""
+        return dict(cursor.execute("SELECT uid, flags FROM messages WHERE account = ? AND "
+                                   "folder = ?", (account, folder)))
+
+    @staticmethod
+    def insert_rows(cursor, rows):
+        cursor.executemany(_INSERT, rows)
+
+    @staticmethod
+    def update_flags(cursor, account, folder, changes):
+        """changes: [(flags text, seen, flagged, uid)]."""
+        cursor.executemany("UPDATE messages SET flags = ?, seen = ?, flagged = ? WHERE "
+                           "account = ? AND folder = ? AND uid = ?",
+                           [(f, s, g, account, folder, uid) for f, s, g, uid in changes])
+
+    @staticmethod
+    def remove_uids(cursor, account, folder, uids):
+        cursor.executemany("DELETE FROM messages WHERE account = ? AND folder = ? AND uid = ?",
+                           [(account, folder, uid) for uid in uids])
+
+    @staticmethod
+    def reset_folder(cursor, account, folder):
+        cursor.execute("DELETE FROM messages WHERE account = ? AND folder = ?", (account, folder))
+
+    @staticmethod
+    def set_folder_state(cursor, account, folder, uidvalidity, uidnext, highest_uid):
+        cursor.execute("INSERT INTO folders (account, name, uidvalidity, uidnext, highest_uid) "
+                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT(account, name) DO UPDATE SET "
+                       "uidvalidity = excluded.uidvalidity, uidnext = excluded.uidnext, "
+                       "highest_uid = excluded.highest_uid",
+                       (account, folder, uidvalidity, uidnext, highest_uid))
+
+    def set_structure(self, message_id, parts):
+        with self.writing() as cursor:
+            cursor.execute("UPDATE messages SET structure = ? WHERE id = ?",
+                           (json.dumps(parts), message_id))
+
+    def set_preview(self, message_id, preview):
+        with self.writing() as cursor:
+            cursor.execute("UPDATE messages SET preview = ? WHERE id = ?", (preview, message_id))
+
+    def set_message_flags(self, message_id, flags, seen, flagged):
+        with self.writing() as cursor:
+            cursor.execute("UPDATE messages SET flags = ?, seen = ?, flagged = ? WHERE id = ?",
+                           (flags, seen, flagged, message_id))
+
+    def unseen(self, account, folder):
+        return self.connection.cursor().execute(
+            "SELECT COUNT(*) FROM messages WHERE account = ? AND folder = ? AND seen = 0",
+            (account, folder)).fetchall()[0][0]
+
+    def newest(self, account, folder, since_uid, limit=10):
+        """Listing rows of a folder's messages above a UID, newest first."""
+        cursor = self.connection.cursor()
+        sql = ("SELECT %s FROM messages m WHERE m.account = ? AND m.folder = ? AND m.uid > ? "
+               "ORDER BY m.uid DESC LIMIT ?" % _LIST_COLUMNS)
+        return [_listing_row(cursor, row)
+                for row in cursor.execute(sql, (account, folder, since_uid, limit))]
+
+    # -- the mbox import and the listing -----------------------------------
 
     def import_mbox(self, path, folder="INBOX"):
         started = time.perf_counter()
@@ -92,52 +280,57 @@ class MailStore:
                          _timestamp(fields["date"]), fields["size"], fields["preview"],
                          json.dumps(fields["attachments"])))
         parsed = time.perf_counter()
-        cursor = self.connection.cursor()
-        with self.connection:
+        with self.writing() as cursor:
             cursor.executemany(
                 "INSERT INTO messages (folder, message_id, subject, from_name, from_addr, "
                 "to_addrs, date, sent_at, size, preview, attachments) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
         finished = time.perf_counter()
-        self._last_listing = None
         return {"imported": len(rows), "bytes": len(data), "parse_seconds": parsed - started,
                 "store_seconds": finished - parsed}
 
-    def list_messages(self, folder=None, limit=50, offset=0, order="date"):
+    def _scope(self, account, folder):
+        """WHERE clause and parameters: an account's messages (the given one,
+        else the first account when there are accounts), in one folder or all."""
+        clauses, params = [], []
+        if account is None:
+            first = self.account()
+            account = first["name"] if first is not None else None
+        if account is not None:
+            clauses.append("m.account = ?")
+            params.append(str(account))
+        if folder is not None:
+            clauses.append("m.folder = ?")
+            params.append(str(folder))
+        return (" WHERE " + " AND ".join(clauses)) if clauses else "", params
+
+    def list_messages(self, folder=None, limit=50, offset=0, order="date", account=None):
         order_by = _ORDERS.get(order)
         if order_by is None:
             raise ValueError("unknown order: %s" % order)
-        key = (folder, limit, offset, order)
+        key = (account, folder, limit, offset, order)
         if self._last_listing is not None and self._last_listing[0] == key:
             # Hand out a copy: the caller may change what it gets.
             return fastclone.deepcopy(self._last_listing[1])
         cursor = self.connection.cursor()
-        sql = "SELECT %s FROM messages m" % _LIST_COLUMNS
-        params = []
-        if folder is not None:
-            sql += " WHERE m.folder = ?"
-            params.append(str(folder))
-        sql += " ORDER BY %s LIMIT ? OFFSET ?" % order_by
+        where, params = self._scope(account, folder)
+        sql = "SELECT %s FROM messages m%s ORDER BY %s LIMIT ? OFFSET ?" % (
+            _LIST_COLUMNS, where, order_by)
         params.extend([max(0, int(limit)), max(0, int(offset))])
-        rows = []
-        for row in cursor.execute(sql, params):
-            entry = rowshim.apsw_row(cursor, row)
-            entry["attachments"] = json.loads(entry["attachments"] or "[]")
-            rows.append(entry)
+        rows = [_listing_row(cursor, row) for row in cursor.execute(sql, params)]
         self._last_listing = (key, rows)
         return fastclone.deepcopy(rows)
 
     def get_message(self, message_id):
         cursor = self.connection.cursor()
         for row in cursor.execute("SELECT m.* FROM messages m WHERE m.id = ?", (message_id,)):
-            entry = rowshim.apsw_row(cursor, row)
-            entry["attachments"] = json.loads(entry["attachments"] or "[]")
+            entry = _listing_row(cursor, row)
+            if entry["structure"] is not None:
+                entry["structure"] = json.loads(entry["structure"])
             return entry
         raise KeyError("no message %d" % message_id)
 
-    def count(self, folder=None):
-        cursor = self.connection.cursor()
-        if folder is None:
-            return cursor.execute("SELECT COUNT(*) FROM messages").fetchall()[0][0]
-        return cursor.execute("SELECT COUNT(*) FROM messages WHERE folder = ?",
-                              (str(folder),)).fetchall()[0][0]
+    def count(self, folder=None, account=None):
+        where, params = self._scope(account, folder)
+        return self.connection.cursor().execute(
+            "SELECT COUNT(*) FROM messages m" + where, params).fetchall()[0][0]

@@ -5,7 +5,7 @@ import re
 import mimehdr
 
 from .codecs_ops import decode_body
-from .headers import decode_words, text
+from .headers import addresses, decode_words, text
 
 _HEADER_END = re.compile(rb"\r?\n\r?\n")
 _PARAM = re.compile(rb';\s*([A-Za-z0-9_.*-]+)\s*=\s*("(?:[^"\\]|\\.)*"|[^;\s]+)')
@@ -90,7 +90,7 @@ def summarize(raw):
     block, body = split_message(raw)
     headers = mimehdr.parse_header(block, True)
     from_raw = _first(headers, b"from")
-    senders = mimehdr.parse_addresses(b"From: " + from_raw) if from_raw else []
+    senders = addresses(from_raw) if from_raw else []
     to_list = []
     for name in (b"to", b"cc"):
         for value in headers.get(name, []):
@@ -103,12 +103,12 @@ def summarize(raw):
                                 "size": len(part.decoded())})
         elif not preview and part.kind == b"text/plain":
             preview = " ".join(part.text().split())[:PREVIEW_LENGTH]
-    sender_name, sender_addr = senders[0] if senders else (b"", b"")
+    sender_name, sender_addr = senders[0] if senders else ("", "")
     return {
         "message_id": text(_first(headers, b"message-id")).strip(),
         "subject": decode_words(_first(headers, b"subject")),
-        "from_name": decode_words(sender_name),
-        "from_addr": text(sender_addr),
+        "from_name": sender_name,
+        "from_addr": sender_addr,
         "to": ", ".join(text(a) for a in to_list),
         "date": text(_first(headers, b"date")).strip(),
         "size": len(raw),

@@ -1,0 +1,173 @@
+"""What a FETCH response carries, from fetchparse's nested lists: the items by
+name, BODYSTRUCTURE as a list of leaf parts, and dates as unix times."""
+
+import email.utils
+import re
+import urllib.parse
+
+from .headers import decode_words
+
+_MONTHS = {m: i for i, m in enumerate(
+    (b"JAN", b"FEB", b"MAR", b"APR", b"MAY", b"JUN", b"JUL", b"AUG", b"SEP", b"OCT", b"NOV",
+     b"DEC"), 1)}
+_DATE = re.compile(rb"(?:[A-Za-z]{3},\s*)?(\d{1,2})[\s-]+([A-Za-z]{3})[\s-]+(\d{4})\s+"
+                   rb"(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([+-]\d{4})?")
+
+
+def items_of(parsed):
+    """(sequence number, {item name: value}) of a parsed "* n FETCH (...)".
+
+    A section such as BODY[HEADER.FIELDS (FROM TO)] reaches us as three
+    tokens, "BODY[HEADER.FIELDS", the list and "]"; it is named
+    "BODY[HEADER.FIELDS]" here."""
+    if len(parsed) < 4 or parsed[2].upper() != b"FETCH" or type(parsed[3]) is not list:
+        return None, None
+    seq = int(parsed[1]) if parsed[1].isdigit() else None
+    items = {}
+    tokens = iter(parsed[3])
+    for key in tokens:
+        if type(key) is not bytes:
+            continue
+        if key[-1:] != b"]" and b"[" in key:
+            # The section's list, then "]" (perhaps with a partial origin).
+            for token in tokens:
+                if type(token) is bytes and token[:1] == b"]":
+                    break
+            key += b"]"
+        items[key.upper()] = next(tokens, None)
+    return seq, items
+
+
+def _days(year, month, day):
+    """Days from 1970-01-01 to a date of the proleptic Gregorian calendar."""
+    year -= month <= 2
+    era = year // 400
+    year_of_era = year - era * 400
+    day_of_year = (153 * (month - 3 if month > 2 else month + 9) + 2) // 5 + day - 1
+    return era * 146097 + year_of_era * 365 + year_of_era // 4 - year_of_era // 100 + \
+        day_of_year - 719468
+
+
+def _plain_date(value):
+    """The common form, "Mon, 01 Jan 2024 05:19:49 -0000" (or without the
+    weekday), read by splitting; None for anything else."""
+    words = value.split()
+    if words and words[0][-1:] == b",":
+        del words[0]
+    if len(words) < 5:
+        return None
+    day, month, year, clock, zone = words[:5]
+    month_number = _MONTHS.get(month.upper())
+    hms = clock.split(b":")
+    if (month_number is None or not day.isdigit() or not year.isdigit() or len(year) != 4
+            or len(hms) not in (2, 3) or not all(part.isdigit() for part in hms)
+            or len(zone) != 5 or zone[:1] not in b"+-" or not zone[1:].isdigit()):
+        return None
+    stamp = (_days(int(year), month_number, int(day)) * 86400 + int(hms[0]) * 3600
+             + int(hms[1]) * 60 + (int(hms[2]) if len(hms) == 3 else 0))
+    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
+    return stamp - offset if zone[:1] == b"+" else stamp + offset
+
+
+def unix_time(value):
+    """A date header or INTERNALDATE as unix time; None when it cannot be read."""
+    if not value:
+        return None
+    stamp = _plain_date(value)
+    if stamp is not None:
+        return stamp
+    match = _DATE.search(value)
+    if match:
+        day, month, year, hour, minute, second, zone = match.groups()
+        month_number = _MONTHS.get(month.upper())
+        if month_number:
+            stamp = (_days(int(year), month_number, int(day)) * 86400 + int(hour) * 3600
+                     + int(minute) * 60 + int(second or 0))
+            if zone:
+                offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
+                stamp -= offset if zone[:1] == b"+" else -offset
+            return stamp
+    try:
+        return int(email.utils.parsedate_to_datetime(value.decode("latin-1")).timestamp())
+    except (TypeError, ValueError, IndexError, OverflowError):
+        return None
+
+
+def _text(value):
+    if not isinstance(value, bytes) or value.upper() == b"NIL":
+        return ""
+    return value.decode("utf-8", "replace")
+
+
+def _params(value):
+    """A body parameter list ("name" "value" ...) as {lower-cased name: bytes}."""
+    if not isinstance(value, list):
+        return {}
+    return {value[i].lower(): value[i + 1] for i in range(0, len(value) - 1, 2)
+            if isinstance(value[i], bytes) and isinstance(value[i + 1], bytes)}
+
+
+def _filename(params):
+    """A file name from name/filename parameters: encoded words or RFC 2231."""
+    for key in (b"filename*", b"name*"):
+        raw = params.get(key)
+        if raw:
+            charset, _, rest = raw.partition(b"'")
+            _, _, encoded = rest.partition(b"'")
+            try:
+                return urllib.parse.unquote_to_bytes(encoded).decode(
+                    charset.decode("ascii", "replace") or "utf-8", "replace")
+            except LookupError:
+                return urllib.parse.unquote(encoded.decode("latin-1"))
+    for key in (b"filename", b"name"):
+        raw = params.get(key)
+        if raw:
+            return decode_words(raw)
+    return ""
+
+
+def leaf_parts(structure, prefix=""):
+    """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
+    part number, type, charset, encoding, size, file name and whether the part
+    is an attachment."""
+    if not isinstance(structure, list) or not structure:
+        return []
+    if isinstance(structure[0], list):
+        parts = []
+        number = 0
+        for child in structure:
+            if not isinstance(child, list):
+                break
+            number += 1
+            parts.extend(leaf_parts(child, "%s%d." % (prefix, number)))
+        return parts
+    if len(structure) < 7:
+        return []
+    kind = (_text(structure[0]) + "/" + _text(structure[1])).lower()
+    params = _params(structure[2])
+    # Where the disposition sits depends on the type: text has a line count,
+    # message/rfc822 an envelope, a body and a line count before the MD5.
+    if kind.startswith("text/"):
+        disposition_at = 9
+    elif kind == "message/rfc822":
+        disposition_at = 11
+    else:
+        disposition_at = 8
+    disposition = structure[disposition_at] if len(structure) > disposition_at else None
+    disposition_kind = b""
+    if isinstance(disposition, list) and disposition:
+        disposition_kind = disposition[0].lower() if isinstance(disposition[0], bytes) else b""
+        if len(disposition) > 1:
+            params = {**params, **_params(disposition[1])}
+    filename = _filename(params)
+    size = int(structure[6]) if isinstance(structure[6], bytes) and structure[6].isdigit() else 0
+    return [{
+        "part": prefix[:-1] if prefix else "1",
+        "type": kind,
+        "charset": _text(params.get(b"charset", b"")).lower(),
+        "encoding": _text(structure[5]).lower() or "7bit",
+        "size": size,
+        "filename": filename,
+        "attachment": disposition_kind == b"attachment" or bool(filename)
+                      or kind == "message/rfc822",
+    }]

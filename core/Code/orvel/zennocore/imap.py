@@ -1,0 +1,420 @@
+"""An IMAP4rev1 client on gevent sockets.
+
+Replies are read as whole responses: a line that ends in a literal marker
+"{n}" is joined with the literal's n bytes directly after the "}" (the form
+fetchparse reads) and with the rest of the response after them. Commands can
+be pipelined: `send` returns the tag, `collect` reads up to that tag's
+completion and hands every untagged response to a callback as it arrives, so
+the caller's work overlaps with the server writing the next ones.
+"""
+
+import base64
+import re
+
+import fetchparse
+import gevent.socket
+import gevent.ssl
+
+_QUOTE_NEEDED = re.compile(rb'[\x00-\x1f"\\\x7f-\xff]')
+_RESPONSE_CODE = re.compile(rb"^\[([^\]]*)\]\s*")
+_READ_SIZE = 1 << 18
+
+_parser = fetchparse.ParenReplyParser()
+# One response (bytes, literals joined) into fetchparse's nested lists.
+parse_reply = _parser.parse
+
+
+class ImapError(Exception):
+    """A failure the page is told about: the server's NO or BAD text, a TLS
+    error, a timeout or a dropped connection."""
+
+
+class CommandFailed(ImapError):
+    """The server answered NO or BAD."""
+
+
+def quote(value):
+    """An astring argument: quoted, or a literal for text that cannot be quoted."""
+    data = value.encode("utf-8") if isinstance(value, str) else value
+    if _QUOTE_NEEDED.search(data.replace(b"\\", b"").replace(b'"', b"")) is None:
+        return b'"' + data.replace(b"\\", b"\\\\").replace(b'"', b'\\"') + b'"'
+    return None
+
+
+def encode_mailbox(name):
+    """A mailbox name in modified UTF-7 (RFC 3501 5.1.3)."""
+    out = []
+    pending = []
+
+    def flush():
+        if pending:
+            data = "".join(pending).encode("utf-16-be")
+            out.append("&" + base64.b64encode(data).decode().rstrip("=").replace("/", ",") + "-")
+            pending.clear()
+
+    for ch in name:
+        if 0x20 <= ord(ch) <= 0x7e:
+            flush()
+            out.append("&-" if ch == "&" else ch)
+        else:
+            pending.append(ch)
+    flush()
+    return "".join(out)
+
+
+def decode_mailbox(data):
+    """The Unicode name of a modified UTF-7 mailbox name (bytes)."""
+    text = data.decode("ascii", "replace")
+    out = []
+    position = 0
+    while position < len(text):
+        amp = text.find("&", position)
+        if amp < 0:
+            out.append(text[position:])
+            break
+        out.append(text[position:amp])
+        dash = text.find("-", amp)
+        if dash < 0:
+            out.append(text[amp:])
+            break
+        chunk = text[amp + 1:dash]
+        if not chunk:
+            out.append("&")
+        else:
+            chunk = chunk.replace(",", "/")
+            try:
+                out.append(base64.b64decode(chunk + "=" * (-len(chunk) % 4)).decode("utf-16-be"))
+            except ValueError:
+                out.append(text[amp:dash + 1])
+        position = dash + 1
+    return "".join(out)
+
+
+def _tls_context(ca_file):
+    """A verifying client context of gevent's own class: create_default_context
+    would give the standard library's, whose handshake blocks the thread."""
+    context = gevent.ssl.SSLContext(gevent.ssl.PROTOCOL_TLS_CLIENT)
+    context.minimum_version = gevent.ssl.TLSVersion.TLSv1_2
+    if ca_file:
+        context.load_verify_locations(cafile=ca_file)
+    else:
+        context.load_default_certs()
+    return context
+
+
+def _describe(exc):
+    if isinstance(exc, gevent.ssl.SSLCertVerificationError):
+        return "TLS: certificate refused: %s" % (exc.verify_message or exc.reason or exc)
+    if isinstance(exc, gevent.ssl.SSLError):
+        return "TLS: %s" % (exc.reason or exc)
+    if isinstance(exc, (TimeoutError, gevent.socket.timeout)):
+        return "the server did not answer in time"
+    if isinstance(exc, ConnectionError):
+        return "connection lost: %s" % (exc.strerror or exc.__class__.__name__)
+    if isinstance(exc, OSError):
+        return exc.strerror or str(exc)
+    return str(exc)
+
+
+class ImapClient:
+    """One connection. Every socket operation is limited by `timeout` seconds."""
+
+    def __init__(self, host, port, security="tls", ca_file=None, timeout=30.0):
+        if security not in ("tls", "starttls", "none"):
+            raise ImapError("unknown security: %s" % security)
+        self.host = host
+        self.port = int(port)
+        self.security = security
+        self.ca_file = ca_file or None
+        self.timeout = float(timeout)
+        self.sock = None
+        self.capabilities = set()
+        self._buffer = b""
+        self._pos = 0
+        self._next_tag = 0
+        self.selected = None
+
+    # -- connection -------------------------------------------------------
+
+    def connect(self):
+        try:
+            self.sock = gevent.socket.create_connection((self.host, self.port),
+                                                        timeout=self.timeout)
+            self.sock.setsockopt(gevent.socket.IPPROTO_TCP, gevent.socket.TCP_NODELAY, 1)
+            if self.security == "tls":
+                self._start_tls()
+            greeting = self._read_response()
+            if not greeting.startswith((b"* OK", b"* PREAUTH")):
+                raise ImapError("the server refused the connection: %s" % _text(greeting))
+            self._note_capabilities(greeting)
+            if self.security == "starttls":
+                self.command(b"STARTTLS")
+                self._start_tls()
+                self.capabilities = set()
+            if not self.capabilities:
+                self.command(b"CAPABILITY")
+        except ImapError:
+            self.close()
+            raise
+        except (OSError, ValueError) as exc:
+            self.close()
+            raise ImapError(_describe(exc))
+        return self
+
+    def _start_tls(self):
+        if len(self._buffer) > self._pos:
+            raise ImapError("the server sent data before TLS started")
+        self.sock = _tls_context(self.ca_file).wrap_socket(self.sock, server_hostname=self.host)
+
+    def close(self):
+        if self.sock is not None:
+            try:
+                self.sock.close()
+            except OSError:
+                pass
+            self.sock = None
+
+    @property
+    def alive(self):
+        return self.sock is not None
+
+    def login(self, user, password):
+        if "AUTH=PLAIN" in self.capabilities:
+            token = base64.b64encode(b"\0" + user.encode() + b"\0" + password.encode())
+            tag = self._send_line(b"AUTHENTICATE PLAIN")
+            response = self._read_response()
+            if not response.startswith(b"+"):
+                self._finish_failed(tag, response)
+            self._write(token + b"\r\n")
+            self.collect(tag)
+        else:
+            self.command(b"LOGIN " + self._astring(user) + b" " + self._astring(password))
+        self.capabilities = set()
+        self.command(b"CAPABILITY")
+
+    def logout(self):
+        try:
+            self.command(b"LOGOUT")
+        except ImapError:
+            pass
+        self.close()
+
+    def _astring(self, value):
+        quoted = quote(value)
+        if quoted is not None:
+            return quoted
+        data = value.encode("utf-8")
+        if "LITERAL+" in self.capabilities:
+            return b"{%d+}\r\n" % len(data) + data
+        raise ImapError("this server needs a literal for that text")
+
+    # -- reading and writing ------------------------------------------------
+
+    def _write(self, data):
+        if self.sock is None:
+            raise ImapError("not connected")
+        try:
+            self.sock.sendall(data)
+        except (OSError, ValueError) as exc:
+            self.close()
+            raise ImapError(_describe(exc))
+
+    def _fill(self):
+        try:
+            chunk = self.sock.recv(_READ_SIZE)
+        except AttributeError:
+            raise ImapError("not connected")
+        except (OSError, ValueError) as exc:
+            self.close()
+            raise ImapError(_describe(exc))
+        if not chunk:
+            self.close()
+            raise ImapError("the server closed the connection")
+        rest = self._buffer[self._pos:]
+        self._buffer = rest + chunk if rest else chunk
+        self._pos = 0
+
+    def _read_response(self):
+        """One whole response, literals joined, without the final CRLF.
+
+        The buffer is read through a position, not cut at each response: a
+        large read holds hundreds of FETCH responses."""
+        pieces = None
+        search = self._pos
+        while True:
+            buf = self._buffer
+            end = buf.find(b"\r\n", search)
+            if end < 0:
+                resume = max(0, len(buf) - 1 - self._pos)
+                self._fill()
+                search = resume
+                continue
+            brace = -1
+            if buf[end - 1:end] == b"}":
+                brace = buf.rfind(b"{", max(self._pos, end - 24), end)
+            digits = buf[brace + 1:end - 1].rstrip(b"+") if brace >= 0 else b""
+            if not digits.isdigit():
+                line = buf[self._pos:end]
+                self._pos = end + 2
+                if pieces is None:
+                    return line
+                pieces.append(line)
+                return b"".join(pieces)
+            size = int(digits)
+            if pieces is None:
+                pieces = []
+            # The literal's data goes directly after its "}".
+            pieces.append(buf[self._pos:brace] + b"{%d}" % size)
+            self._pos = end + 2
+            while len(self._buffer) - self._pos < size:
+                self._fill()
+            pieces.append(self._buffer[self._pos:self._pos + size])
+            self._pos += size
+            search = self._pos
+
+    def _send_line(self, command):
+        self._next_tag += 1
+        tag = b"Z%d" % self._next_tag
+        self._write(tag + b" " + command + b"\r\n")
+        return tag
+
+    def send(self, command):
+        """Sends one command without waiting; returns its tag."""
+        return self._send_line(command)
+
+    def collect(self, tag, on_untagged=None):
+        """Reads responses until `tag` completes; returns the completion text.
+        Untagged responses go to on_untagged (or are noted). Raises
+        CommandFailed on NO or BAD."""
+        prefix = tag + b" "
+        while True:
+            data = self._read_response()
+            if data.startswith(b"* "):
+                if on_untagged is not None:
+                    on_untagged(data)
+                else:
+                    self._note_untagged(data)
+                continue
+            if data.startswith(prefix):
+                status, _, text = data[len(prefix):].partition(b" ")
+                if status.upper() == b"OK":
+                    self._note_capabilities(data)
+                    return text
+                self._finish_failed(tag, data)
+            if data.startswith(b"+"):
+                raise ImapError("the server asked for more than the command has")
+            if not data.startswith(b"Z"):
+                raise ImapError("unexpected reply: %s" % _text(data[:200]))
+            # The completion of an earlier pipelined command.
+
+    def _finish_failed(self, tag, text):
+        if text.startswith(tag + b" "):
+            text = text[len(tag) + 1:].partition(b" ")[2]
+        elif text.startswith(b"* "):
+            text = text[2:].partition(b" ")[2]
+        text = _RESPONSE_CODE.sub(b"", text).strip()
+        raise CommandFailed(_text(text) or "the server refused the command")
+
+    def command(self, command, on_untagged=None):
+        return self.collect(self.send(command), on_untagged)
+
+    def _note_capabilities(self, data):
+        upper = data.upper()
+        at = upper.find(b"CAPABILITY ")
+        if at < 0:
+            return
+        rest = data[at + len(b"CAPABILITY "):]
+        rest = rest.split(b"]", 1)[0]
+        self.capabilities = {_text(word).upper() for word in rest.split()}
+
+    def _note_untagged(self, data):
+        if data[2:].upper().startswith(b"CAPABILITY "):
+            self.capabilities = {_text(w).upper() for w in data[13:].split()}
+
+    # -- mailbox commands ---------------------------------------------------
+
+    def list_folders(self):
+        """[(name, delimiter, flags)] of every mailbox, selectable or not."""
+        found = []
+
+        def on_list(data):
+            if not data[2:].upper().startswith(b"LIST "):
+                return
+            items = _parser.parse(data[7:], None)
+            if len(items) < 3:
+                return
+            flags, delimiter, name = items[0], items[1], items[2]
+            found.append((decode_mailbox(name), None if delimiter.upper() == b"NIL"
+                          else _text(delimiter), [_text(f) for f in flags]))
+
+        self.command(b'LIST "" "*"', on_list)
+        return found
+
+    def select(self, folder, readonly=False):
+        """SELECT or EXAMINE; returns {exists, uidvalidity, uidnext, highestmodseq}."""
+        state = {"exists": 0, "uidvalidity": None, "uidnext": None}
+
+        def on_select(data):
+            words = data.split(b" ", 3)
+            if len(words) >= 3 and words[2].upper() == b"EXISTS":
+                state["exists"] = int(words[1])
+            code = re.match(rb"\* OK \[(UIDVALIDITY|UIDNEXT) (\d+)\]", data, re.I)
+            if code:
+                state[code.group(1).decode().lower()] = int(code.group(2))
+
+        verb = b"EXAMINE " if readonly else b"SELECT "
+        self.selected = None
+        self.command(verb + self._mailbox(folder), on_select)
+        self.selected = folder
+        return state
+
+    def _mailbox(self, folder):
+        return self._astring(encode_mailbox(folder))
+
+
+def _text(data):
+    return data.decode("utf-8", "replace")
+
+
+class Idle:
+    """IDLE on the selected folder: `wait` answers each untagged response the
+    server sends, or None when nothing came in the time given."""
+
+    def __init__(self, client):
+        self.client = client
+        self.early = []
+        self.tag = client.send(b"IDLE")
+        while True:
+            response = client._read_response()
+            if response.startswith(b"+"):
+                return
+            if response.startswith(self.tag + b" "):
+                client._finish_failed(self.tag, response)
+            self.early.append(response)
+
+    def wait(self, seconds):
+        if self.early:
+            return self.early.pop(0)
+        client = self.client
+        if client.sock is None:
+            raise ImapError("not connected")
+        if client._buffer.find(b"\r\n", client._pos) < 0 and not _pending(client.sock):
+            try:
+                gevent.socket.wait_read(client.sock.fileno(), timeout=seconds,
+                                        timeout_exc=_IdleTimeout)
+            except _IdleTimeout:
+                return None
+        return client._read_response()
+
+    def done(self, on_untagged=None):
+        self.client._write(b"DONE\r\n")
+        self.client.collect(self.tag, on_untagged)
+
+
+class _IdleTimeout(Exception):
+    pass
+
+
+def _pending(sock):
+    pending = getattr(sock, "pending", None)
+    return bool(pending and pending())

@@ -1,0 +1,351 @@
+"""The Core's mail operations: accounts, sync, bodies, flags and watching a
+folder with IDLE.
+
+Passwords are never stored: each operation that may log in carries one. One
+logged-in session per account is kept for the connection's life and the
+password is only used to log in again; a watch keeps its own connection in
+IDLE.
+"""
+
+import contextlib
+import ipaddress
+import time
+
+import gevent
+import gevent.event
+import gevent.lock
+import mailcodec
+
+from . import fetchitems
+from . import mailsync
+from .codecs_ops import decode_body
+from .errors import RequestError
+from .imap import Idle, ImapClient, ImapError, parse_reply
+
+DEFAULT_TIMEOUT = 30.0
+# Servers may end an IDLE after 30 minutes; it is renewed well before.
+IDLE_RENEW_SECONDS = 20 * 60
+PREVIEW_LENGTH = 200
+_CHANGE_WORDS = (b"EXISTS", b"EXPUNGE", b"FETCH")
+
+
+def _is_loopback(host):
+    if host == "localhost":
+        return True
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return False
+
+
+def _need(args, name, kind=str):
+    value = args.get(name)
+    if not isinstance(value, kind) or (kind is str and not value):
+        raise RequestError("the request needs %s" % name)
+    return value
+
+
+class _Session:
+    def __init__(self):
+        self.lock = gevent.lock.Semaphore()
+        self.client = None
+
+
+class MailService:
+    def __init__(self, store, send_unsolicited):
+        self._store = store
+        self._send_unsolicited = send_unsolicited
+        self._sessions = {}
+        self._watches = {}
+        self._folder_locks = {}
+
+    def close(self):
+        watchers = list(self._watches.values())
+        self._watches.clear()
+        if watchers:
+            # Each closes its own connection as it ends.
+            gevent.killall(watchers, block=True, timeout=5)
+        for session in self._sessions.values():
+            if session.client is not None:
+                session.client.close()
+        self._sessions.clear()
+
+    # -- accounts and sessions ----------------------------------------------
+
+    def _account(self, args, key="name"):
+        name = args.get(key)
+        account = self._store().account(name if isinstance(name, str) else None)
+        if account is None:
+            raise RequestError("no account %s" % name if name else "no account is set up")
+        return account
+
+    def _connect(self, account, password):
+        if not isinstance(password, str) or not password:
+            raise RequestError("a password is needed to log in")
+        if account["security"] == "none" and not _is_loopback(account["host"]):
+            raise RequestError("plain text is only allowed to a loopback host")
+        client = ImapClient(account["host"], account["port"], account["security"],
+                            account["ca_file"], account["timeout"] or DEFAULT_TIMEOUT)
+        client.connect()
+        try:
+            client.login(account["user"], password)
+        except ImapError:
+            client.close()
+            raise
+        return client
+
+    @contextlib.contextmanager
+    def _session(self, account, password):
+        """The account's logged-in client, held for the caller alone."""
+        session = self._sessions.setdefault(account["name"], _Session())
+        with session.lock:
+            if session.client is None or not session.client.alive:
+                session.client = None
+                session.client = self._connect(account, password)
+            yield session.client
+
+    def _folder_lock(self, account, folder):
+        return self._folder_locks.setdefault((account, folder), gevent.lock.Semaphore())
+
+    def account_set(self, args):
+        name = _need(args, "name")
+        host = _need(args, "host")
+        security = args.get("security", "tls")
+        if security not in ("tls", "starttls", "none"):
+            raise RequestError('security is "tls", "starttls" or "none"')
+        if security == "none" and not _is_loopback(host):
+            raise RequestError("plain text is only allowed to a loopback host")
+        port = args.get("port", 993 if security == "tls" else 143)
+        if not isinstance(port, int) or not 0 < port < 65536:
+            raise RequestError("port must be a number from 1 to 65535")
+        timeout = args.get("timeout", DEFAULT_TIMEOUT)
+        if not isinstance(timeout, (int, float)) or timeout <= 0:
+            raise RequestError("timeout must be a positive number of seconds")
+        ca_file = args.get("ca_file")
+        if ca_file is not None and not isinstance(ca_file, str):
+            raise RequestError("ca_file must be a path")
+        account = {"name": name, "host": host, "port": port, "security": security,
+                   "user": _need(args, "user"), "ca_file": ca_file or None,
+                   "timeout": float(timeout)}
+        self._store().set_account(account)
+        # Settings changed: the next call logs in afresh.
+        session = self._sessions.pop(name, None)
+        if session is not None and session.client is not None:
+            session.client.close()
+        return {"name": name}
+
+    def account_test(self, args):
+        client = self._connect(self._account(args), args.get("password"))
+        client.logout()
+        return {"ok": True}
+
+    # -- sync -----------------------------------------------------------------
+
+    def sync(self, args):
+        started = time.perf_counter()
+        account = self._account(args)
+        wanted = args.get("folders")
+        if wanted is not None and (not isinstance(wanted, list)
+                                   or not all(isinstance(f, str) for f in wanted)):
+            raise RequestError("folders must be a list of folder names")
+        store = self._store()
+        name = account["name"]
+        results = []
+        with self._session(account, args.get("password")) as client:
+            listed = client.list_folders()
+            store.set_folders(name, [(folder, delimiter) for folder, delimiter, _ in listed])
+            selectable = [folder for folder, _, flags in listed
+                          if not {"\\NOSELECT", "\\NONEXISTENT"} & {f.upper() for f in flags}]
+            selectable.sort(key=lambda folder: (folder.upper() != "INBOX", folder))
+            if wanted is not None:
+                missing = [f for f in wanted if f not in selectable]
+                if missing:
+                    raise RequestError("no folder %s on the server" % ", ".join(missing))
+                selectable = [f for f in selectable if f in wanted]
+            for folder in selectable:
+                with self._folder_lock(name, folder):
+                    counts = mailsync.sync_folder(client, store, name, folder)
+                counts.pop("since_uid")
+                results.append(dict(counts, name=folder))
+        return {"folders": results,
+                "messages": sum(r["messages"] for r in results),
+                "new": sum(r["new"] for r in results),
+                "changed": sum(r["changed"] for r in results),
+                "removed": sum(r["removed"] for r in results),
+                "seconds": time.perf_counter() - started}
+
+    def list_folders(self, args):
+        return self._store().list_folders(self._account(args)["name"])
+
+    # -- one message ------------------------------------------------------------
+
+    def _message(self, args):
+        message_id = args.get("id")
+        if not isinstance(message_id, int):
+            raise RequestError("the request needs id")
+        row = self._store().get_message(message_id)
+        if row.get("uid") is None or row.get("account") is None:
+            raise RequestError("message %d did not come from a server" % message_id)
+        account = self._store().account(row["account"])
+        if account is None:
+            raise RequestError("no account %s" % row["account"])
+        return row, account
+
+    def _fetch_one(self, client, folder, uid, item):
+        """The items of one message's FETCH reply, selecting its folder first."""
+        if client.selected != folder:
+            client.select(folder)
+        found = {}
+
+        def on_fetch(data):
+            _, items = fetchitems.items_of(parse_reply(data, None))
+            if items and items.get(b"UID") == b"%d" % uid:
+                found.update(items)
+
+        client.command(b"UID FETCH %d %s" % (uid, item), on_fetch)
+        if not found:
+            raise RequestError("the message is no longer on the server")
+        return found
+
+    def get_body(self, args):
+        row, account = self._message(args)
+        with self._session(account, args.get("password")) as client:
+            return self._body(client, row, args.get("part"))
+
+    def _body(self, client, row, wanted):
+        parts = row["structure"]
+        if parts is None:
+            # The sync keeps the structure of messages with named parts only.
+            items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODYSTRUCTURE)")
+            parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+            self._store().set_structure(row["id"], parts)
+        if wanted is not None:
+            chosen = next((p for p in parts if p["part"] == str(wanted)), None)
+            if chosen is None:
+                raise RequestError("message %d has no part %s" % (row["id"], wanted))
+        else:
+            texts = [p for p in parts if p["type"].startswith("text/") and not p["attachment"]]
+            chosen = next((p for p in texts if p["type"] == "text/plain"), None) or \
+                next(iter(texts), None)
+        answer = {"id": row["id"], "attachments": [p for p in parts if p["attachment"]],
+                  "part": None, "type": None, "text": ""}
+        if chosen is None:
+            return answer
+        section = chosen["part"].encode("ascii")
+        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
+        raw = items.get(b"BODY[%s]" % section)
+        data = decode_body(raw if isinstance(raw, bytes) else b"", chosen["encoding"])
+        answer.update(part=chosen["part"], type=chosen["type"], size=len(data))
+        if chosen["type"].startswith("text/"):
+            try:
+                answer["text"] = data.decode(chosen["charset"] or "utf-8", "replace")
+            except LookupError:
+                answer["text"] = data.decode("latin-1")
+            if chosen["type"] == "text/plain" and not row.get("preview"):
+                self._store().set_preview(row["id"],
+                                          " ".join(answer["text"].split())[:PREVIEW_LENGTH])
+        else:
+            answer["data"] = mailcodec.b64encode(data).decode("ascii")
+        return answer
+
+    def set_flags(self, args):
+        row, account = self._message(args)
+        changes = [(flag, args[key]) for key, flag in (("seen", b"\\Seen"),
+                                                        ("flagged", b"\\Flagged"))
+                   if key in args]
+        if not changes or not all(isinstance(value, bool) for _, value in changes):
+            raise RequestError("set_flags needs seen or flagged, true or false")
+        with self._session(account, args.get("password")) as client:
+            if client.selected != row["folder"]:
+                client.select(row["folder"])
+            flags = {}
+
+            def on_fetch(data):
+                _, items = fetchitems.items_of(parse_reply(data, None))
+                if items and isinstance(items.get(b"FLAGS"), list):
+                    uid = items.get(b"UID")
+                    if uid is None or uid == b"%d" % row["uid"]:
+                        flags["now"] = items[b"FLAGS"]
+
+            for flag, value in changes:
+                client.command(b"UID STORE %d %sFLAGS (%s)" % (row["uid"], b"+" if value else b"-",
+                                                              flag), on_fetch)
+        if "now" not in flags:
+            raise RequestError("the message is no longer on the server")
+        text = mailsync.flags_text(flags["now"])
+        words = text.split()
+        seen, flagged = "\\Seen" in words, "\\Flagged" in words
+        self._store().set_message_flags(row["id"], text, seen, flagged)
+        return {"id": row["id"], "seen": seen, "flagged": flagged, "flags": words}
+
+    # -- watching a folder -------------------------------------------------------
+
+    def watch(self, args):
+        account = self._account(args)
+        folder = _need(args, "folder")
+        key = (account["name"], folder)
+        if key in self._watches and not self._watches[key].dead:
+            return {"watching": folder}
+        ready = gevent.event.AsyncResult()
+        watcher = gevent.spawn(self._watch_loop, account, args.get("password"), folder, ready)
+        self._watches[key] = watcher
+        watcher.link(lambda _: ready.ready() or ready.set_exception(
+            RequestError("the watch of %s ended" % folder)))
+        try:
+            ready.get()
+        except BaseException:
+            self._watches.pop(key, None)
+            watcher.kill(block=False)
+            raise
+        return {"watching": folder}
+
+    def unwatch(self, args):
+        account = self._account(args)
+        folder = _need(args, "folder")
+        watcher = self._watches.pop((account["name"], folder), None)
+        if watcher is not None:
+            watcher.kill()
+        return {"watching": False, "folder": folder}
+
+    def _watch_loop(self, account, password, folder, ready):
+        client = None
+        name = account["name"]
+        try:
+            client = self._connect(account, password)
+            with self._folder_lock(name, folder):
+                mailsync.sync_folder(client, self._store(), name, folder)
+            idle = Idle(client)
+            ready.set(True)
+            while True:
+                response = idle.wait(IDLE_RENEW_SECONDS)
+                if response is None:
+                    idle.done()
+                    idle = Idle(client)
+                    continue
+                words = response.split(b" ", 3)
+                if len(words) < 3 or words[2].upper() not in _CHANGE_WORDS:
+                    continue
+                # Let a burst of changes arrive before the folder is synced.
+                gevent.sleep(0.05)
+                idle.done()
+                with self._folder_lock(name, folder):
+                    counts = mailsync.sync_folder(client, self._store(), name, folder)
+                if counts["new"] or counts["changed"] or counts["removed"]:
+                    self._send_unsolicited("new_mail", {
+                        "account": name, "folder": folder, "new": counts["new"],
+                        "changed": counts["changed"], "removed": counts["removed"],
+                        "unseen": self._store().unseen(name, folder),
+                        "messages": self._store().newest(name, folder, counts["since_uid"]),
+                    })
+                idle = Idle(client)
+        except (ImapError, RequestError, OSError) as exc:
+            if not ready.ready():
+                ready.set_exception(exc)
+            else:
+                self._send_unsolicited("watch_ended", {"account": name, "folder": folder,
+                                                       "error": str(exc)})
+        finally:
+            if self._watches.get((name, folder)) is gevent.getcurrent():
+                del self._watches[(name, folder)]
+            if client is not None:
+                client.close()

@@ -1,0 +1,242 @@
+"""Syncing one folder of a logged-in IMAP session into the store.
+
+The store keeps each folder's UIDVALIDITY and highest UID. A sync checks the
+flags and UIDs of the known messages in one UID FETCH (flag changes and
+expunges), then fetches what lies above the highest UID in batches, all
+batches sent at once so that the server keeps writing while replies are
+parsed and stored. The whole folder is one step of the store: a sync that
+fails leaves the folder as it was.
+"""
+
+import contextlib
+import gc
+import json
+import re
+
+import fetchparse
+import mimehdr
+
+from . import fetchitems
+from .headers import addresses, decode_words
+from .imap import ImapError
+
+BATCH = 500
+HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
+FETCH_ITEMS = (b"(UID FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE "
+               b"BODY.PEEK[HEADER.FIELDS (" + HEADER_FIELDS + b")])")
+_HEADER_KEY = b"BODY[HEADER.FIELDS]"
+_parse = fetchparse.ParenReplyParser().parse
+_parse_header = mimehdr.parse_header
+_parse_addresses = mimehdr.parse_addresses
+_unix_time = fetchitems.unix_time
+_NONE = (b"",)
+
+
+def flags_text(flags):
+    """The flags as the store keeps them: sorted, without the session's \\Recent."""
+    try:
+        return _flag_texts[tuple(flags)]
+    except KeyError:
+        pass
+    except TypeError:  # a list among the flags: no plain flag list
+        return _flags_text(flags)
+    text = _flags_text(flags)
+    if len(_flag_texts) < 256:
+        _flag_texts[tuple(flags)] = text
+    return text
+
+
+# A mailbox holds few combinations of flags: their texts are kept.
+_flag_texts = {}
+
+
+def _flags_text(flags):
+    if b"\\Recent" in flags:
+        flags = [flag for flag in flags if flag != b"\\Recent"]
+    if not all(isinstance(flag, bytes) for flag in flags):
+        flags = [flag for flag in flags if isinstance(flag, bytes)]
+    return b" ".join(sorted(flags)).decode("utf-8", "replace")
+
+
+_json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
+# A BODYSTRUCTURE without these words has no named part and no attachment.
+_PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
+
+
+def _recipients(headers):
+    """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
+    out = []
+    for name in (b"to", b"cc"):
+        for value in headers.get(name, ()):
+            out += [addr for _, addr in _parse_addresses(b"To: " + value)]
+    return b", ".join(out).decode("utf-8", "replace")
+
+
+def _sender(value):
+    if not value:
+        return "", ""
+    if value.isascii():
+        found = _parse_addresses(b"From: " + value)
+        return (decode_words(found[0][0]), found[0][1].decode()) if found else ("", "")
+    found = addresses(value)
+    return found[0] if found else ("", "")
+
+
+def _structure(data, items):
+    """(attachments, structure) as the store keeps them. Messages without
+    named parts keep no structure: get_body reads it when it is needed."""
+    start = data.find(b"BODYSTRUCTURE")
+    end = data.find(b"BODY[", start)
+    if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
+        return "[]", None
+    parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+    found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
+              "part": p["part"]} for p in parts if p["attachment"]]
+    return _json(found) if found else "[]", _json(parts)
+
+
+def message_row(account, folder, items, data):
+    """The store's row of one fetched message (data: the whole reply, items:
+    its parsed items), or None when the reply lacks what a row needs."""
+    uid = items.get(b"UID")
+    if uid is None or not uid.isdigit():
+        return None
+    flags = items.get(b"FLAGS")
+    flags = flags_text(flags) if flags else ""
+    block = items.get(_HEADER_KEY)
+    headers = _parse_header(block, True) if block else {}
+    get = headers.get
+    sender_name, sender_addr = _sender((get(b"from") or _NONE)[0])
+    date = (get(b"date") or _NONE)[0].strip()
+    size = items.get(b"RFC822.SIZE")
+    attachments, structure = _structure(data, items)
+    return (account, folder, int(uid), flags, "\\Seen" in flags, "\\Flagged" in flags,
+            (get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
+            decode_words((get(b"subject") or _NONE)[0].strip()), sender_name, sender_addr,
+            _recipients(headers), date.decode("utf-8", "replace"),
+            _unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
+            int(size) if size and size.isdigit() else 0, attachments, structure)
+
+
+def _uid_ranges(low, high):
+    while low <= high:
+        top = min(high, low + BATCH - 1)
+        yield low, top
+        low = top + 1
+
+
+def sync_folder(client, store, account, folder):
+    """Brings one folder of the store up to date; returns counts of what
+    changed: messages (now stored), new, changed, removed."""
+    status = client.select(folder)
+    uidvalidity = status["uidvalidity"]
+    uidnext = status["uidnext"]
+    with store.writing() as cursor:
+        state = store.folder_state(account, folder)
+        highest = state["highest_uid"] if state else 0
+        if state is None or state["uidvalidity"] != uidvalidity:
+            # The server renumbered the folder: what we hold means nothing now.
+            store.reset_folder(cursor, account, folder)
+            highest = 0
+        changed = removed = 0
+        if highest and status["exists"]:
+            changed, removed = _check_known(client, store, cursor, account, folder, highest)
+        elif highest:
+            known = store.known_flags(cursor, account, folder)
+            store.remove_uids(cursor, account, folder, list(known))
+            removed = len(known)
+        new, top = _fetch_new(client, store, cursor, account, folder, highest, uidnext,
+                              status["exists"])
+        store.set_folder_state(cursor, account, folder, uidvalidity, uidnext, max(highest, top))
+        messages = cursor.execute("SELECT COUNT(*) FROM messages WHERE account = ? AND "
+                                  "folder = ?", (account, folder)).fetchall()[0][0]
+    return {"messages": messages, "new": new, "changed": changed, "removed": removed,
+            "since_uid": highest}
+
+
+def _check_known(client, store, cursor, account, folder, highest):
+    """Flag changes and expunges among the UIDs up to `highest`."""
+    known = store.known_flags(cursor, account, folder)
+    seen_uids = set()
+    changes = []
+
+    def on_fetch(data):
+        if b"FETCH" not in data[:40]:
+            return
+        _, items = fetchitems.items_of(_parse(data, None))
+        if not items:
+            return
+        uid = items.get(b"UID")
+        flags = items.get(b"FLAGS")
+        if uid is None or not uid.isdigit() or not isinstance(flags, list):
+            return
+        uid = int(uid)
+        seen_uids.add(uid)
+        text = flags_text(flags)
+        if uid in known and known[uid] != text:
+            changes.append((text, "\\Seen" in text, "\\Flagged" in text, uid))
+
+    client.command(b"UID FETCH 1:%d (UID FLAGS)" % highest, on_fetch)
+    gone = [uid for uid in known if uid not in seen_uids]
+    store.update_flags(cursor, account, folder, changes)
+    store.remove_uids(cursor, account, folder, gone)
+    return len(changes), len(gone)
+
+
+@contextlib.contextmanager
+def _collector_paused():
+    """The cycle collector off while a folder's replies are read: they make
+    hundreds of thousands of short-lived lists, and each full collection would
+    walk every row kept so far."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        yield
+    finally:
+        if enabled:
+            gc.enable()
+
+
+def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists):
+    """Fetches and stores the messages above `highest`; returns (count, top UID)."""
+    if not exists:
+        return 0, highest
+    if uidnext is not None and uidnext <= highest + 1:
+        return 0, highest
+    if uidnext is not None:
+        commands = [b"UID FETCH %d:%d %s" % (low, high, FETCH_ITEMS)
+                    for low, high in _uid_ranges(highest + 1, uidnext - 1)]
+    else:
+        commands = [b"UID FETCH %d:* %s" % (highest + 1, FETCH_ITEMS)]
+    rows = []
+    stored = [0, highest]  # messages stored, highest UID
+
+    def on_fetch(data):
+        if b"FETCH" not in data[:40]:
+            return
+        _, items = fetchitems.items_of(_parse(data, None))
+        if not items or b"BODYSTRUCTURE" not in items:
+            return  # an unsolicited flag update; the next sync sees it
+        row = message_row(account, folder, items, data)
+        if row is None or row[2] <= highest:
+            return  # "n:*" always answers with the last message
+        rows.append(row)
+        if row[2] > stored[1]:
+            stored[1] = row[2]
+        if len(rows) >= BATCH:
+            store.insert_rows(cursor, rows)
+            stored[0] += len(rows)
+            rows.clear()
+
+    tags = [client.send(command) for command in commands]
+    try:
+        with _collector_paused():
+            for tag in tags:
+                client.collect(tag, on_fetch)
+    except ImapError:
+        client.close()  # the pipeline is out of step: the session starts over
+        raise
+    if rows:
+        store.insert_rows(cursor, rows)
+        stored[0] += len(rows)
+    return stored[0], stored[1]
