@@ -6,7 +6,7 @@ import time
 
 import pytest
 
-from dovecot import free_port, make_certificates
+from dovecot import Dovecot, free_port, make_certificates
 
 
 def set_account(core, account):
@@ -34,14 +34,15 @@ def other_ca(tmp_path):
 
 
 @pytest.mark.parametrize("case", ["password", "certificate", "system store", "refused",
-                                  "stalled greeting"])
+                                  "unroutable", "stalled greeting"])
 def test_login_failures_answer_an_error_in_time(core, server, relay, other_ca, case):
-    # Only the stalled server needs to be waited for; the others fail at once.
-    account = server.account(timeout=1.5 if case == "stalled greeting" else 10)
+    # Only the stalled server and the unroutable one need to be waited for;
+    # the others fail at once.
+    account = server.account(timeout=1.5 if case in ("stalled greeting", "unroutable") else 10)
     password = server.password
     expected = {"password": "Authentication failed", "certificate": "certificate refused",
                 "system store": "certificate refused", "refused": "Connection refused",
-                "stalled greeting": "did not answer in time"}[case]
+                "unroutable": "", "stalled greeting": "did not answer in time"}[case]
     if case == "password":
         password = "wrong-" + password
     elif case == "certificate":
@@ -50,6 +51,8 @@ def test_login_failures_answer_an_error_in_time(core, server, relay, other_ca, c
         account["ca_file"] = None
     elif case == "refused":
         account["port"] = free_port()
+    elif case == "unroutable":
+        account["host"] = "192.0.2.1"  # TEST-NET-1: never answers
     else:
         account["port"] = relay(server.imaps_port, 0, stall=True).port
     set_account(core, account)
@@ -124,3 +127,29 @@ def test_starttls_and_plain_text_on_loopback(core, server, security):
         set_account(core, server.account(security=security, ca_file=os.devnull))
         assert "TLS" in failed(core, "account_test", {"name": "test",
                                                       "password": server.password})[0]
+
+
+def test_login_command_with_a_password_that_needs_quoting(core, monkeypatch):
+    # A server that offers no AUTH=PLAIN gets LOGIN with quoted strings; the
+    # test hides the mechanism from the Core.
+    from zennocore import imap
+
+    noted = imap.ImapClient._note_capabilities
+
+    def without_plain(self, data):
+        noted(self, data)
+        self.capabilities.discard("AUTH=PLAIN")
+
+    monkeypatch.setattr(imap.ImapClient, "_note_capabilities", without_plain)
+    sent = []
+    monkeypatch.setattr(imap.ImapClient, "_write",
+                        lambda self, data, write=imap.ImapClient._write: (sent.append(data),
+                                                                          write(self, data)))
+    with Dovecot(password='pw "quoted" \\ back') as server:
+        server.start()
+        set_account(core, server.account())
+        reply = core.request("account_test", {"name": "test", "password": server.password})
+        assert reply == {"ok": True, "result": {"ok": True}}
+        logins = [line.split(b" ", 2)[2] for line in b"".join(sent).split(b"\r\n")
+                  if line.split(b" ")[1:2] == [b"LOGIN"]]
+        assert logins == [b'"ann@example.org" "pw \\"quoted\\" \\\\ back"']
