@@ -9,7 +9,9 @@ set(ZENNO_TEST_ENV
   "ZENNO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "ZENNO_BUILD_DIR=${CMAKE_BINARY_DIR}"
   "PYTHONPATH=${ZENNO_PYTHON_DIR}:${CMAKE_SOURCE_DIR}/tests/support"
-  "PYTHONDONTWRITEBYTECODE=1")
+  "PYTHONDONTWRITEBYTECODE=1"
+  # The shell's engine is the test's choice, never the developer's display's.
+  "ZENNO_SHELL_ENGINE=spidermonkey")
 
 # Sanitizer builds: the options and suppressions every test runs with live in
 # cmake/sanitizers/. Reports end the test with a failure; what the suppressions

@@ -48,7 +48,9 @@ plugin="$data/share/Orvel/Plugin"
 mkdir -p "$plugin/demo/data" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 
-shell=("$build/bin/zenno-shell" --helper "$build/lib/zenno/Zenno Helper" --timeout 60)
+# The shell picks its engine (a window when there is a display) and that
+# engine's helper.
+shell=("$build/bin/zenno-shell" --timeout 60)
 if [ $# -eq 0 ]; then
   command=("${shell[@]}" "zenno:///file/demo/index.html")
 else

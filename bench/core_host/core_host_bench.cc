@@ -124,7 +124,8 @@ bool runPage(std::string* roundTripLine, std::string* oneWayLine) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const char* argv[] = {shell, "--timeout", "120", ZENNO_BENCH_PAGE, nullptr};
+  const char* argv[] = {shell, "--engine", "spidermonkey", "--timeout", "120", ZENNO_BENCH_PAGE,
+                        nullptr};
   pid_t pid;
   int spawned = posix_spawn(&pid, shell, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);

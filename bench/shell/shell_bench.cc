@@ -82,7 +82,8 @@ void RunProcessTimes(benchmark::State& state, const std::vector<std::string>& ar
 }
 
 void BM_ShellToFirstScript(benchmark::State& state) {
-  RunProcessTimes(state, {ZENNO_SHELL_PATH, "--helper", ZENNO_TEST_RENDERER_PATH, g_page});
+  RunProcessTimes(state, {ZENNO_SHELL_PATH, "--engine", "spidermonkey", "--helper",
+                          ZENNO_TEST_RENDERER_PATH, g_page});
 }
 
 void BM_PythonToFirstStatement(benchmark::State& state) {

@@ -41,6 +41,10 @@ struct GtkCalls {
   void (*dialog_set_default_response)(GtkDialog*, gint);
   void (*window_present)(GtkWindow*);
   void (*widget_destroy)(GtkWidget*);
+  // The window to parent a dialog to, when the process shows pages in one.
+  GApplication* (*application_get_default)();
+  GType (*application_get_type)();
+  GList* (*application_get_windows)(GtkApplication*);
 };
 
 GtkCalls gtk;
@@ -54,6 +58,9 @@ bool bind(void* library, const char* name, F* slot) {
 bool loadGtk() {
   void* library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
+  bind(library, "g_application_get_default", &gtk.application_get_default);
+  bind(library, "gtk_application_get_type", &gtk.application_get_type);
+  bind(library, "gtk_application_get_windows", &gtk.application_get_windows);
   return bind(library, "gtk_init_check", &gtk.init_check) &&
          bind(library, "gtk_file_chooser_dialog_new", &gtk.file_chooser_dialog_new) &&
          bind(library, "gtk_file_chooser_get_filenames", &gtk.file_chooser_get_filenames) &&
@@ -67,6 +74,19 @@ bool loadGtk() {
          bind(library, "gtk_dialog_set_default_response", &gtk.dialog_set_default_response) &&
          bind(library, "gtk_window_present", &gtk.window_present) &&
          bind(library, "gtk_widget_destroy", &gtk.widget_destroy);
+}
+
+// The application's window (the webkit engine's), or null.
+GtkWindow* dialogParent() {
+  if (!gtk.application_get_default || !gtk.application_get_type || !gtk.application_get_windows)
+    return nullptr;
+  GApplication* application = gtk.application_get_default();
+  if (!application ||
+      !g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(application),
+                                  gtk.application_get_type()))
+    return nullptr;
+  GList* windows = gtk.application_get_windows(reinterpret_cast<GtkApplication*>(application));
+  return windows ? static_cast<GtkWindow*>(windows->data) : nullptr;
 }
 
 bool gtkReady() {
@@ -133,13 +153,13 @@ bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
   GtkWidget* dialog;
   if (open) {
     std::string title = args->GetString(OpenDlgRequestArgs::kOption).ToString();
-    dialog = gtk.file_chooser_dialog_new(title.empty() ? "Open" : title.c_str(), nullptr,
+    dialog = gtk.file_chooser_dialog_new(title.empty() ? "Open" : title.c_str(), dialogParent(),
                                          GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                          GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
                                          nullptr);
     gtk.file_chooser_set_select_multiple(reinterpret_cast<GtkFileChooser*>(dialog), TRUE);
   } else {
-    dialog = gtk.file_chooser_dialog_new("Save", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+    dialog = gtk.file_chooser_dialog_new("Save", dialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                          GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
                                          nullptr);
     GtkFileChooser* chooser = reinterpret_cast<GtkFileChooser*>(dialog);

@@ -44,9 +44,24 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(ShellUsage().c_str(), stdout);
+    std::printf("\nWithout --engine this run would use: %s\n", ChosenEngine(options).c_str());
     return 0;
   }
+#ifdef ZENNO_SHELL_WEBKIT
+  std::string helper =
+      options.helper.empty() ? DefaultWebExtensionDirectory(argv[0]) : options.helper;
+#else
+  // GTK and WebKit stay out of this program: the webkit engine is a program
+  // of its own, built from these sources.
+  if (ChosenEngine(options) == "webkit") {
+    std::string program = ProgramDirectory(argv[0]) + "/zenno-shell-webkit";
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "zenno-shell: cannot start the webkit engine %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return kExitUsage;
+  }
   std::string helper = options.helper.empty() ? DefaultHelperPath(argv[0]) : options.helper;
+#endif
   std::string url = options.url.empty() ? DefaultPageURL(argv[0]) : PageURL(options.url);
   if (url.empty()) {
     std::fprintf(stderr, "zenno-shell: no page given and no default page installed\n");
@@ -77,6 +92,11 @@ int main(int argc, char** argv) {
   CefRefPtr<ShellClient> client = new ShellClient(options, url, trace);
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
   command_line->SetProgram(helper);
+  if (options.width)
+    command_line->AppendSwitchWithValue(
+        "window-size", std::to_string(options.width) + "x" + std::to_string(options.height));
+  if (!options.screenshot_path.empty())
+    command_line->AppendSwitchWithValue("screenshot", options.screenshot_path);
   CefRefPtr<CefRenderProcessHost> host = CefRenderProcessHost::Launch(command_line, client.get());
   int status;
   if (!host) {

@@ -126,7 +126,11 @@ void ShellClient::OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost>,
       break;
     case TS_PROCESS_CRASHED:
     case TS_PROCESS_WAS_KILLED:
-      std::fprintf(stderr, "zenno-shell: the render process died of signal %d\n", exit_code);
+      // WebKit does not say which signal ended its web process (0).
+      if (exit_code)
+        std::fprintf(stderr, "zenno-shell: the render process died of signal %d\n", exit_code);
+      else
+        std::fprintf(stderr, "zenno-shell: the render process died\n");
       break;
     default:
       std::fprintf(stderr, "zenno-shell: the render process exited with status %d\n", exit_code);

@@ -82,6 +82,27 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
         return false;
       }
       options->timeout_seconds = t;
+    } else if (name == "--engine") {
+      if (!need_value()) return false;
+      if (value != "webkit" && value != "spidermonkey") {
+        *error = "--engine is webkit or spidermonkey: " + value;
+        return false;
+      }
+      options->engine = value;
+    } else if (name == "--size") {
+      if (!need_value()) return false;
+      char* end = nullptr;
+      long w = std::strtol(value.c_str(), &end, 10);
+      long h = *end == 'x' ? std::strtol(end + 1, &end, 10) : 0;
+      if (*end != '\0' || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        *error = "--size needs WIDTHxHEIGHT in pixels: " + value;
+        return false;
+      }
+      options->width = static_cast<int>(w);
+      options->height = static_cast<int>(h);
+    } else if (name == "--screenshot") {
+      if (!need_value()) return false;
+      options->screenshot_path = value;
     } else if (name == "--trace") {
       if (!need_value()) return false;
       options->trace_path = value;
@@ -122,6 +143,10 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     options->replies[kOpenDlgRequest].push_back(DialogReply(kOpenDlgReply, true, open_paths));
   for (const std::string& path : save_paths)
     options->replies[kSaveDlgRequest].push_back(DialogReply(kSaveDlgReply, true, {path}));
+  if ((!options->screenshot_path.empty() || options->width) && ChosenEngine(*options) != "webkit") {
+    *error = "--screenshot and --size need the webkit engine";
+    return false;
+  }
   if (cancel_dialogs) {
     if (open_paths.empty())
       options->replies[kOpenDlgRequest].push_back(DialogReply(kOpenDlgReply, false, {}));
@@ -129,6 +154,16 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
       options->replies[kSaveDlgRequest].push_back(DialogReply(kSaveDlgReply, false, {}));
   }
   return true;
+}
+
+std::string ChosenEngine(const ShellOptions& options) {
+  if (!options.engine.empty()) return options.engine;
+  const char* chosen = std::getenv("ZENNO_SHELL_ENGINE");
+  if (chosen && (std::string(chosen) == "webkit" || std::string(chosen) == "spidermonkey"))
+    return chosen;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland) ? "webkit" : "spidermonkey";
 }
 
 namespace {
@@ -152,8 +187,19 @@ std::string ShellUsage() {
       "is loaded (the runtime's own hello page when the demo is not installed).\n"
       "\n"
       "Options:\n"
+      "  --engine ENGINE       webkit: WebKitGTK shows the page in a window, its web\n"
+      "                        processes are the render processes; spidermonkey: the\n"
+      "                        runtime's own engine, scripts only, no window. Default:\n"
+      "                        $ZENNO_SHELL_ENGINE when set to one of the two, else\n"
+      "                        webkit when a display is available (DISPLAY or\n"
+      "                        WAYLAND_DISPLAY is set), spidermonkey otherwise\n"
       "  --helper PATH         the render process program (default: 'Zenno Helper' in\n"
-      "                        lib/zenno beside this program's bin directory)\n"
+      "                        lib/zenno beside this program's bin directory); with\n"
+      "                        webkit, the directory of web extension modules (default:\n"
+      "                        lib/zenno/web-extensions)\n"
+      "  --size WxH            the window's size in pixels (webkit; default 1024x768)\n"
+      "  --screenshot FILE     write a PNG of the view to FILE once the page has loaded,\n"
+      "                        and again when the run ends (webkit)\n"
       "  --timeout SECONDS     give up after SECONDS (exit status 3)\n"
       "  --trace FILE          write every message received from the render process to\n"
       "                        FILE, one JSON object a line: {\"name\": ..., \"args\": [...]}\n"

@@ -13,7 +13,10 @@ namespace zenno_shell {
 struct ShellOptions {
   bool help = false;
   std::string url;     // as given (a path or a URL); empty for the default page
-  std::string helper;  // empty for the default helper
+  std::string helper;  // empty for the default helper (or web extension directory)
+  std::string engine;  // "webkit" or "spidermonkey"; empty: by the display
+  int width = 0, height = 0;  // --size; 0: the default
+  std::string screenshot_path;
   double timeout_seconds = 0;  // 0: none
   std::string trace_path;
   // Sent after the page has loaded, in order.
@@ -30,6 +33,10 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
 
 // A message from "NAME" or "NAME:[json array]".
 CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::string* error);
+
+// The engine to run: options.engine, else $ZENNO_SHELL_ENGINE, else webkit when a display is
+// available (DISPLAY or WAYLAND_DISPLAY), else spidermonkey.
+std::string ChosenEngine(const ShellOptions& options);
 
 // The text of --help.
 std::string ShellUsage();

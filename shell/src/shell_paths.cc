@@ -60,6 +60,10 @@ std::string DefaultHelperPath(const char* argv0) {
   return ProgramDirectory(argv0) + "/../lib/zenno/Zenno Helper";
 }
 
+std::string DefaultWebExtensionDirectory(const char* argv0) {
+  return ProgramDirectory(argv0) + "/../lib/zenno/web-extensions";
+}
+
 std::string DefaultPageURL(const char* argv0) {
   std::string share = ProgramDirectory(argv0) + "/../share/zenno";
   for (const char* page : {"/demo/index.html", "/pages/hello.html"}) {

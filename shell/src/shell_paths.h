@@ -10,6 +10,9 @@ namespace zenno_shell {
 std::string ProgramDirectory(const char* argv0);
 // <prefix>/lib/zenno/Zenno Helper for a program in <prefix>/bin.
 std::string DefaultHelperPath(const char* argv0);
+// <prefix>/lib/zenno/web-extensions: the web process extension modules of the
+// webkit engine.
+std::string DefaultWebExtensionDirectory(const char* argv0);
 // The demo page when installed, else the runtime's hello page, as a file: URL;
 // empty when neither exists.
 std::string DefaultPageURL(const char* argv0);

@@ -5,10 +5,12 @@ import re
 import subprocess
 import sys
 
+from zenno_shell import engine_env
+
 source = os.environ["ZENNO_SOURCE_DIR"]
 build = os.environ["ZENNO_BUILD_DIR"]
 result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build],
-                        capture_output=True, text=True, timeout=170)
+                        env=engine_env(os.environ), capture_output=True, text=True, timeout=170)
 out = result.stdout
 failures = []
 if result.returncode != 0:
@@ -20,8 +22,12 @@ for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"password\s+in 
                 r"launcher badge\s+\d+ unread", r"pings\s+2000\b", r"Done\n-+\n  total time"]:
     if not re.search(pattern, out):
         failures.append("missing from the report: %s" % pattern)
-if result.stderr.strip():
-    failures.append("standard error: %s" % result.stderr.strip()[:2000])
+# The private session's bus daemon logs the services it starts (the window's
+# accessibility bus); everything else on standard error is the demo's.
+errors = "\n".join(line for line in result.stderr.splitlines()
+                   if not line.startswith("dbus-daemon["))
+if errors.strip():
+    failures.append("standard error: %s" % errors.strip()[:2000])
 if failures:
     print(out)
     print("\n".join(failures), file=sys.stderr)

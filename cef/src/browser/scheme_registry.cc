@@ -55,6 +55,15 @@ CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& u
   return it == r.factories.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> RegisteredSchemes() {
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  std::vector<std::string> schemes;
+  for (const auto& entry : r.factories)
+    if (schemes.empty() || schemes.back() != entry.first.first) schemes.push_back(entry.first.first);
+  return schemes;
+}
+
 }  // namespace cef_browser
 
 bool CefRegisterSchemeHandlerFactory(const CefString& scheme_name, const CefString& domain_name,

@@ -3,6 +3,7 @@
 #define ZENNO_CEF_SRC_BROWSER_SCHEME_REGISTRY_H_
 
 #include <string>
+#include <vector>
 
 #include "cef_scheme.h"
 
@@ -13,6 +14,10 @@ namespace cef_browser {
 // scheme in lower case.
 CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
                                                             std::string* scheme);
+
+// The schemes that have a factory (any domain), for engines that must name
+// them up front.
+std::vector<std::string> RegisteredSchemes();
 
 }  // namespace cef_browser
 

@@ -8,7 +8,11 @@
 namespace cefimpl {
 
 RenderHost::RenderHost(CefRefPtr<CefApp> app, RenderHostClient* client)
-    : app_(app), client_(client) {}
+    : app_(app),
+      client_(client),
+      browsers_([this](BrowserImpl* browser, FrameImpl* frame) {
+        ReleaseFrameContext(browser, frame);
+      }) {}
 
 RenderHost::~RenderHost() { Shutdown(); }
 
@@ -45,7 +49,7 @@ bool RenderHost::IsRunning() const { return engine_ != nullptr; }
 
 void RenderHost::Shutdown() {
   if (!engine_) return;
-  while (!browsers_.empty()) DestroyBrowser(browsers_.begin()->first);
+  while (!browsers_.empty()) DestroyBrowser(browsers_.first());
   engine_->Shutdown();
   engine_.reset();
   handler_ = nullptr;
@@ -63,74 +67,36 @@ void RenderHost::ReportConsole(V8ContextImpl* context, bool error, const std::st
 }
 
 CefRefPtr<CefBrowser> RenderHost::CreateBrowser(int browser_id, bool is_popup) {
-  if (!engine_ || browsers_.count(browser_id)) return nullptr;
-  CefRefPtr<BrowserImpl> browser = new BrowserImpl(this, browser_id, is_popup);
-  browsers_[browser_id] = browser;
-  if (handler_) handler_->OnBrowserCreated(browser.get());
+  if (!engine_) return nullptr;
+  CefRefPtr<BrowserImpl> browser = browsers_.Add(this, browser_id, is_popup);
+  if (browser && handler_) handler_->OnBrowserCreated(browser.get());
   return browser.get();
 }
 
 void RenderHost::DestroyBrowser(int browser_id) {
-  auto it = browsers_.find(browser_id);
-  if (it == browsers_.end()) return;
-  CefRefPtr<BrowserImpl> browser = it->second;
-  // A parent is always created before its children, so the first frame is a
-  // root (the main frame); its tree goes with it, children first.
-  while (!browser->frames().empty())
-    DestroyFrameTree(browser.get(), browser->frames().front().get());
-  browsers_.erase(browser_id);
+  CefRefPtr<BrowserImpl> browser = browsers_.Remove(browser_id);
+  if (!browser) return;
   if (handler_) handler_->OnBrowserDestroyed(browser.get());
   browser->Detach();
   engine_->DrainDeferred();
 }
 
 CefRefPtr<CefBrowser> RenderHost::GetBrowser(int browser_id) const {
-  auto it = browsers_.find(browser_id);
-  return it == browsers_.end() ? nullptr : it->second.get();
+  return browsers_.Get(browser_id);
 }
 
 FrameImpl* RenderHost::FindFrame(int browser_id, int64 frame_id) const {
-  auto it = browsers_.find(browser_id);
-  return it == browsers_.end() ? nullptr : it->second->Find(frame_id);
+  return browsers_.FindFrame(browser_id, frame_id);
 }
 
 CefRefPtr<CefFrame> RenderHost::CreateFrame(int browser_id, int64 frame_id, int64 parent_id,
                                             const std::string& url, bool is_main,
                                             const std::string& name) {
-  auto it = browsers_.find(browser_id);
-  if (it == browsers_.end() || it->second->Find(frame_id)) return nullptr;
-  BrowserImpl* browser = it->second.get();
-  if (parent_id < 0) is_main = true;
-  if (is_main) {
-    if (browser->GetMainFrame()) return nullptr;
-    parent_id = -1;
-  } else if (!browser->Find(parent_id)) {
-    return nullptr;
-  }
-  CefRefPtr<FrameImpl> frame = new FrameImpl(browser, frame_id, parent_id, url, is_main, name);
-  browser->AddFrame(frame);
-  return frame.get();
+  return browsers_.AddFrame(browser_id, frame_id, parent_id, url, is_main, name);
 }
 
 void RenderHost::DestroyFrame(int browser_id, int64 frame_id) {
-  auto it = browsers_.find(browser_id);
-  if (it == browsers_.end()) return;
-  if (FrameImpl* frame = it->second->Find(frame_id)) DestroyFrameTree(it->second.get(), frame);
-}
-
-void RenderHost::DestroyFrameTree(BrowserImpl* browser, FrameImpl* frame) {
-  CefRefPtr<FrameImpl> keep(frame);
-  for (;;) {
-    FrameImpl* child = nullptr;
-    for (const CefRefPtr<FrameImpl>& candidate : browser->frames())
-      if (!candidate->IsMain() && candidate->parent_id() == frame->GetIdentifier())
-        child = candidate.get();
-    if (!child) break;
-    DestroyFrameTree(browser, child);
-  }
-  ReleaseFrameContext(browser, frame);
-  frame->Invalidate();
-  browser->RemoveFrame(frame->GetIdentifier());
+  browsers_.RemoveFrame(browser_id, frame_id);
 }
 
 void RenderHost::SetFrameURL(int browser_id, int64 frame_id, const std::string& url) {
@@ -140,7 +106,7 @@ void RenderHost::SetFrameURL(int browser_id, int64 frame_id, const std::string& 
 CefRefPtr<CefV8Context> RenderHost::CreateContext(int browser_id, int64 frame_id) {
   FrameImpl* frame = FindFrame(browser_id, frame_id);
   if (!frame) return nullptr;
-  BrowserImpl* browser = browsers_.at(browser_id).get();
+  BrowserImpl* browser = browsers_.Get(browser_id);
   ReleaseFrameContext(browser, frame);
   CefRefPtr<V8ContextImpl> context = V8ContextImpl::Create(engine_.get(), browser, frame);
   if (!context) return nullptr;
@@ -154,7 +120,7 @@ CefRefPtr<CefV8Context> RenderHost::CreateContext(int browser_id, int64 frame_id
 
 void RenderHost::ReleaseContext(int browser_id, int64 frame_id) {
   if (FrameImpl* frame = FindFrame(browser_id, frame_id))
-    ReleaseFrameContext(browsers_.at(browser_id).get(), frame);
+    ReleaseFrameContext(browsers_.Get(browser_id), frame);
 }
 
 void RenderHost::ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame) {
@@ -188,9 +154,9 @@ bool RenderHost::RunScript(int browser_id, int64 frame_id, const std::u16string&
 
 bool RenderHost::DeliverMessage(int browser_id, CefProcessId source,
                                 CefRefPtr<CefProcessMessage> message) {
-  auto it = browsers_.find(browser_id);
-  if (it == browsers_.end() || !handler_ || !message) return false;
-  return handler_->OnProcessMessageReceived(it->second.get(), source, message);
+  BrowserImpl* browser = browsers_.Get(browser_id);
+  if (!browser || !handler_ || !message) return false;
+  return handler_->OnProcessMessageReceived(browser, source, message);
 }
 
 void RenderHost::CollectGarbage() {

@@ -22,6 +22,7 @@
 #include "cef_process_message.h"
 #include "cef_render_process_handler.h"
 #include "cef_v8.h"
+#include "spidermonkey/browser_table.h"
 
 namespace cefimpl {
 
@@ -149,7 +150,6 @@ class RenderHost {
 
  private:
   FrameImpl* FindFrame(int browser_id, int64 frame_id) const;
-  void DestroyFrameTree(BrowserImpl* browser, FrameImpl* frame);
   void ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame);
   void ReportConsole(V8ContextImpl* context, bool error, const std::string& message,
                      const std::string& source, int line);
@@ -159,7 +159,7 @@ class RenderHost {
   RenderHostClient* client_;
   ContextHook context_hook_;
   std::unique_ptr<JsEngine> engine_;
-  std::map<int, CefRefPtr<BrowserImpl>> browsers_;
+  BrowserTable browsers_;
 };
 
 }  // namespace cefimpl

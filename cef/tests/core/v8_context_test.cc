@@ -139,25 +139,32 @@ TEST_F(V8ContextTest, EvalGivesTheValueOrThePositionedException) {
   EXPECT_FALSE(exception);
   EXPECT_EQ(20, context->GetGlobal()->GetValue("n")->GetIntValue());
 
+  // The engine words its own errors; the message starts with the kind.
   struct Case {
     const char* code;
     const char* message;
+    bool exact;
     int line;
   } cases[] = {
-      {"\n\nthrow new Error('boom')", "Uncaught Error: boom", 3},
-      {"undefinedName + 1", "Uncaught ReferenceError: undefinedName is not defined", 1},
-      {"\nfunction (", nullptr, 2},
-      {"throw 'plain'", "Uncaught plain", 1},
+      {"\n\nthrow new Error('boom')", "Uncaught Error: boom", true, 3},
+      {"undefinedName + 1", "Uncaught ReferenceError: ", false, 1},
+      {"\nfunction (", "Uncaught SyntaxError", false, 2},
+      {"throw 'plain'", "Uncaught plain", true, 1},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(context->Eval(c.code, result, exception)) << c.code;
     ASSERT_TRUE(exception) << c.code;
-    if (c.message)
-      EXPECT_EQ(c.message, exception->GetMessage().ToString()) << c.code;
+    std::string message = exception->GetMessage().ToString();
+    if (c.exact)
+      EXPECT_EQ(c.message, message) << c.code;
     else
-      EXPECT_EQ(0u, exception->GetMessage().ToString().find("Uncaught SyntaxError")) << c.code;
+      EXPECT_EQ(0u, message.find(c.message)) << c.code << ": " << message;
     EXPECT_EQ(c.line, exception->GetLineNumber()) << c.code;
   }
+  EXPECT_NE(std::string::npos, [&] {
+    context->Eval("undefinedName + 1", result, exception);
+    return exception->GetMessage().ToString().find("undefinedName");
+  }());
   EXPECT_FALSE(CefV8Context::InContext());
 }
 

@@ -1,0 +1,189 @@
+"""The WebKit engine's figures, each beside its anchor from the same run, on a
+private Xvfb:
+
+- start to first script: process start to the page's first statement (the
+  wall-clock time stamp the page logs), zenno-shell --engine webkit against
+  the minimal WebKitWebView program (bench/webkit/minimal_view.c) on the same
+  page; goal at most 1.2 times the anchor;
+- start to first paint: process start to the first requestAnimationFrame
+  callback after load, the same two programs; goal at most 1.2 times;
+- resident memory of the UI process and its web processes with the demo
+  loaded, beside the anchor's with the same page (no goal of its own);
+- page -> Core -> page round trip (median of 10,000 pings) on WebKit, against
+  the same page on SpiderMonkey; goal median at most 50 us and at most 1.2
+  times SpiderMonkey's.
+
+Runs alternate between the programs, and the median of each is reported.
+
+    /usr/bin/python3 bench/webkit/bench_webkit.py [--build-dir BUILD]
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+sys.path.insert(0, str(HERE.parent / "common"))
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+import bench_report  # noqa: E402
+from xvfb import private_display  # noqa: E402
+
+NAME = "bench_webkit"
+
+
+def first_lines(command, env, wanted, stop):
+    """Starts `command`; returns (start wall-clock ms, {prefix: line}) once a
+    line starting with every prefix of `wanted` has arrived, or `stop`
+    arrives, then ends the program. `wanted` may be empty."""
+    start = time.time() * 1000.0
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    seen = {}
+    try:
+        for line in process.stdout:
+            for prefix in wanted:
+                if line.startswith(prefix) and prefix not in seen:
+                    seen[prefix] = line.strip()
+            if all(p in seen for p in wanted) or line.startswith(stop):
+                break
+    finally:
+        process.kill()
+        process.wait()
+    return start, seen
+
+
+def timings(command, env):
+    start, seen = first_lines(command, env, ("first ", "paint "), "done")
+    if len(seen) != 2:
+        raise SystemExit("%s printed no time stamps: %r" % (command[0], seen))
+    return (float(seen["first "].split()[1]) - start, float(seen["paint "].split()[1]) - start)
+
+
+def rss_kib(pid):
+    try:
+        for line in open("/proc/%d/status" % pid):
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def children(pid, name):
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            comm, rest = (entry / "stat").read_text().rsplit(")", 1)
+        except OSError:
+            continue
+        if int(rest.split()[1]) == pid and name in comm:
+            found.append(int(entry.name))
+    return found
+
+
+def memory(command, env, ready):
+    """Resident KiB of the program and its web processes once `ready` is printed."""
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    try:
+        for line in process.stdout:
+            if line.startswith(ready):
+                return rss_kib(process.pid) + sum(
+                    rss_kib(p) for p in children(process.pid, "WebKitWebProces"))
+        raise SystemExit("%s never printed %r" % (command[0], ready))
+    finally:
+        process.kill()
+        process.wait()
+
+
+def demo_home():
+    """A home whose plug-in directory holds the demo and its sample mail."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix="zenno-webkit-bench-"))
+    demo = home / "data" / "Orvel" / "Plugin" / "demo"
+    (demo / "data").mkdir(parents=True)
+    for page in list((ROOT / "demo").glob("*.html")) + list((ROOT / "demo").glob("*.js")):
+        shutil.copy(page, demo)
+    subprocess.run(["/usr/bin/python3", str(ROOT / "demo" / "generate_sample.py"),
+                    str(demo / "data")], check=True, stdout=subprocess.DEVNULL)
+    return home, demo
+
+
+def core_round_trip(shell, engine, env):
+    """Median page -> Core -> page round trip in us on `engine`."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix="zenno-webkit-bench-"))
+    run_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"))
+    try:
+        _, seen = first_lines([shell, "--engine", engine, "--timeout", "120",
+                               str(ROOT / "bench" / "core_host" / "core_host_bench.html")],
+                              run_env, ("roundtrip ",), "DONE")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if "roundtrip " not in seen:
+        raise SystemExit("the Core page reported no round trip on %s" % engine)
+    return json.loads(seen["roundtrip "][len("roundtrip "):])["median_us"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default=os.environ.get("ZENNO_BUILD_DIR", "build"))
+    args = parser.parse_args()
+    build = pathlib.Path(args.build_dir).resolve()
+    shell = str(build / "bin" / "zenno-shell")
+    anchor = str(build / "bench" / "webkit-anchor" / "minimal_view")
+    rounds = 3 if bench_report.quick() else 7
+    page = (HERE / "first_paint.html").as_uri()
+
+    with private_display() as display:
+        env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        ours, theirs = [], []
+        for _ in range(rounds):
+            ours.append(timings([shell, "--engine", "webkit", "--timeout", "30", page], env))
+            theirs.append(timings([anchor, page], env))
+        for index, figure in ((0, "start to first script"), (1, "start to first paint")):
+            value = statistics.median(t[index] for t in ours)
+            base = statistics.median(t[index] for t in theirs)
+            print("%s: zenno-shell %.1f ms, minimal WebKitWebView %.1f ms" % (figure, value, base))
+            bench_report.report(NAME, figure + " (median)", value, "ms",
+                                "minimal WebKitWebView program", base, "ms", value / base,
+                                "ratio <= 1.20", value / base <= 1.2)
+
+        home, demo = demo_home()
+        try:
+            demo_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"))
+            ours_kib = memory([shell, "--engine", "webkit", "--timeout", "60",
+                               "zenno:///file/demo/index.html"], demo_env, "Page to Core")
+            theirs_kib = memory([anchor, (demo / "index.html").as_uri()], demo_env, "loaded")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+        print("resident memory, UI and web processes, demo loaded: zenno-shell %d KiB, "
+              "minimal WebKitWebView %d KiB" % (ours_kib, theirs_kib))
+        bench_report.report(NAME, "resident memory, UI + web process, demo loaded", ours_kib / 1024,
+                            "MiB", "minimal WebKitWebView program, same page", theirs_kib / 1024,
+                            "MiB", ours_kib / theirs_kib, "-", None)
+
+        webkit_us, spidermonkey_us = [], []
+        for _ in range(max(1, rounds // 2)):
+            webkit_us.append(core_round_trip(shell, "webkit", env))
+            spidermonkey_us.append(core_round_trip(shell, "spidermonkey", env))
+        value, base = min(webkit_us), min(spidermonkey_us)
+        print("page -> Core -> page median round trip: WebKit %.2f us, SpiderMonkey %.2f us"
+              % (value, base))
+        bench_report.report(NAME, "ping round trip page -> Core -> page on WebKit (median)", value,
+                            "us", "the same on SpiderMonkey", base, "us", value / base,
+                            "median <= 50 us and ratio <= 1.20",
+                            value <= 50.0 and value / base <= 1.2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,249 @@
+#include "webkit/render/jsc_engine.h"
+
+#include <cmath>
+
+#include "cef_task.h"
+#include "webkit/render/jsc_private.h"
+#include "webkit/render/jsc_string.h"
+#include "webkit/render/native_function.h"
+#include "webkit/render/v8_context_impl.h"
+#include "spidermonkey/v8_exception_impl.h"
+
+namespace cefwk {
+
+namespace {
+
+thread_local JscEngine* t_current_engine = nullptr;
+
+// The running engine of the process, for releases made on other threads.
+std::mutex g_engine_mutex;
+JscEngine* g_engine = nullptr;
+
+class DrainTask : public CefTask {
+ public:
+  explicit DrainTask(JscEngine* engine) : engine_(engine) {}
+  void Execute() override {
+    if (JscEngine::Current() == engine_) engine_->DrainDeferred();
+  }
+
+ private:
+  JscEngine* engine_;
+  IMPLEMENT_REFCOUNTING(DrainTask);
+};
+
+}  // namespace
+
+EngineRooted::~EngineRooted() { UnlinkRoot(); }
+
+void EngineRooted::LinkRoot(JscEngine* engine) {
+  if (engine) engine->LinkRoot(this);
+}
+
+void EngineRooted::UnlinkRoot() {
+  if (engine_) engine_->UnlinkRoot(this);
+}
+
+void DeleteOnEngineThread(EngineOwned* object) {
+  {
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    if (g_engine && t_current_engine != g_engine) {
+      g_engine->Defer(object);
+      return;
+    }
+  }
+  object->Destroy();
+}
+
+JscEngine::JscEngine() {}
+
+JscEngine::~JscEngine() { Shutdown(); }
+
+JscEngine* JscEngine::Current() { return t_current_engine; }
+
+bool JscEngine::Start(JSContextGroupRef group) {
+  if (running_ || t_current_engine) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    if (g_engine) return false;
+    g_engine = this;
+  }
+  t_current_engine = this;
+  group_ = group ? JSContextGroupRetain(group) : JSContextGroupCreate();
+  anchor_ = JSGlobalContextCreateInGroup(group_, nullptr);
+  function_class_ = CreateFunctionClass();
+  accessor_class_ = CreateAccessorClass();
+  running_ = true;
+  return true;
+}
+
+void JscEngine::Shutdown() {
+  if (!running_) return;
+  DrainDeferred();
+  while (roots_) {
+    EngineRooted* node = roots_;
+    UnlinkRoot(node);
+    node->ResetRoot();
+  }
+  while (!stack_.empty()) Pop();
+  SetPendingException(nullptr);
+  if (define_accessor_) JSValueUnprotect(anchor_, define_accessor_);
+  define_accessor_ = nullptr;
+  stopping_ = true;
+  JSSynchronousGarbageCollectForDebugging(anchor_);
+  DrainDeferred();
+  {
+    std::lock_guard<std::mutex> lock(g_engine_mutex);
+    g_engine = nullptr;
+  }
+  // Releases that came in while stopping run here, without the engine.
+  DrainDeferred();
+  JSClassRelease(function_class_);
+  JSClassRelease(accessor_class_);
+  JSGlobalContextRelease(anchor_);
+  JSContextGroupRelease(group_);
+  function_class_ = accessor_class_ = nullptr;
+  anchor_ = nullptr;
+  group_ = nullptr;
+  running_ = false;
+  stopping_ = false;
+  t_current_engine = nullptr;
+}
+
+JSGlobalContextRef JscEngine::NewGlobal() {
+  return running_ ? JSGlobalContextCreateInGroup(group_, nullptr) : nullptr;
+}
+
+JSObjectRef JscEngine::define_accessor() {
+  if (!define_accessor_ && running_) {
+    JsString code(
+        "(function (o, k, g, s, e, c) {"
+        " Object.defineProperty(o, k, {get: g, set: s, enumerable: e, configurable: c}); })");
+    JSValueRef fn = JSEvaluateScript(anchor_, code.get(), nullptr, nullptr, 1, nullptr);
+    if (fn && JSValueIsObject(anchor_, fn)) {
+      define_accessor_ = JSValueToObject(anchor_, fn, nullptr);
+      JSValueProtect(anchor_, define_accessor_);
+    }
+  }
+  return define_accessor_;
+}
+
+void JscEngine::Push(V8ContextImpl* context, bool entered) {
+  context->AddRef();
+  stack_.push_back(Entry{context, entered});
+}
+
+void JscEngine::Pop() {
+  if (stack_.empty()) return;
+  V8ContextImpl* context = stack_.back().context;
+  stack_.pop_back();
+  context->Release();
+}
+
+V8ContextImpl* JscEngine::CurrentContext() const { return Top(); }
+
+V8ContextImpl* JscEngine::EnteredContext() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+    if (it->entered) return it->context;
+  return nullptr;
+}
+
+JSContextRef JscEngine::WorkContext() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+    if (it->context->ctx()) return it->context->ctx();
+  return anchor_;
+}
+
+void JscEngine::SetPendingException(JSValueRef exception) {
+  if (pending_exception_) JSValueUnprotect(anchor_, pending_exception_);
+  pending_exception_ = exception;
+  if (pending_exception_) JSValueProtect(anchor_, pending_exception_);
+}
+
+JSValueRef JscEngine::TakePendingException() {
+  JSValueRef exception = pending_exception_;
+  if (exception) JSValueUnprotect(anchor_, exception);
+  pending_exception_ = nullptr;
+  return exception;
+}
+
+CefRefPtr<CefV8Exception> JscEngine::MakeException(JSContextRef ctx, JSValueRef exception,
+                                                   const char* prefix,
+                                                   const std::string& fallback_url,
+                                                   int fallback_line) {
+  std::u16string message = CefString(prefix).ToString16() + ValueToU16(ctx, exception);
+  std::string url = fallback_url;
+  int line = fallback_line, column = 0;
+  if (JSValueRef value = GetProperty(ctx, exception, "line")) {
+    if (JSValueIsNumber(ctx, value)) line = static_cast<int>(JSValueToNumber(ctx, value, nullptr));
+    if (JSValueRef source = GetProperty(ctx, exception, "sourceURL"))
+      if (JSValueIsString(ctx, source)) url = ValueToUTF8(ctx, source);
+    if (JSValueRef col = GetProperty(ctx, exception, "column"))
+      if (JSValueIsNumber(ctx, col))
+        column = std::max(0, static_cast<int>(JSValueToNumber(ctx, col, nullptr)) - 1);
+  }
+  return new cefimpl::V8ExceptionImpl(message, CefString(), url, line, column);
+}
+
+void JscEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {
+  if (reporter_) reporter_(context, exception);
+}
+
+void JscEngine::Defer(EngineOwned* object) {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(deferred_mutex_);
+    deferred_.push_back(object);
+    post = !drain_posted_;
+    drain_posted_ = true;
+  }
+  if (post) PostDrain();
+}
+
+void JscEngine::DeferFromFinalizer(EngineOwned* object) {
+  // While stopping every value is dead already: nothing released calls the engine.
+  if (stopping_)
+    object->Destroy();
+  else
+    Defer(object);
+}
+
+void JscEngine::PostDrain() { CefPostTask(TID_RENDERER, new DrainTask(this)); }
+
+void JscEngine::DrainDeferred() {
+  for (;;) {
+    std::vector<EngineOwned*> batch;
+    {
+      std::lock_guard<std::mutex> lock(deferred_mutex_);
+      batch.swap(deferred_);
+      drain_posted_ = false;
+    }
+    if (batch.empty()) return;
+    for (EngineOwned* object : batch) object->Destroy();
+  }
+}
+
+void JscEngine::CollectGarbage() {
+  if (!running_) return;
+  JSSynchronousGarbageCollectForDebugging(anchor_);
+  DrainDeferred();
+}
+
+void JscEngine::LinkRoot(EngineRooted* node) {
+  node->engine_ = this;
+  node->prev_ = nullptr;
+  node->next_ = roots_;
+  if (roots_) roots_->prev_ = node;
+  roots_ = node;
+}
+
+void JscEngine::UnlinkRoot(EngineRooted* node) {
+  if (node->prev_)
+    node->prev_->next_ = node->next_;
+  else if (roots_ == node)
+    roots_ = node->next_;
+  if (node->next_) node->next_->prev_ = node->prev_;
+  node->prev_ = node->next_ = nullptr;
+  node->engine_ = nullptr;
+}
+
+}  // namespace cefwk

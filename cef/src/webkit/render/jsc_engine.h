@@ -1,0 +1,152 @@
+// The JavaScriptCore engine of one renderer thread: the context group every
+// frame's global lives in, the classes behind native functions and accessor
+// objects, the thread's context stack, and the releases that wait for the
+// renderer thread or for a collection.
+#ifndef ZENNO_CEF_SRC_WEBKIT_RENDER_JSC_ENGINE_H_
+#define ZENNO_CEF_SRC_WEBKIT_RENDER_JSC_ENGINE_H_
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cef_v8.h"
+
+namespace cefwk {
+
+class V8ContextImpl;
+
+// Something the engine must let go of at shutdown (a protected value).
+class EngineRooted {
+ public:
+  EngineRooted() {}
+  virtual ~EngineRooted();
+  EngineRooted(const EngineRooted&) = delete;
+  EngineRooted& operator=(const EngineRooted&) = delete;
+  // Drops the engine reference; the object is dead afterwards.
+  virtual void ResetRoot() = 0;
+
+ protected:
+  void LinkRoot(class JscEngine* engine);
+  void UnlinkRoot();
+
+ private:
+  friend class JscEngine;
+  class JscEngine* engine_ = nullptr;
+  EngineRooted* prev_ = nullptr;
+  EngineRooted* next_ = nullptr;
+};
+
+// An object whose last release must happen on the engine thread.
+class EngineOwned {
+ public:
+  virtual ~EngineOwned() {}
+  virtual void Destroy() { delete this; }
+};
+
+// Deletes `object` now when on its engine's thread (or when no engine runs),
+// otherwise later on the renderer thread.
+void DeleteOnEngineThread(EngineOwned* object);
+
+class JscEngine {
+ public:
+  typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
+      UncaughtReporter;
+
+  JscEngine();
+  ~JscEngine();
+  JscEngine(const JscEngine&) = delete;
+  JscEngine& operator=(const JscEngine&) = delete;
+
+  // Starts on the calling thread. `group` is the group of the contexts to
+  // come (a web process's own); null makes a private one.
+  bool Start(JSContextGroupRef group = nullptr);
+  // Lets go of every value, context and class; pending releases are done.
+  void Shutdown();
+  bool running() const { return running_; }
+
+  static JscEngine* Current();
+  bool OnThread() const { return Current() == this; }
+
+  // A context of the group for work that belongs to no frame (protecting
+  // values, making primitives when no context is current).
+  JSGlobalContextRef anchor() const { return anchor_; }
+  JSContextGroupRef group() const { return group_; }
+  // A new global of the group (a frame's document in the in-process runtime).
+  JSGlobalContextRef NewGlobal();
+
+  JSClassRef function_class() const { return function_class_; }
+  JSClassRef accessor_class() const { return accessor_class_; }
+  // A function of the anchor's realm that defines an accessor property
+  // (o, key, getter, setter, enumerable, configurable); untouched by pages.
+  JSObjectRef define_accessor();
+  // Collected objects' releases happen at once while the engine stops.
+  bool stopping() const { return stopping_; }
+
+  // The context stack: Enter pushes entered entries, native calls push the
+  // context they run in.
+  void Push(V8ContextImpl* context, bool entered);
+  void Pop();
+  V8ContextImpl* CurrentContext() const;
+  V8ContextImpl* EnteredContext() const;
+  bool InContext() const { return !stack_.empty(); }
+  V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
+  bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
+  // The context to make values in: the current one, else the anchor.
+  JSContextRef WorkContext() const;
+
+  int native_depth() const { return native_depth_; }
+  void set_native_depth(int depth) { native_depth_ = depth; }
+  // An exception a call from inside a native handler left to propagate.
+  void SetPendingException(JSValueRef exception);
+  JSValueRef TakePendingException();
+
+  // The exception as CefV8Exception: "Uncaught " plus its string, and its
+  // position when the engine recorded one (else `fallback_*`).
+  CefRefPtr<CefV8Exception> MakeException(JSContextRef ctx, JSValueRef exception,
+                                          const char* prefix, const std::string& fallback_url,
+                                          int fallback_line);
+  void set_uncaught_reporter(UncaughtReporter reporter) { reporter_ = std::move(reporter); }
+  void ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception);
+
+  // Releases that must wait: the handlers and accessors of collected objects
+  // (found during a collection, when the engine cannot be called) and objects
+  // whose last reference went on another thread.
+  void Defer(EngineOwned* object);
+  void DeferFromFinalizer(EngineOwned* object);
+  void DrainDeferred();
+  // A full, synchronous collection, then the releases it allowed.
+  void CollectGarbage();
+
+ private:
+  friend class EngineRooted;
+  struct Entry {
+    V8ContextImpl* context;
+    bool entered;
+  };
+  void LinkRoot(EngineRooted* node);
+  void UnlinkRoot(EngineRooted* node);
+  void PostDrain();
+
+  bool running_ = false;
+  bool stopping_ = false;
+  JSObjectRef define_accessor_ = nullptr;
+  JSContextGroupRef group_ = nullptr;
+  JSGlobalContextRef anchor_ = nullptr;
+  JSClassRef function_class_ = nullptr;
+  JSClassRef accessor_class_ = nullptr;
+  std::vector<Entry> stack_;
+  int native_depth_ = 0;
+  JSValueRef pending_exception_ = nullptr;
+  UncaughtReporter reporter_;
+  EngineRooted* roots_ = nullptr;
+  std::mutex deferred_mutex_;
+  std::vector<EngineOwned*> deferred_;
+  bool drain_posted_ = false;
+};
+
+}  // namespace cefwk
+
+#endif  // ZENNO_CEF_SRC_WEBKIT_RENDER_JSC_ENGINE_H_

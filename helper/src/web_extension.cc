@@ -1,0 +1,37 @@
+// Zenno Helper as a WebKit web process extension: the module WebKit loads
+// into each web process, where the helper does what its `main` does in a
+// render process of its own.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+#include "app/zenno_app.h"
+#include "platform/directories.h"
+#include "webkit/web_process/web_process.h"
+
+namespace {
+
+// The process is WebKit's, so the installation's resources are found from
+// this module (<prefix>/lib/zenno/web-extensions), as a helper beside it
+// would find them.
+void ChooseResourcesDirectory() {
+  const char* chosen = getenv("ZENNO_RESOURCES_DIR");
+  if (chosen && *chosen) return;
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&ChooseResourcesDirectory), &info) || !info.dli_fname) return;
+  std::string module = info.dli_fname;
+  std::string directory = module.substr(0, module.find_last_of('/'));
+  std::string resources =
+      platform::resourcesDirectoryFor(directory.substr(0, directory.find_last_of('/')) + "/helper");
+  if (!resources.empty()) setenv("ZENNO_RESOURCES_DIR", resources.c_str(), 1);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, GVariant* user_data) {
+  ChooseResourcesDirectory();
+  cefwk::StartWebProcess(extension, user_data, new ZennoApp());
+}
