@@ -100,7 +100,8 @@ class ClientOperations:
 
     def operations(self):
         """Operations answered at once."""
-        return {"search": self.search, "unread_counts": self.unread_counts}
+        return {"search": self.search, "unread_counts": self.unread_counts,
+                "account_get": self.account_get}
 
     def server_operations(self):
         """Operations that reach the mail server."""
@@ -152,16 +153,22 @@ class ClientOperations:
         cursor = store.connection.cursor()
         return [_listing_row(cursor, row) for row in cursor.execute(sql, params)]
 
+    def account_get(self, args):
+        """An account's stored settings (never a password): the named one, else
+        the first."""
+        name = args.get("name")
+        account = self._store().account(name if isinstance(name, str) else None)
+        if account is None:
+            raise RequestError("no account %s" % name if name else "no account is set up")
+        return account
+
     # -- unread counts ------------------------------------------------------------
 
     def unread_counts(self, args):
         """Unseen messages of each folder of an account (every folder of the
         last sync, those without unseen mail as 0) and their total."""
-        name = args.get("name")
+        account = self.account_get(args)
         store = self._store()
-        account = store.account(name if isinstance(name, str) else None)
-        if account is None:
-            raise RequestError("no account %s" % name if name else "no account is set up")
         cursor = store.connection.cursor()
         counts = {folder: 0 for (folder,) in cursor.execute(
             "SELECT name FROM folders WHERE account = ?", (account["name"],))}
