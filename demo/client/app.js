@@ -41,7 +41,11 @@
       });
     }
     $("setup-error").textContent = error || "";
-    trace("setup", { error: error || "" });
+    var empty = Array.prototype.filter.call(form.elements, function (el) {
+      return el.required && !el.value;
+    })[0];
+    (empty || form.elements.host).focus();
+    trace("setup", { error: error || "", focused: document.activeElement.name || "" });
   }
 
   function connect(settings, secret) {
@@ -255,10 +259,11 @@
         })[0];
         var done = function (shown) {
           showBody(shown, false);
-          $("remote-load").onclick = function () { showBody(shown, true); };
-          trace("opened", { id: id, subject: message.subject, type: shown.type,
-                            text: shown.text.slice(0, 2000),
-                            attachments: (body.attachments || []).length });
+          $("remote-load").onclick = function () {
+            showBody(shown, true);
+            trace("remote-loaded", { id: id });
+          };
+          trace("opened", opened(id, shown));
         };
         if (html && body.type !== "text/html") {
           call("get_body", { id: id, password: password(), part: html.part }, done);
@@ -270,6 +275,21 @@
     }, function (error) {
       $("body-text").textContent = "The message could not be read: " + error;
     });
+  }
+
+  // What the reading pane shows, as a test reads it.
+  function opened(id, shown) {
+    function rect(el) {
+      var r = el ? el.getBoundingClientRect() : null;
+      return r && r.width ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+    }
+    return { id: id, type: shown.type, subject: $("r-subject").textContent,
+             from: $("r-from").textContent, text: $("body-text").textContent.slice(0, 2000),
+             frame: rect($("body-frame").firstChild),
+             remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),
+             attachments: Array.prototype.map.call(
+                 $("attachments").querySelectorAll(".name"), function (el) {
+                   return el.textContent; }) };
   }
 
   function setFlags(message, changes) {
@@ -332,6 +352,7 @@
   function watchInbox() {
     call("watch", { name: account.name, password: password(), folder: "INBOX" }, function () {
       console.log("Zenno: watching INBOX for new mail");
+      trace("watching", {});
     });
   }
 
@@ -364,6 +385,15 @@
   $("compose-close").addEventListener("click", function () {
     $("compose").hidden = true;
     $("reader-empty").hidden = false;
+  });
+
+  // A click into a mail's frame takes the focus into it, where the keys would
+  // never reach the page: it comes back to the list once the click is over
+  // (taken back at once, it would cancel the click on a link).
+  window.addEventListener("blur", function () {
+    setTimeout(function () {
+      if (document.activeElement && document.activeElement.tagName === "IFRAME") $("list").focus();
+    }, 400);
   });
 
   // -- keys ---------------------------------------------------------------------------

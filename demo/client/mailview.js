@@ -15,9 +15,12 @@ var MailView = (function () {
            "frame-src 'none'; child-src 'none'; script-src 'none'; connect-src 'none'";
   }
 
-  // Links leave the client: the link rule opens a marked URL in the default
-  // browser and cancels the frame's navigation. Any scheme the browser should
-  // not be handed goes.
+  // Links leave the client: each opens as a new window, which the client never
+  // opens (the shell ignores every new window after the link rule has seen it),
+  // and the mark makes the rule hand it to the default browser. A new window
+  // is not a navigation of the frame, so the page's own policy, which keeps
+  // every web page out of its frames, still holds. Any scheme the browser
+  // should not be handed goes.
   function outboundHref(href) {
     var url = String(href || "").trim();
     if (!/^(https?:|mailto:)/i.test(url)) return null;
@@ -61,8 +64,13 @@ var MailView = (function () {
     });
     doc.querySelectorAll("[href]").forEach(function (el) {
       var out = outboundHref(el.getAttribute("href"));
-      if (out === null) el.removeAttribute("href");
-      else el.setAttribute("href", out);
+      if (out === null || el.tagName !== "A" && el.tagName !== "AREA") {
+        el.removeAttribute("href");
+        return;
+      }
+      el.setAttribute("href", out);
+      el.setAttribute("target", "_blank");
+      el.setAttribute("rel", "noopener noreferrer");
     });
     var meta = doc.createElement("meta");
     meta.setAttribute("http-equiv", "Content-Security-Policy");
@@ -95,9 +103,9 @@ var MailView = (function () {
 
   function makeFrame() {
     var frame = document.createElement("iframe");
-    // No allow-scripts, allow-same-origin, allow-forms, allow-popups nor
-    // allow-top-navigation: the mail runs nothing and reaches nothing.
-    frame.setAttribute("sandbox", "");
+    // No allow-scripts, allow-same-origin, allow-forms nor allow-top-navigation:
+    // the mail runs nothing and reaches nothing. Popups carry its links out.
+    frame.setAttribute("sandbox", "allow-popups");
     frame.setAttribute("referrerpolicy", "no-referrer");
     frame.className = "mail-frame";
     frame.title = "Message";

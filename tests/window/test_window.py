@@ -1,0 +1,243 @@
+"""The mail window end to end: zenno-shell's WebKit window on a private X
+display against a private Dovecot, driven through the X server as a person
+would drive it. Screenshots of its states go to build/test-artifacts/window/."""
+
+import email.header
+import email.utils
+import http.server
+import threading
+import time
+
+import pytest
+
+import mailgen
+from conftest import fixture_messages
+from dovecot import Dovecot, append
+from window_session import Window, write_config
+from xvfb import private_display
+
+
+class Recorder(http.server.BaseHTTPRequestHandler):
+    """A web server that notes every request: nothing a mail names may reach it
+    unless the user asked for the mail's remote content."""
+    requests = []
+
+    def do_GET(self):
+        Recorder.requests.append(self.path)
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png" if self.path.endswith(".png") else
+                         "text/plain")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture(scope="module")
+def web():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    yield "http://127.0.0.1:%d" % server.server_port
+    server.shutdown()
+
+
+def hostile_mail(web):
+    """HTML mail that tries every way of running script and of reaching the web."""
+    html = """<html><head>
+<link rel="stylesheet" href="{w}/style.css">
+<meta http-equiv="refresh" content="0; url={w}/refresh">
+<style>body {{ background: url({w}/background.png); }}</style>
+</head><body onload="new Image().src='{w}/onload'">
+<a id="pay" href="{w}/link" target="_top" style="position: fixed; left: 0; top: 0;
+   width: 300px; height: 60px; display: block; background: #fd0">Pay the invoice</a>
+<script>new Image().src = "{w}/script"; top.location = "{w}/top";</script>
+<img src="{w}/remote.png" width="20" height="20">
+<img src="missing.png" onerror="new Image().src='{w}/onerror'">
+<iframe src="{w}/frame"></iframe>
+<form action="{w}/form"><input name="q"></form>
+<p>Invoice text.</p>
+</body></html>""".format(w=web)
+    return ("From: Mallory <mallory@invoices.example>\nSubject: Your invoice\n"
+            "Date: Thu, 05 Mar 2026 09:00:00 +0000\nMIME-Version: 1.0\n"
+            "Content-Type: text/html; charset=utf-8\n\n" + html).encode()
+
+
+def encoded_mail():
+    return ("From: =?utf-8?q?Zo=C3=AB_Caf=C3=A9?= <zoe@cafe.example>\n"
+            "Subject: =?utf-8?b?RXNwcmVzc28gbWFjaGluZSDimJU=?=\n"
+            "Date: Tue, 03 Mar 2026 09:00:00 +0000\nMIME-Version: 1.0\n"
+            "Content-Type: text/plain; charset=utf-8\n"
+            "Content-Transfer-Encoding: quoted-printable\n\n"
+            "The machine in the caf=C3=A9 is broken again.=0AIt needs a n=\new pump.\n").encode()
+
+
+def fake_browser(root):
+    """A default web browser for the session that only notes what it is given."""
+    applications = root / "share" / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    script = root / "browser.sh"
+    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % (root / "browser.txt"))
+    script.chmod(0o755)
+    (applications / "test-browser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n"
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+    (applications / "mimeapps.list").write_text(
+        "[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n"
+        "x-scheme-handler/https=test-browser.desktop\n")
+    return root / "browser.txt"
+
+
+@pytest.fixture(scope="module")
+def display():
+    with private_display() as value:
+        yield value
+
+
+@pytest.fixture(scope="module")
+def server(web):
+    known, _ = fixture_messages()
+    # The second known message is replaced by one with encoded header and body.
+    messages = mailgen.mailbox(40, seed=5, folders=False) + [
+        known[0], ("INBOX", encoded_mail(), "S", 1772528400),
+        ("INBOX", hostile_mail(web), "", 1772701200)]
+    with Dovecot() as dovecot:
+        dovecot.fill(messages)
+        dovecot.start()
+        yield dovecot
+
+
+def inbox_by_date(server):
+    """(subject, date) of the server's INBOX, newest first, as a reader decodes them."""
+    imap = server.client()
+    imap.select("INBOX", readonly=True)
+    _, data = imap.fetch("1:*", "(BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)])")
+    imap.logout()
+    out = []
+    for item in data:
+        if not isinstance(item, tuple):
+            continue
+        headers = email.message_from_bytes(item[1])
+        subject = str(email.header.make_header(email.header.decode_header(
+            headers.get("Subject", ""))))
+        out.append((" ".join(subject.split()),
+                    email.utils.mktime_tz(email.utils.parsedate_tz(headers["Date"]))))
+    return sorted(out, key=lambda entry: entry[1], reverse=True)
+
+
+def server_flags(server, subject):
+    imap = server.client()
+    imap.select("INBOX", readonly=True)
+    _, found = imap.search("UTF-8", "SUBJECT", subject.encode())
+    _, data = imap.fetch(found[0].split()[-1], "(FLAGS)")
+    imap.logout()
+    return data[0].decode()
+
+
+@pytest.fixture(scope="module")
+def window(tmp_path_factory, server, display):
+    root = tmp_path_factory.mktemp("window")
+    run = Window(root, display)
+    opened_by_browser = fake_browser(root)
+    write_config(run.plugin, server.account(name="test"), server.password)
+    run.start()
+    run.browser_log = opened_by_browser
+    yield run
+    run.close()
+
+
+def test_list_shows_the_synced_messages_in_date_order(window, server):
+    window.wait("synced", timeout=60)
+    rows = window.wait("rows", lambda d: d["total"] == 43)
+    expected = inbox_by_date(server)
+    assert [" ".join(s.split()) for s in rows["subjects"]] == [s for s, _ in expected]
+    assert rows["subjects"][:3] == ["Your invoice", "Espresso machine \u2615", "Quarterly numbers"]
+    window.screenshot("inbox-light")
+
+
+def test_opening_a_message_shows_its_decoded_subject_and_body(window):
+    window.key("j", "j", "Return")
+    shown = window.wait("opened", lambda d: d["subject"].startswith("Espresso"))
+    assert shown["subject"] == "Espresso machine \u2615"
+    assert shown["from"] == "Zo\u00eb Caf\u00e9 <zoe@cafe.example>"
+    assert shown["text"].startswith("The machine in the caf\u00e9 is broken again.\nIt needs a "
+                                    "new pump.")
+    assert shown["type"] == "text/plain" and shown["frame"] is None
+    window.screenshot("message-light")
+
+
+def test_flag_and_unread_keys_reach_the_server(window, server):
+    assert "\\Flagged" not in server_flags(server, "Espresso")
+    window.key("s")
+    assert window.wait("flags", lambda d: d["flagged"])["seen"] is True
+    assert "\\Flagged" in server_flags(server, "Espresso")
+    window.key("u")
+    assert window.wait("flags", lambda d: not d["seen"])["flagged"] is True
+    assert "\\Seen" not in server_flags(server, "Espresso")
+    # Unread again: the folder's count and the title say so.
+    window.wait("unread", lambda d: d["title"].startswith("Inbox ("))
+
+
+def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, web):
+    Recorder.requests.clear()
+    window.key("k", "Return")
+    shown = window.wait("opened", lambda d: d["subject"] == "Your invoice")
+    assert shown["type"] == "text/html" and shown["frame"] is not None
+    assert shown["remoteButton"] is not None, "the page offers no remote content"
+    time.sleep(2)
+    window.screenshot("html-mail-blocked-light")
+    assert Recorder.requests == []
+
+    # A click on the mail's link goes to the default browser; the client stays.
+    frame = shown["frame"]
+    window.click(frame["x"] + 40, frame["y"] + 20)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not window.browser_log.exists():
+        time.sleep(0.1)
+    assert window.browser_log.exists(), window.helper_log()
+    assert window.browser_log.read_text().split() == [web + "/link?zennoexternal=true"]
+    assert Recorder.requests == []
+
+    # Asked for, the mail's remote images and styles load; its scripts still never run.
+    button = shown["remoteButton"]
+    window.click(button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
+    window.wait("remote-loaded")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and "/remote.png" not in Recorder.requests:
+        time.sleep(0.1)
+    time.sleep(1)
+    assert set(Recorder.requests) <= {"/remote.png", "/background.png"}
+    assert "/remote.png" in Recorder.requests
+
+
+def test_search_and_escape(window):
+    window.key("slash")
+    window.type("espresso")
+    found = window.wait("search", lambda d: d["query"] == "espresso")
+    assert found["subjects"] == ["Espresso machine \u2615"]
+    window.screenshot("search-light")
+    window.key("Escape")
+    assert window.wait("rows")["total"] == 43
+
+
+def test_new_mail_updates_the_list_and_raises_a_notification_and_the_badge(window, server):
+    window.wait("watching", timeout=30)
+    imap = server.client()
+    append(imap, "INBOX", b"From: Bo <bo@example.org>\r\nSubject: Fresh news\r\n"
+           b"Date: %s\r\n\r\nJust now.\r\n" % email.utils.formatdate().encode())
+    imap.logout()
+    rows = window.wait("rows", lambda d: d["subjects"][:1] == ["Fresh news"], timeout=30)
+    assert rows["total"] == 44
+    window.wait("notified", lambda d: d["subject"] == "Fresh news")
+    unread = window.wait("unread", lambda d: d["inbox"] > 0)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        events = window.recorded()
+        notes = [e for e in events if e.get("call") == "Notify" and "Fresh news" in e.get("body", "")]
+        badges = [e for e in events if e.get("signal") == "Update"]
+        if notes and badges and badges[-1]["properties"].get("count") == unread["inbox"]:
+            break
+        time.sleep(0.2)
+    assert notes, events
+    assert badges[-1]["properties"]["count"] == unread["inbox"]
+    assert badges[-1]["properties"]["count-visible"] is True
+    assert unread["title"] == "Inbox (%d) \u2014 Zenno" % unread["inbox"]
