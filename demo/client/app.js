@@ -54,6 +54,7 @@
     var wanted = Object.assign({ name: "default", timeout: 20 }, settings);
     function failed(error) {
       $("setup-submit").disabled = false;
+      $("account-form").elements.password.value = "";
       showSetup(settings, error);
     }
     call("account_set", wanted, function () {
@@ -226,7 +227,7 @@
       name.textContent = part.filename || "attachment " + part.part;
       var size = document.createElement("span");
       size.className = "size";
-      size.textContent = Format.size(part.size);
+      size.textContent = Format.size(Format.decodedSize(part));
       var save = document.createElement("button");
       save.textContent = "Save";
       save.addEventListener("click", function () { saveAttachment(message, part); });
@@ -287,9 +288,12 @@
              from: $("r-from").textContent, text: $("body-text").textContent.slice(0, 2000),
              frame: rect($("body-frame").firstChild),
              remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),
-             attachments: Array.prototype.map.call(
-                 $("attachments").querySelectorAll(".name"), function (el) {
-                   return el.textContent; }) };
+             attachments: Array.prototype.map.call($("attachments").children, function (item) {
+               var buttons = item.querySelectorAll("button");
+               return { name: item.querySelector(".name").textContent,
+                        size: item.querySelector(".size").textContent,
+                        save: rect(buttons[0]), open: rect(buttons[1]) };
+             }) };
   }
 
   function setFlags(message, changes) {

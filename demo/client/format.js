@@ -42,5 +42,12 @@ var Format = (function () {
     return (bytes / 1048576).toFixed(1) + " MB";
   }
 
-  return { date: date, full: full, size: size };
+  // The server gives a part's size as stored: Base64 takes 4 characters for
+  // every 3 bytes, plus a line end every 76.
+  function decodedSize(part) {
+    if (String(part.encoding).toLowerCase() !== "base64") return part.size;
+    return Math.round(part.size * 3 / 4 * 76 / 78);
+  }
+
+  return { date: date, full: full, size: size, decodedSize: decodedSize };
 })();

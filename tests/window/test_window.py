@@ -5,6 +5,7 @@ would drive it. Screenshots of its states go to build/test-artifacts/window/."""
 import email.header
 import email.utils
 import http.server
+import pathlib
 import threading
 import time
 
@@ -71,20 +72,28 @@ def encoded_mail():
             "The machine in the caf=C3=A9 is broken again.=0AIt needs a n=\new pump.\n").encode()
 
 
-def fake_browser(root):
-    """A default web browser for the session that only notes what it is given."""
+def fake_opener(root, name, types):
+    """A default application of the session for `types` that only notes what
+    it is given, in root/<name>.txt."""
     applications = root / "share" / "applications"
     applications.mkdir(parents=True, exist_ok=True)
-    script = root / "browser.sh"
-    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % (root / "browser.txt"))
+    script = root / (name + ".sh")
+    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % (root / (name + ".txt")))
     script.chmod(0o755)
-    (applications / "test-browser.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n"
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
-    (applications / "mimeapps.list").write_text(
-        "[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n"
-        "x-scheme-handler/https=test-browser.desktop\n")
-    return root / "browser.txt"
+    (applications / ("test-%s.desktop" % name)).write_text(
+        "[Desktop Entry]\nType=Application\nName=Test %s\nExec=%s %%u\nMimeType=%s;\n"
+        % (name, script, ";".join(types)))
+    lists = applications / "mimeapps.list"
+    text = lists.read_text() if lists.exists() else "[Default Applications]\n"
+    lists.write_text(text + "".join("%s=test-%s.desktop\n" % (t, name) for t in types))
+    return root / (name + ".txt")
+
+
+def wait_for_file(path, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and not path.exists():
+        time.sleep(0.1)
+    return path.exists()
 
 
 @pytest.fixture(scope="module")
@@ -137,7 +146,8 @@ def server_flags(server, subject):
 def window(tmp_path_factory, server, display):
     root = tmp_path_factory.mktemp("window")
     run = Window(root, display)
-    opened_by_browser = fake_browser(root)
+    opened_by_browser = fake_opener(root, "browser", ["x-scheme-handler/http",
+                                                      "x-scheme-handler/https"])
     write_config(run.plugin, server.account(name="test"), server.password)
     run.start()
     run.browser_log = opened_by_browser
@@ -190,10 +200,7 @@ def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, web):
     # A click on the mail's link goes to the default browser; the client stays.
     frame = shown["frame"]
     window.click(frame["x"] + 40, frame["y"] + 20)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and not window.browser_log.exists():
-        time.sleep(0.1)
-    assert window.browser_log.exists(), window.helper_log()
+    assert wait_for_file(window.browser_log), window.helper_log()
     assert window.browser_log.read_text().split() == [web + "/link?zennoexternal=true"]
     assert Recorder.requests == []
 
@@ -241,3 +248,58 @@ def test_new_mail_updates_the_list_and_raises_a_notification_and_the_badge(windo
     assert badges[-1]["properties"]["count"] == unread["inbox"]
     assert badges[-1]["properties"]["count-visible"] is True
     assert unread["title"] == "Inbox (%d) \u2014 Zenno" % unread["inbox"]
+
+
+def test_first_run_form_attachments_and_mailto_in_dark(tmp_path, server):
+    """The account form with a wrong and then the right password, a mailto link
+    from the desktop, and an attachment saved and opened, in the dark scheme."""
+    _, blob = fixture_messages()
+    saved = tmp_path / "saved-report.bin"
+    with private_display() as display:
+        first_run(tmp_path, server, display, blob, saved)
+
+
+def first_run(tmp_path, server, display, blob, saved):
+    run = Window(tmp_path, display, dark=True, options=[
+        "--save-dialog", str(saved),
+        "--send", 'Zenno.OpenComposerWindow.Request:["mailto:ann@example.org?subject=Hello%20there"]'])
+    opened_files = fake_opener(tmp_path, "opener", ["application/octet-stream"])
+    settings = server.account(name="mine")
+    write_config(run.plugin, settings)  # no password: the form asks for it
+    try:
+        run.start()
+        assert run.wait("setup", timeout=30)["focused"] == "password"
+        run.screenshot("account-form-dark")
+        run.type("wrong")
+        run.key("Return")
+        failed = run.wait("setup", lambda d: d["error"])
+        assert failed["focused"] == "password"
+        run.type(server.password)
+        run.key("Return")
+        run.wait("synced", timeout=60)
+        rows = run.wait("rows", lambda d: "Quarterly numbers" in d["subjects"])
+        compose = run.wait("compose")
+        assert (compose["to"], compose["subject"]) == ("ann@example.org", "Hello there")
+        run.screenshot("compose-dark")
+        run.key(*["j"] * (rows["subjects"].index("Quarterly numbers") + 1), "Return")
+        shown = run.wait("opened", lambda d: d["subject"] == "Quarterly numbers")
+        run.screenshot("message-with-attachment-dark")
+        [attachment] = shown["attachments"]
+        assert attachment["size"] in ("767 B", "768 B", "769 B")  # from the encoded size
+
+        save = attachment["save"]
+        run.click(save["x"] + save["width"] / 2, save["y"] + save["height"] / 2)
+        assert run.wait("saved")["path"] == str(saved)
+        assert saved.read_bytes() == blob
+
+        button = attachment["open"]
+        run.click(button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
+        written = run.wait("attachment-opened")
+        assert wait_for_file(opened_files), run.helper_log()
+        path = opened_files.read_text().split("\n")[0]
+        assert path == written["path"] or path == "file://" + written["path"]
+        private = run.plugin / "Attachments"
+        assert pathlib.Path(written["path"]).parent.parent == private
+        assert pathlib.Path(written["path"]).read_bytes() == blob
+    finally:
+        run.close()

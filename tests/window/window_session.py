@@ -37,7 +37,7 @@ def write_config(plugin, account=None, password=None, trace=True, bench=None):
 class Window:
     """One run of the window. `display` is the X display to show it on."""
 
-    def __init__(self, root, display, dark=False, timeout=120, extra_env=None):
+    def __init__(self, root, display, dark=False, timeout=120, extra_env=None, options=()):
         self.root = pathlib.Path(root)
         self.display = display
         self.plugin = self.root / "share" / "Orvel" / "Plugin"
@@ -47,6 +47,7 @@ class Window:
         self.dark = dark
         self.timeout = timeout
         self.extra_env = extra_env or {}
+        self.options = list(options)
         self.events = queue.Queue()
         self.seen = []
         self.output = []
@@ -66,7 +67,7 @@ class Window:
         self.process = subprocess.Popen(
             [str(SESSION), "env", "XDG_DATA_HOME=%s" % (self.root / "share"),
              str(BUILD / "bin" / "zenno-shell"), "--engine", "webkit",
-             "--size", "%dx%d" % SIZE, "--timeout", str(self.timeout),
+             "--size", "%dx%d" % SIZE, "--timeout", str(self.timeout), *self.options,
              "zenno:///file/client/index.html"],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             start_new_session=True)
@@ -134,6 +135,8 @@ class Window:
         self._xdotool("mousemove", "--sync", str(int(x)), str(int(y)), "click", "1")
 
     def screenshot(self, name):
+        # The frame after the last change is out by now.
+        time.sleep(0.3)
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         path = ARTIFACTS / (name + ".png")
         subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
