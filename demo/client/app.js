@@ -146,8 +146,11 @@
     // The second frame callback runs once the first frame with the rows is out.
     requestAnimationFrame(function () {
       requestAnimationFrame(function () {
-        trace("painted", { rows: list.loadedCount(), at: Date.now() });
-        if (config.bench === "scroll") benchScroll();
+        trace("painted", { rows: list.loadedCount(), loaded: rows.length, at: Date.now() });
+        list.warmScrolling();
+        // A person starts scrolling a moment after the list shows, not in its first frame.
+        if (config.bench === "scroll") setTimeout(benchScroll, 1000);
+        if (config.bench === "paint") zenno_cef.shutdown();
       });
     });
   }
@@ -449,14 +452,19 @@
   function benchScroll() {
     var view = $("list");
     var gaps = [];
+    var work = [];
     var last = null;
-    list.frameWork = [];
-    var step = config.scrollStep || 600;
+    var step = config.scrollStep || 1500;
     function frame(now) {
-      if (last !== null) gaps.push(now - last);
+      if (last !== null) {
+        gaps.push(now - last);
+        work.push(list.work);
+      }
+      list.work = 0;
       last = now;
       if (view.scrollTop + view.clientHeight >= view.scrollHeight - 1) {
-        trace("scrolled", { gaps: gaps, work: list.frameWork, rows: list.total });
+        trace("scrolled", { gaps: gaps, work: work, rows: list.total });
+        zenno_cef.shutdown();
         return;
       }
       view.scrollTop += step;
@@ -466,13 +474,22 @@
   }
 
   client = new CoreClient(function () { status("The Core has stopped."); }, unsolicited);
+  if (config.bench) {
+    // The page's own work on the Core's answers counts into its frames.
+    var deliver = client.deliver;
+    client.deliver = function () {
+      var started = performance.now();
+      deliver.apply(this, arguments);
+      list.work += performance.now() - started;
+    };
+  }
   zenno_cef.addSendEmailListener(compose);
   zenno_cef.composerReady(true);
 
   client.call("account_get", {}, function (stored) {
     // Set up before: the settings are in the store, the password in the keyring.
     account = stored;
-    if (!password()) { showSetup(stored, "The password is not in the keyring."); return; }
+    if (!password() && !config.bench) { showSetup(stored, "The password is not in the keyring."); return; }
     startMain();
   }, function () {
     // First run.

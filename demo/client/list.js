@@ -13,7 +13,7 @@ function MessageList(viewport, fetchPage, onChoose) {
   this.requested = {};
   this.selected = -1;
   this.pool = [];
-  this.frameWork = [];  // milliseconds of layout work per drawn frame
+  this.work = 0;  // milliseconds of the page's own work since the last frame
   this.spacer = document.createElement("div");
   this.spacer.className = "list-spacer";
   viewport.appendChild(this.spacer);
@@ -144,8 +144,7 @@ MessageList.prototype.draw = function () {
     row.parts.clip.classList.toggle("on", !!(message.attachments && message.attachments.length));
   }
   for (; slot < this.pool.length; ++slot) this.pool[slot].style.display = "none";
-  this.frameWork.push(performance.now() - started);
-  if (this.frameWork.length > 4096) this.frameWork.shift();
+  this.work += performance.now() - started;
 };
 
 MessageList.prototype.loadedCount = function () {
@@ -186,4 +185,16 @@ MessageList.prototype.update = function (id, changes) {
     }
   }
   this.draw();
+};
+
+// The engine's first scroll of the list costs several frames (its scrolling
+// layer and tiles are made then): done once by a pixel and back while the
+// person is still reading the first rows.
+MessageList.prototype.warmScrolling = function () {
+  var view = this.viewport;
+  if (view.scrollTop !== 0 || view.scrollHeight <= view.clientHeight) return;
+  view.scrollTop = 1;
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () { if (view.scrollTop === 1) view.scrollTop = 0; });
+  });
 };

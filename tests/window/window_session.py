@@ -37,7 +37,8 @@ def write_config(plugin, account=None, password=None, trace=True, bench=None):
 class Window:
     """One run of the window. `display` is the X display to show it on."""
 
-    def __init__(self, root, display, dark=False, timeout=120, extra_env=None, options=()):
+    def __init__(self, root, display, dark=False, timeout=120, extra_env=None, options=(),
+                 url="zenno:///file/client/index.html", size=SIZE):
         self.root = pathlib.Path(root)
         self.display = display
         self.plugin = self.root / "share" / "Orvel" / "Plugin"
@@ -48,6 +49,8 @@ class Window:
         self.timeout = timeout
         self.extra_env = extra_env or {}
         self.options = list(options)
+        self.url = url
+        self.size = size
         self.events = queue.Queue()
         self.seen = []
         self.output = []
@@ -67,8 +70,8 @@ class Window:
         self.process = subprocess.Popen(
             [str(SESSION), "env", "XDG_DATA_HOME=%s" % (self.root / "share"),
              str(BUILD / "bin" / "zenno-shell"), "--engine", "webkit",
-             "--size", "%dx%d" % SIZE, "--timeout", str(self.timeout), *self.options,
-             "zenno:///file/client/index.html"],
+             "--size", "%dx%d" % self.size, "--timeout", str(self.timeout), *self.options,
+             self.url],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             start_new_session=True)
         threading.Thread(target=self._read, args=(self.process.stdout, True), daemon=True).start()
@@ -140,7 +143,7 @@ class Window:
         ARTIFACTS.mkdir(parents=True, exist_ok=True)
         path = ARTIFACTS / (name + ".png")
         subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
-                        "%dx%d+0+0" % SIZE, str(path)], check=True)
+                        "%dx%d+0+0" % self.size, str(path)], check=True)
         return path
 
     def recorded(self):
@@ -148,6 +151,22 @@ class Window:
         if not log.exists():
             return []
         return [json.loads(line) for line in log.read_text().splitlines() if line.strip()]
+
+    def shell_started(self):
+        """When the shell process of this run started (and made its window), in
+        seconds since the epoch, to the kernel's clock tick."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            found = subprocess.run(["pgrep", "-g", str(self.process.pid), "^zenno-shell"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                with open("/proc/%s/stat" % found[0]) as stat:
+                    ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
+                with open("/proc/stat") as stat:
+                    boot = next(int(l.split()[1]) for l in stat if l.startswith("btime"))
+                return boot + ticks / os.sysconf("SC_CLK_TCK")
+            time.sleep(0.005)
+        raise AssertionError("no zenno-shell in the run")
 
     def helper_log(self):
         log = self.plugin / "zenno-browser.log"
