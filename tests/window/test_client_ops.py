@@ -30,7 +30,12 @@ def message_with(core, subject):
     ('"* OR x NEAR(', []),                         # query syntax stays text
     ("   ", []),
 ])
-def test_search_over_sender_and_subject(synced, query, subjects):
+@pytest.mark.parametrize("fts5", [True, False], ids=["fts5", "like"])
+def test_search_over_sender_and_subject(synced, monkeypatch, fts5, query, subjects):
+    if not fts5:
+        # As on an SQLite built without FTS5.
+        from zennocore import client_ops
+        monkeypatch.setattr(client_ops.ClientOperations, "_has_fts5", lambda self, store: False)
     rows = ok(synced.call("search", {"query": query}))
     assert sorted(r["subject"] for r in rows) == subjects
 
