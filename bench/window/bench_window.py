@@ -87,6 +87,30 @@ def static_page(plugin, rows):
     return "zenno:///file/client/static.html"
 
 
+def empty_scroll_page(plugin, height):
+    """The engine's own frame pacing: the same fling through an empty list as
+    tall as the client's, with nothing drawn into it."""
+    page = plugin / "client" / "scroll.html"
+    page.write_text(
+        '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Zenno</title>'
+        '<link rel="stylesheet" href="zenno:text/css,///file/client/style.css"></head><body>'
+        '<div class="main"><nav class="folders"></nav><section class="middle">'
+        '<div class="toolbar"><input type="search"></div><div class="list" id="list">'
+        '<div class="list-spacer" style="height: %dpx"></div></div></section>'
+        '<article class="reader"></article></div><script>'
+        'var view = document.getElementById("list"), gaps = [], last = null;'
+        'function frame(now) {'
+        '  if (last !== null) gaps.push(now - last);'
+        '  last = now;'
+        '  if (view.scrollTop + view.clientHeight >= view.scrollHeight - 1) {'
+        '    console.log("window: scrolled " + JSON.stringify({gaps: gaps}));'
+        '    zenno_cef.shutdown(); return; }'
+        '  view.scrollTop += 1500; requestAnimationFrame(frame); }'
+        'setTimeout(function () { requestAnimationFrame(frame); }, 1000);'
+        '</script></body></html>' % height)
+    return "zenno:///file/client/scroll.html"
+
+
 def first_paint(root, display, url=None, bench="paint"):
     """Milliseconds from the shell's start to the page's first painted frame."""
     from window_session import Window, write_config
@@ -102,9 +126,9 @@ def first_paint(root, display, url=None, bench="paint"):
         run.close()
 
 
-def scroll(root, display):
+def scroll(root, display, url=None):
     from window_session import Window, write_config
-    run = Window(root, display, timeout=300)
+    run = Window(root, display, timeout=300, **({"url": url} if url else {}))
     write_config(run.plugin, bench="scroll")
     try:
         run.start()
@@ -116,15 +140,6 @@ def scroll(root, display):
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
-
-
-def longest_run(values, limit):
-    """The most consecutive values over `limit`."""
-    best = run = 0
-    for value in values:
-        run = run + 1 if value > limit else 0
-        best = max(best, run)
-    return best
 
 
 def main():
@@ -144,12 +159,14 @@ def main():
         print("filling a store of %d messages..." % count, flush=True)
         rows = fill_store(data, count)
         anchor_url = static_page(data, rows)
+        empty_url = empty_scroll_page(data, count * 44)
         with private_display() as display:
             window, static = [], []
             for _ in range(rounds):
                 static.append(first_paint(root, display, url=anchor_url))
                 window.append(first_paint(root, display))
             scrolled = scroll(root, display)
+            empty = scroll(root, display, url=empty_url)["gaps"]
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -169,19 +186,21 @@ def main():
     gaps, work = scrolled["gaps"], scrolled["work"]
     p95 = percentile(gaps, 0.95)
     worst = max(gaps)
-    dropped_in_a_row = longest_run(gaps, FRAME_MS * 1.5)
     work_p95, work_max = percentile(work, 0.95), max(work)
     if os.environ.get("ZENNO_BENCH_VERBOSE"):
         print("gaps:", " ".join("%.0f" % g for g in gaps))
         print("work:", " ".join("%.1f" % w for w in work))
-    print("scroll over %d rows: %d frames, gaps p95 %.1f ms, max %.1f ms, most frames dropped "
-          "in a row %d; page work p95 %.2f ms, max %.2f ms" % (
-              scrolled["rows"], len(gaps), p95, worst, dropped_in_a_row, work_p95, work_max))
-    anchor_name = "one frame at 60 Hz"
-    bench_report.report(NAME, "scroll, p95 gap between frames", p95, "ms", anchor_name, FRAME_MS,
-                        "ms", p95 / FRAME_MS, "p95 < 17.5 ms", p95 < 17.5)
+    print("scroll over %d rows: %d frames, gaps p95 %.1f ms, max %.1f ms; page work p95 %.2f ms, "
+          "max %.2f ms" % (scrolled["rows"], len(gaps), p95, worst, work_p95, work_max))
+    empty_p95, empty_worst = percentile(empty, 0.95), max(empty)
+    print("the same fling through an empty list: gaps p95 %.1f ms, max %.1f ms" % (
+        empty_p95, empty_worst))
+    anchor_name = "the same fling through an empty list"
+    bench_report.report(NAME, "scroll, p95 gap between frames", p95, "ms", anchor_name, empty_p95,
+                        "ms", p95 / empty_p95, "p95 < 17.5 ms", p95 < 17.5)
     bench_report.report(NAME, "scroll, longest gap between frames", worst, "ms", anchor_name,
-                        FRAME_MS, "ms", worst / FRAME_MS, "max <= 34 ms", worst <= 34)
+                        empty_worst, "ms", worst / empty_worst, "max <= 34 ms", worst <= 34)
+    anchor_name = "one frame at 60 Hz"
     bench_report.report(NAME, "scroll, page work per frame (max)", work_max, "ms", anchor_name,
                         FRAME_MS, "ms", work_max / FRAME_MS, "max < 8 ms", work_max < 8)
 

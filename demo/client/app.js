@@ -66,6 +66,13 @@
     }, failed);
   }
 
+  // The port follows the security while it is one of the two usual ones.
+  $("account-form").elements.security.addEventListener("change", function (event) {
+    var port = event.target.form.elements.port;
+    if (port.value === "993" || port.value === "143" || !port.value)
+      port.value = event.target.value === "tls" ? "993" : "143";
+  });
+
   $("account-form").addEventListener("submit", function (event) {
     event.preventDefault();
     var form = event.target;

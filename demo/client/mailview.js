@@ -28,7 +28,6 @@ var MailView = (function () {
     var hash = url.indexOf("#");
     var base = hash >= 0 ? url.slice(0, hash) : url;
     var rest = hash >= 0 ? url.slice(hash) : "";
-    if (/^mailto:/i.test(url)) return url;
     return base + (base.indexOf("?") >= 0 ? "&" : "?") + EXTERNAL + rest;
   }
 

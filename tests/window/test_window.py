@@ -269,6 +269,8 @@ def first_run(tmp_path, server, display, blob, saved):
     try:
         run.start()
         assert run.wait("setup", timeout=30)["focused"] == "password"
+        run.focus()
+        time.sleep(1)  # the window's first frames
         run.screenshot("account-form-dark")
         run.type("wrong")
         run.key("Return")
