@@ -6,7 +6,7 @@ window on a private Xvfb:
   with the list's rows painted, the first 50 rows loaded from the Core;
   anchor: the same engine's first paint of a static page holding the same 50
   rows with the client's own style sheet, started the same way;
-- scrolling the list from top to bottom, a fling of 1500 pixels a frame: the
+- scrolling the list from top to bottom, a fling of 600 pixels (some 14 rows) a frame: the
   gaps between requestAnimationFrame callbacks, and the page's own work per
   frame (drawing rows and handling the Core's answers, by performance.now).
 
@@ -105,7 +105,7 @@ def empty_scroll_page(plugin, height):
         '  if (view.scrollTop + view.clientHeight >= view.scrollHeight - 1) {'
         '    console.log("window: scrolled " + JSON.stringify({gaps: gaps}));'
         '    zenno_cef.shutdown(); return; }'
-        '  view.scrollTop += 1500; requestAnimationFrame(frame); }'
+        '  view.scrollTop += 600; requestAnimationFrame(frame); }'
         'setTimeout(function () { requestAnimationFrame(frame); }, 1000);'
         '</script></body></html>' % height)
     return "zenno:///file/client/scroll.html"

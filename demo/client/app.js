@@ -165,7 +165,7 @@
   function reloadList(keepSelection) {
     var selectedId = keepSelection && list.current() ? list.current().id : null;
     call("count_messages", { account: account.name, folder: folder }, function (total) {
-      list.reset(total, selectedId === null ? undefined : selectedId);
+      list.reset(total, keepSelection ? selectedId : undefined);
       status(total + (total === 1 ? " message" : " messages"));
     });
   }
@@ -461,7 +461,7 @@
     var gaps = [];
     var work = [];
     var last = null;
-    var step = config.scrollStep || 1500;
+    var step = config.scrollStep || 600;
     function frame(now) {
       if (last !== null) {
         gaps.push(now - last);

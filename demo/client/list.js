@@ -27,15 +27,18 @@ function MessageList(viewport, fetchPage, onChoose) {
   window.addEventListener("resize", function () { self.schedule(); });
 }
 
+// keepId: the message to keep selected wherever it now is; the view stays
+// where it was when one is given (null for none), else goes to the top.
 MessageList.prototype.reset = function (total, keepId) {
   this.total = total;
   this.selectById = keepId === undefined ? null : keepId;
+  var keepView = keepId !== undefined;
   this.rows = [];
   this.requested = {};
   this.generation = (this.generation || 0) + 1;
   this.selected = -1;
   this.spacer.style.height = total * this.rowHeight + "px";
-  if (this.selectById === null) this.viewport.scrollTop = 0;
+  if (!keepView) this.viewport.scrollTop = 0;
   this.draw();
 };
 
@@ -60,8 +63,8 @@ MessageList.prototype.schedule = function () {
 MessageList.prototype.visibleRange = function () {
   var top = this.viewport.scrollTop;
   var height = this.viewport.clientHeight || 600;
-  var first = Math.max(0, Math.floor(top / this.rowHeight) - 4);
-  var last = Math.min(this.total, Math.ceil((top + height) / this.rowHeight) + 4);
+  var first = Math.max(0, Math.floor(top / this.rowHeight) - 2);
+  var last = Math.min(this.total, Math.ceil((top + height) / this.rowHeight) + 2);
   return [first, last];
 };
 

@@ -75,10 +75,15 @@ var MailView = (function () {
     meta.setAttribute("http-equiv", "Content-Security-Policy");
     meta.setAttribute("content", policy(remote));
     doc.head.insertBefore(meta, doc.head.firstChild);
+    // Nor do the hosts its links name get looked up ahead of a click.
+    var prefetch = doc.createElement("meta");
+    prefetch.setAttribute("http-equiv", "x-dns-prefetch-control");
+    prefetch.setAttribute("content", "off");
+    meta.after(prefetch);
     var style = doc.createElement("style");
     style.textContent = ":root { color-scheme: light; } body { font-family: system-ui, " +
         "sans-serif; margin: 12px; overflow-wrap: anywhere; } img { max-width: 100%; }";
-    meta.after(style);
+    prefetch.after(style);
     return { html: "<!DOCTYPE html>\n" + doc.documentElement.outerHTML, remote: hasRemote(doc) };
   }
 
