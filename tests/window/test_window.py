@@ -5,7 +5,10 @@ would drive it. Screenshots of its states go to build/test-artifacts/window/."""
 import email.header
 import email.utils
 import http.server
+import os
 import pathlib
+import signal
+import subprocess
 import threading
 import time
 
@@ -14,6 +17,7 @@ import pytest
 import mailgen
 from conftest import fixture_messages
 from dovecot import Dovecot, append
+import window_session
 from window_session import Window, write_config
 from xvfb import private_display
 
@@ -305,3 +309,25 @@ def first_run(tmp_path, server, display, blob, saved):
         assert pathlib.Path(written["path"]).read_bytes() == blob
     finally:
         run.close()
+
+
+def test_run_window_connects_to_the_demo_server_without_typing():
+    """What scripts/run does with a display: the private server, the form
+    filled in and sent, the inbox synced and watched."""
+    with private_display() as display:
+        env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        process = subprocess.Popen(
+            [str(window_session.CLIENT / "run_window.sh"), str(window_session.BUILD),
+             "--timeout", "90"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, start_new_session=True)
+        try:
+            lines = []
+            for line in process.stdout:
+                lines.append(line)
+                if "watching INBOX" in line:
+                    break
+            assert lines and "watching INBOX" in lines[-1], "".join(lines)
+        finally:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=30)
