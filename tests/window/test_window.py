@@ -331,3 +331,28 @@ def test_run_window_connects_to_the_demo_server_without_typing():
         finally:
             os.killpg(process.pid, signal.SIGTERM)
             process.wait(timeout=30)
+
+
+def test_frames_that_are_not_the_clients_own_get_no_native_objects(tmp_path):
+    """A mail's frame never gets the native objects, even were its scripts to
+    run: only the client's own pages (zenno:, file:) do."""
+    with private_display() as display:
+        run = Window(tmp_path, display, url="zenno:///file/client/frames.html")
+        report = ("<script>console.log('window: frame ' + JSON.stringify({name: '%s', "
+                  "native: typeof _zenno + ' ' + typeof zenno_cef}))</script>")
+        (run.plugin / "client" / "frames.html").write_text(
+            "<!DOCTYPE html><title>Zenno</title>%s"
+            '<iframe srcdoc="%s"></iframe><iframe sandbox="allow-scripts" srcdoc="%s"></iframe>'
+            '<iframe src="zenno:///file/client/own.html"></iframe>'
+            % (report % "main", report % "srcdoc", report % "sandboxed"))
+        (run.plugin / "client" / "own.html").write_text(report % "own")
+        try:
+            run.start()
+            seen = {}
+            for _ in range(4):
+                frame = run.wait("frame", lambda d: d["name"] not in seen)
+                seen[frame["name"]] = frame["native"]
+        finally:
+            run.close()
+    assert seen == {"main": "object object", "own": "object object",
+                    "srcdoc": "undefined undefined", "sandboxed": "undefined undefined"}

@@ -7,6 +7,7 @@
 #include "messaging/router.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "objects/zenno_object.h"
+#include "orvellib/textutil.h"
 #include "scheme/zenno_scheme.h"
 
 void ZennoApp::OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) {
@@ -26,10 +27,23 @@ bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
   return true;
 }
 
-void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+namespace {
+
+// The client's own documents: served from the plug-in directory or from disk.
+bool isOwnDocument(const std::string& url) {
+  return orvellib::textutil::startsWith(url, "zenno:", true) ||
+         orvellib::textutil::startsWith(url, "file:", true);
+}
+
+}  // namespace
+
+void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   if (!global.get()) return;
+  // A frame inside a page holds something else than the client's own
+  // document (a mail shown in a frame, a web page): it gets no native objects.
+  if (frame.get() && !frame->IsMain() && !isOwnDocument(utf16ToUtf8(frame->GetURL()))) return;
   CefRefPtr<CefV8Value> root = JSObjectImpl<ZennoObject>::CreateObject();
   CefRefPtr<CefV8Value> functions = JSObjectImpl<ZennoCefFunctionsObject>::CreateObject();
   global->SetValue("_zenno", root, V8_PROPERTY_ATTRIBUTE_NONE);
