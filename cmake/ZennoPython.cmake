@@ -8,7 +8,8 @@ find_package(Python3 3.11 EXACT REQUIRED COMPONENTS Interpreter Development.Modu
 
 # zenno_add_python_module(<name> SOURCES <src>... [LIBS <lib>...])
 # A CPython extension module, built as C11 with the interpreter's suffix into
-# build/python and installed beside the Core's modules.
+# build/python. It is installed once, inside the included Core (core/), which is
+# the only place the embedded interpreter imports it from.
 function(zenno_add_python_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   Python3_add_library(${name} MODULE WITH_SOABI ${ARG_SOURCES})
@@ -18,5 +19,4 @@ function(zenno_add_python_module name)
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
   set_property(GLOBAL APPEND PROPERTY ZENNO_PYTHON_MODULES ${name})
-  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zenno/python)
 endfunction()

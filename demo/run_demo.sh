@@ -45,6 +45,9 @@ else
   trap 'rm -rf "$data"' EXIT
 fi
 plugin="$data/share/Orvel/Plugin"
+# The plug-in directory and what the demo puts in it are the user's alone, as
+# the client makes them.
+umask 077
 mkdir -p "$plugin/demo/data" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 

@@ -33,8 +33,9 @@ class CefBrowser : public virtual CefBase {
   virtual void GetFrameNames(std::vector<CefString>& names) = 0;
 
   // Sends `message` to `target_process` (PID_BROWSER from a render process).
-  // Returns whether it was handed to the channel; the message must not be
-  // changed afterwards.
+  // Returns whether it was handed to the channel: false, and nothing sent,
+  // for a message over the channel's frame limit (16 MiB) or a channel that
+  // is gone. The message must not be changed afterwards.
   virtual bool SendProcessMessage(CefProcessId target_process,
                                   CefRefPtr<CefProcessMessage> message) = 0;
 };

@@ -5,6 +5,14 @@
 // TID_IO: through the scheme handler factory registered for the URL's scheme
 // (CefRegisterSchemeHandlerFactory), from disk for file: and with libcurl for
 // http(s):. Register factories before the first load.
+//
+// Rules every engine port keeps: a file: URL is loaded only for a file:
+// document (or a top-level load the browser process asks for); a script,
+// frame, navigation or redirect of any other page to one fails with
+// ERR_ACCESS_DENIED. A document or script larger than the render process's
+// limit (--max-document-size=BYTES, 32 MiB by default) fails with
+// ERR_FILE_TOO_BIG and the page goes on. Sending to a render process never
+// blocks the calling thread, even when the process has stopped reading.
 #ifndef ZENNO_CEF_INCLUDE_CEF_BROWSER_HOST_H_
 #define ZENNO_CEF_INCLUDE_CEF_BROWSER_HOST_H_
 
@@ -96,7 +104,10 @@ class CefRenderProcessHost : public virtual CefBase {
   // Loads `url` in the browser's main frame (through OnBeforeNavigation).
   virtual bool LoadURL(int browser_id, const CefString& url) = 0;
   // Sends a browser-to-render message; its arguments must be null, bool, int,
-  // double or string values.
+  // double or string values. Returns at once; false when the channel is gone
+  // or the message is over the frame limit (16 MiB). A render process that
+  // leaves 128 MiB unread is taken as hung: its channel is shut down and its
+  // end reported.
   virtual bool SendProcessMessage(int browser_id, CefRefPtr<CefProcessMessage> message) = 0;
   virtual bool DestroyBrowser(int browser_id) = 0;
   // Closes the channel and waits for the process to end (killing it after two

@@ -81,9 +81,12 @@ class CefV8Context : public virtual CefBase {
 class CefV8Handler : public virtual CefBase {
  public:
   // Called when script calls a function of this handler. `name` is the
-  // function's name, `object` the receiver (`this`). Returns whether the call
-  // was handled. A result left empty gives `undefined`; a non-empty `exception`
-  // is thrown in the calling script as an Error with that message.
+  // function's name, `object` the receiver (`this`; a plain call receives the
+  // function's global). Returns whether the call was handled. A handled call
+  // with a non-empty `exception` throws an Error with that message in the
+  // calling script, else returns `retval` (empty gives `undefined`). A call
+  // not handled (false) returns `undefined` and throws nothing: `retval` and
+  // `exception` are ignored.
   virtual bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
                        const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                        CefString& exception) = 0;
@@ -93,7 +96,8 @@ class CefV8Handler : public virtual CefBase {
 // CefV8Value::CreateObject(accessor).
 class CefV8Accessor : public virtual CefBase {
  public:
-  // Reads property `name` of `object`; returns whether it was handled.
+  // Reads property `name` of `object`; returns whether it was handled. As for
+  // CefV8Handler::Execute, `retval` and `exception` count only when handled.
   virtual bool Get(const CefString& name, const CefRefPtr<CefV8Value> object,
                    CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
   // Writes property `name` of `object`; returns whether it was handled.
@@ -125,7 +129,9 @@ class CefV8Exception : public virtual CefBase {
 // Number classes are V8's: IsInt is an integer in the signed 32-bit range other
 // than -0; IsUInt an integer from 0 to 4294967295; IsDouble any number. The
 // Create* functions and every operation need the renderer thread; values are
-// made in the current context (or in a context-free realm when none is current).
+// made in the current context. Outside a context, primitives and strings can
+// still be made, but CreateObject, CreateArray and CreateFunction give an
+// empty pointer.
 class CefV8Value : public virtual CefBase {
  public:
   static CefRefPtr<CefV8Value> CreateUndefined();
@@ -203,12 +209,13 @@ class CefV8Value : public virtual CefBase {
   // Functions only.
   virtual CefString GetFunctionName() = 0;
   virtual CefRefPtr<CefV8Handler> GetFunctionHandler() = 0;
-  // Calls the function with `object` as `this` (an empty pointer gives
-  // `undefined`) in the current context. Returns the result, or an empty
+  // Calls the function with `object` as `this` (an empty pointer gives the
+  // current context's global object) in the current context. Returns the result, or an empty
   // pointer when the call threw (see HasException) or could not be made.
   virtual CefRefPtr<CefV8Value> ExecuteFunction(CefRefPtr<CefV8Value> object,
                                                 const CefV8ValueList& arguments) = 0;
-  // As ExecuteFunction, entering `context` for the call.
+  // As ExecuteFunction, entering `context` for the call (an empty `object`
+  // gives that context's global object).
   virtual CefRefPtr<CefV8Value> ExecuteFunctionWithContext(
       CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> object,
       const CefV8ValueList& arguments) = 0;

@@ -1,6 +1,8 @@
 #include "render_test_kit.h"
 
 #include "common/named_threads.h"
+#include "ipc/ipc_frame.h"
+#include "ipc/ipc_messages.h"
 #include "spidermonkey/render_host.h"
 
 namespace cef_testkit {
@@ -21,6 +23,12 @@ class TestRenderer::Impl : public cefimpl::RenderHostClient {
 
   bool OnSendProcessMessage(int browser_id, CefProcessId target,
                             CefRefPtr<CefProcessMessage> message) override {
+    // What the channel to the browser process cannot carry fails here too.
+    cef_ipc::Frame frame;
+    std::string bytes;
+    if (target == PID_BROWSER && (!cef_ipc::MessageToFrame(browser_id, message, &frame) ||
+                                  !cef_ipc::EncodeFrame(frame, &bytes)))
+      return false;
     sent.push_back(SentMessage{browser_id, target, message});
     return true;
   }

@@ -77,7 +77,9 @@ class TestRenderer {
   // String(completion value) as UTF-8, or "exception: " and the message.
   std::string EvalString(CefRefPtr<CefFrame> frame, const std::string& code);
 
-  // Messages sent by page code since the last call.
+  // Messages sent by page code since the last call. A message the channel to
+  // the browser process could not carry (over its frame limit) is refused:
+  // SendProcessMessage returns false and it is not listed.
   std::vector<SentMessage> TakeSentMessages();
   // Hands a message from the browser process to OnProcessMessageReceived.
   bool Deliver(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);

@@ -1,5 +1,6 @@
 import json
 import os
+import stat
 import email.generator
 import email.message
 import email.policy
@@ -113,7 +114,8 @@ def test_import_and_list_mailbox(connection, tmp_path):
     with_attachment = [r for r in by_id.values() if r["attachments"]]
     assert len(with_attachment) == 10
     assert with_attachment[0]["attachments"][0]["size"] == 1024
-    assert os.path.exists(tmp_path / "mail.db")
+    # The user's mail, readable by the user alone.
+    assert stat.S_IMODE(os.stat(tmp_path / "mail.db").st_mode) == 0o600
 
 
 def test_import_keeps_raw_utf8_display_names(connection, tmp_path):

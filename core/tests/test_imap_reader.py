@@ -40,10 +40,14 @@ def test_responses_are_whole_however_the_reads_fall(size):
     assert parsed[3][-3] == b"Subject: a {3}\r\n\r\n\r\n"
 
 
-def test_a_connection_that_ends_midway_is_an_error():
+@pytest.mark.parametrize("stream, error", [
+    (STREAM[:60], "closed the connection"),
+    # a count no server means: an error, not a wait for data that never comes
+    (b"* 1 FETCH (BODY[] {999999999999999999999}\r\nab", "literal is too large")])
+def test_a_broken_stream_is_an_error(stream, error):
     client = ImapClient("127.0.0.1", 1)
-    client.sock = Chunks(STREAM[:60], 16)
-    with pytest.raises(ImapError, match="closed the connection"):
+    client.sock = Chunks(stream, 16)
+    with pytest.raises(ImapError, match=error):
         client.collect(b"Z1")
     assert not client.alive
 

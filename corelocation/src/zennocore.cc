@@ -71,7 +71,9 @@ bool getCoreDirectoryFromIni(std::string& directory) {
   std::string section;
   bool found = false;
   char buffer[1024];
+  int number = 0;
   while (fgets(buffer, sizeof buffer, file)) {
+    ++number;
     std::string line = strip(buffer);
     boost::smatch match;
     if (boost::regex_match(line, match, section_pattern)) {
@@ -81,18 +83,24 @@ bool getCoreDirectoryFromIni(std::string& directory) {
         directory = strip(match[2].str());
         found = true;
       }
+    } else if (!line.empty()) {
+      // A broken file falls back to the included Core; the log must say why.
+      ORVELLIB_LOG(orvellib::dlog)("Ignoring line %d of %s: neither a [section] nor a setting.",
+                                   number, path.c_str());
     }
   }
   fclose(file);
+  if (!found)
+    ORVELLIB_LOG(orvellib::dlog)("Ignoring %s: it names no location in an [install] section.",
+                                 path.c_str());
   return found;
 }
 
 bool getCoreDirectory(std::string& directory, bool allowIncluded) {
   if (getCoreDirectoryFromIni(directory)) return true;
   if (!allowIncluded) return false;
-  std::string candidate =
-      joinPath(orvellib::orvel_paths::getIncludedComponentsDirectory(), kIncludedCoreName);
-  if (orvellib::osutil::pathExists(candidate)) {
+  std::string candidate = orvellib::orvel_paths::getIncludedCoreDirectory();
+  if (!candidate.empty() && orvellib::osutil::pathExists(candidate)) {
     ORVELLIB_LOG(orvellib::dlog)("Found an included Core directory: %s", candidate.c_str());
     directory = candidate;
     return true;

@@ -32,7 +32,8 @@ bool hasPrefixIgnoringCase(const std::string& text, const char* prefix) {
   return true;
 }
 
-// [0-3 slashes] component "/" path, component without slashes, not empty.
+// [0-3 slashes] component "/" path, component without slashes, not empty, path
+// without a line feed.
 bool matchRest(const std::string& rest, ZennoUrl* out) {
   size_t slashes = 0;
   while (slashes < rest.size() && rest[slashes] == '/') ++slashes;
@@ -41,7 +42,7 @@ bool matchRest(const std::string& rest, ZennoUrl* out) {
   if (end == std::string::npos || end == slashes) return false;
   out->component = rest.substr(slashes, end - slashes);
   out->path = rest.substr(end);
-  return true;
+  return out->path.find('\n') == std::string::npos;
 }
 
 // The pattern backtracks: with a comma, the MIME type is what precedes the

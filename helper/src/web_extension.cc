@@ -30,8 +30,7 @@ void ChooseResourcesDirectory() {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* extension, GVariant* user_data) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   ChooseResourcesDirectory();
-  cefwk::StartWebProcess(extension, user_data, new ZennoApp());
+  cefwk::StartWebProcess(extension, new ZennoApp());
 }

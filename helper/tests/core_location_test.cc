@@ -11,12 +11,14 @@
 #include <thread>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/check_version.h"
 #include "corelocation/version.h"
 #include "corelocation/zennocore.h"
 #include "helper_test_support.h"
+#include "orvellib/log.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 
@@ -107,6 +109,27 @@ TEST_F(CoreLocation, IniSelectsTheInstallLocation) {
     EXPECT_EQ(zenno::getCoreDirectoryFromIni(dir), c.found) << c.ini;
     EXPECT_EQ(dir, c.location) << c.ini;
   }
+}
+
+TEST_F(CoreLocation, BrokenIniIsLogged) {
+  const std::string log = joinPath(root_, "core-ini.log");
+  orvellib::osutil::deleteFile(log);
+  ASSERT_TRUE(orvellib::dlog.open(log));
+  write(joinPath(plugin_, "core.ini"), "[install]\n\nlocation /a\n");
+  std::string dir;
+  EXPECT_FALSE(zenno::getCoreDirectoryFromIni(dir));
+  install("/b");
+  EXPECT_TRUE(zenno::getCoreDirectoryFromIni(dir));
+  orvellib::dlog.close();
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string ini = joinPath(plugin_, "core.ini");
+  EXPECT_NE(text.find("Ignoring line 3 of " + ini + ": neither a [section] nor a setting."),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Ignoring " + ini + ": it names no location in an [install] section."),
+            std::string::npos) << text;
+  // A good file says nothing.
+  EXPECT_EQ(text.find("Ignoring", text.find("section.") + 1), std::string::npos) << text;
 }
 
 TEST_F(CoreLocation, FallsBackToTheIncludedCore) {

@@ -21,6 +21,7 @@ using bridge_test::Arg;
 using bridge_test::makeMessage;
 using bridge_test::sentTexts;
 using helper_test::PageTest;
+using helper_test::pageURL;
 using helper_test::readFile;
 using helper_test::writeFile;
 using orvellib::osutil::joinPath;
@@ -99,7 +100,7 @@ TEST_F(DesktopTest, OpenRefusesPathsOutsideThePluginDirectory) {
 }
 
 TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
-  CefRefPtr<CefBrowser> other = renderer_->CreateBrowser("http://localhost/app/other.html");
+  CefRefPtr<CefBrowser> other = renderer_->CreateBrowser(pageURL("/app/other.html"));
   CefRefPtr<CefFrame> otherFrame = other->GetMainFrame();
   renderer_->Run(otherFrame, "var got = [];"
                              "var desktop = _zenno.createModule('desktop');"
@@ -125,6 +126,29 @@ TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
   EXPECT_TRUE(reply(otherFrame, "Zenno.Dialog.Save.Reply", {true, "/tmp/saved.eml"}));
   EXPECT_EQ("/tmp/saved.eml", eval(otherFrame, "got.join()"));
   EXPECT_EQ("[/home/u/a.eml|/home/u/b c.eml|/\xC3\xA9]", eval("got.join()"));
+}
+
+TEST_F(DesktopTest, ADialogRequestThatCannotBeSentThrowsAndLeavesNothingPending) {
+  // An option past the channel's frame limit.
+  renderer_->Run(frame_, "var huge = 'x'.repeat(17 << 20);");
+  const helper_test::TextCase cases[] = {
+      {"desktop.openDialog(answer, huge)",
+       "Error: Desktop.openDialog could not send its request to the browser process."},
+      {"desktop.saveDialog(answer, true, huge)",
+       "Error: Desktop.saveDialog could not send its request to the browser process."},
+  };
+  for (const helper_test::TextCase& c : cases) {
+    EXPECT_EQ(c.expected, call(c.input)) << c.input;
+    EXPECT_FALSE(DesktopObject::dialogPending()) << c.input;
+  }
+  EXPECT_TRUE(sent().empty());
+  EXPECT_NE(std::string::npos, home_.browserLog().find(
+                                   "Could not send Zenno.Dialog.Open.Request to the browser process."));
+  // The next dialog goes out and is answered.
+  EXPECT_EQ("undefined", call("desktop.openDialog(answer)"));
+  EXPECT_EQ(std::vector<std::string>{"Zenno.Dialog.Open.Request('')"}, sent());
+  EXPECT_TRUE(openReply({true, "/a"}));
+  EXPECT_EQ("[/a]", eval("got.join()"));
 }
 
 TEST_F(DesktopTest, ReplyShapes) {
@@ -188,7 +212,7 @@ TEST_F(DesktopTest, ThePendingModuleOutlivesThePagesHold) {
 }
 
 TEST_F(DesktopTest, APageThatWentAwayStillCompletesItsDialog) {
-  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   renderer_->Run(inner, "_zenno.createModule('desktop').openDialog(function () {});");
   renderer_->RemoveFrame(inner);
   renderer_->CollectGarbage();
@@ -217,7 +241,7 @@ std::string openThroughTheDefaultApplication() {
   writeFile(file, "hello\n");
 
   cef_testkit::TestRenderer renderer(new ZennoApp());
-  CefRefPtr<CefFrame> frame = renderer.CreateBrowser("http://localhost/app/index.html")->GetMainFrame();
+  CefRefPtr<CefFrame> frame = renderer.CreateBrowser(pageURL("/app/index.html"))->GetMainFrame();
   const std::string result = renderer.EvalString(
       frame, "String(_zenno.createModule('desktop').open('" + home.plugin() +
                  "/notes/./read me.txt'))");

@@ -4,12 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine_test_support.h"
 #include "helper_test_support.h"
 #include "orvellib/orvel_paths.h"
+#include "orvellib/osutil.h"
+#include "protocol/messages.h"
 
 namespace {
+
+using orvellib::osutil::joinPath;
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 class CoreObjectTest : public helper_test::PageTest {
  protected:
@@ -32,6 +43,17 @@ class CoreObjectTest : public helper_test::PageTest {
     return eval("attempt(function () { return " + call + "; })");
   }
 
+  // One connection, then the process's descriptors and threads as a test
+  // compares them later: the first run opens the interpreter's output file,
+  // which stays open until the next run replaces it.
+  void settle() {
+    EXPECT_EQ("true", eval("start() && core.sendMessage('warm', '', 0)"));
+    eval("core.disconnect()");
+    renderer_->RunUntilIdle();
+    descriptors_ = engine_test::openDescriptorCount();
+    threads_ = engine_test::threadCount();
+  }
+
   // Runs the renderer's tasks until `condition` (a script) is true.
   bool runUntil(const std::string& condition) {
     for (int i = 0; i < 500; ++i) {
@@ -41,6 +63,9 @@ class CoreObjectTest : public helper_test::PageTest {
     }
     return false;
   }
+
+  int descriptors_ = -1;
+  int threads_ = -1;
 };
 
 TEST_F(CoreObjectTest, RoundTripThenDisconnectThenDroppedAfterItReturned) {
@@ -118,14 +143,79 @@ TEST_F(CoreObjectTest, DroppingTheLastReferenceShutsTheConnectionDown) {
   EXPECT_EQ("1", eval("drops"));
 }
 
-TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
-  // The first run opens the interpreter's output file, which stays open until
-  // the next run replaces it.
-  EXPECT_EQ("true", eval("start() && core.sendMessage('warm', '', 0)"));
-  eval("core.disconnect()");
+TEST_F(CoreObjectTest, ReleasedContextShutsItsConnectionDown) {
+  settle();
+
+  // The callbacks' closures reach the object, which holds the callbacks: only
+  // the context's release can end the connection.
+  for (int load = 0; load < 3; ++load) {
+    ASSERT_EQ("ok", eval("var core = _zenno.createModule('core');"
+                         "core.startup(function () { core.x = 1; }, function () { core.y = 1; },"
+                         "             '', '', false, false) && core.sendMessage('a', 'b', 1);"
+                         "'ok'"))
+        << load;
+    renderer_->Reload(frame_);
+  }
+  // The tasks posted for the old pages let go of their callbacks once run.
   renderer_->RunUntilIdle();
-  int descriptors = engine_test::openDescriptorCount();
-  int threads = engine_test::threadCount();
+  renderer_->CollectGarbage();
+  renderer_->RunUntilIdle();
+  std::string log = home_.browserLog();
+  EXPECT_EQ(4u, countOf(log, "Connection shutdown complete.")) << log;
+  EXPECT_EQ(4u, countOf(log, "Destroying the CoreObject."));
+  EXPECT_EQ(descriptors_, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads_, engine_test::threadCount());
+}
+
+TEST_F(CoreObjectTest, FloodingCoreLeavesTimersTheirTurnAndNothingAfterDisconnect) {
+  // Each time the Core queues everything at once while the renderer thread
+  // runs nothing, and the receive thread posts what it may.
+  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '5000', 1)"));
+  usleep(300000);
+  eval("core.disconnect()");
+  renderer_->RunUntilEmpty();
+  EXPECT_EQ("0", eval("got.length"));
+  EXPECT_EQ("1", eval("drops"));
+
+  eval("got = []");
+  EXPECT_EQ("true", eval("start() && core.sendMessage('flood', '5000', 1)"));
+  usleep(300000);
+  eval("var atTimer = -1; setTimeout(function () { atTimer = got.length; }, 0)");
+  ASSERT_TRUE(runUntil("atTimer >= 0"));
+  EXPECT_LT(std::stoi(eval("atTimer")), 1000);
+  ASSERT_TRUE(runUntil("got.length == 5000"));
+  eval("core.disconnect()");
+}
+
+TEST_F(CoreObjectTest, AnotherCoreAfterTheFirstRunAsksForANewProcess) {
+  settle();
+  renderer_->TakeSentMessages();
+  // A Core installed since: core.ini names it.
+  std::string other = joinPath(home_.root(), "installed");
+  ASSERT_TRUE(engine_test::installEchoCore(other));
+  helper_test::writeFile(joinPath(home_.plugin(), "core.ini"),
+                         "[install]\nlocation=" + joinPath(other, "Core") + "\n");
+  size_t before = home_.browserLog().size();
+
+  EXPECT_EQ("false", eval("start()"));
+  std::vector<cef_testkit::SentMessage> sent = renderer_->TakeSentMessages();
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(PID_BROWSER, sent[0].target);
+  EXPECT_EQ(kReplaceRenderProcessRequest, sent[0].message->GetName().ToString());
+  EXPECT_EQ(helper_test::pageURL("/app/index.html"),
+            sent[0].message->GetArgumentList()->GetString(ReplaceRenderProcessRequestArgs::kURL)
+                .ToString());
+  std::string added = home_.browserLog().substr(before);
+  EXPECT_NE(std::string::npos, added.find("cannot be started again")) << added;
+  EXPECT_EQ(std::string::npos, added.find("Core thread starting up."));
+  // Nothing was started: disconnect has nothing to do and a send fails.
+  EXPECT_EQ("false", eval("core.sendMessage('a', 'b', 1)"));
+  EXPECT_EQ(descriptors_, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads_, engine_test::threadCount());
+}
+
+TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
+  settle();
 
   const int kCycles = 1000;
   for (int i = 0; i < kCycles; ++i) {
@@ -137,8 +227,8 @@ TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
   }
   renderer_->RunUntilIdle();
   EXPECT_EQ(std::to_string(kCycles + 1), eval("drops"));
-  EXPECT_EQ(descriptors, engine_test::openDescriptorCount());
-  EXPECT_EQ(threads, engine_test::threadCount());
+  EXPECT_EQ(descriptors_, engine_test::openDescriptorCount());
+  EXPECT_EQ(threads_, engine_test::threadCount());
 }
 
 }  // namespace

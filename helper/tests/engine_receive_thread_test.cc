@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/receive_thread.h"
 #include "helper_test_support.h"
@@ -35,7 +36,8 @@ class ReceiveThreadTest : public helper_test::PageTest {
     json_msg_queue_close(queue_);
     ReceiveThread* thread = new ReceiveThread(queue_, frame_->GetV8Context(),
                                               renderer_->Eval(frame_, "onMessage"),
-                                              renderer_->Eval(frame_, "onDropped"));
+                                              renderer_->Eval(frame_, "onDropped"),
+                                              std::make_shared<DeliveryGate>());
     thread->start();
     thread->join();
     delete thread;  // the posted tasks hold their own references

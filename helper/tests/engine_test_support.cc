@@ -28,6 +28,11 @@ def launch_main(script, plugin, first, second, base, debug, console, components,
             message = incoming.receiveMessage()
             if message is None:
                 break
+            if message[0] == b"flood":
+                # As many answers as the request's text says, as fast as it can.
+                for n in range(int(message[1])):
+                    outgoing.sendMessage(b"flood", b"", n)
+                continue
             outgoing.sendMessage(*message)
         if not incoming.is_open() or not os.read(signal_fd, 4096):
             return
@@ -49,7 +54,7 @@ int countEntries(const char* directory) {
 bool installEchoCore(const std::string& resourcesDirectory) {
   const char* build = std::getenv("ZENNO_BUILD_DIR");
   if (build == nullptr) return false;
-  std::string assembled = joinPath(build, "share/zenno/Core");
+  std::string assembled = joinPath(build, "lib/zenno/Core");
   if (!orvellib::osutil::pathIsDir(joinPath(assembled, "Python"))) return false;
   std::string core = joinPath(resourcesDirectory, "Core");
   helper_test::writeFile(joinPath(core, "version.txt"), "1.0\n");

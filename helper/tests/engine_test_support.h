@@ -7,9 +7,11 @@
 
 namespace engine_test {
 
-// Echoes every request back to the page and returns once its incoming queue
-// has closed. Written as the included Core of the test's resources directory,
-// with the assembled reference Core's standard library and native modules.
+// Echoes every request back to the page, except ("flood", n), which it
+// answers with n messages ("flood", "", 0 .. n-1) at once; returns once its
+// incoming queue has closed. Written as the included Core of the test's
+// resources directory, with the assembled reference Core's standard library
+// and native modules.
 // False when the build has no assembled Core to borrow them from.
 bool installEchoCore(const std::string& resourcesDirectory);
 

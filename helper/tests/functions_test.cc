@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ class FunctionsTest : public PageTest {
     ASSERT_EQ(0, truncate(file.c_str(), size));
   }
   long sizeOf(const std::string& file) { return static_cast<long>(readFile(file).size()); }
+  long sizeOnDisk(const std::string& file) {
+    struct stat info;
+    return stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+  }
   std::string logCall(const std::string& text, const std::string& file, const char* flag) {
     return call("zenno_cef.log('" + text + "', '" + file + "', 'a', " + flag + ")");
   }
@@ -187,6 +192,36 @@ TEST_F(FunctionsTest, PageLogRollsOverAtTenMillionBytes) {
   EXPECT_NE(std::string::npos, log.find("Renaming " + file + ".2 to " + file + ".3"));
   // The rollover's reasons go to the process log, never into the page log.
   EXPECT_EQ(std::string::npos, readFile(file).find("Renaming"));
+}
+
+TEST_F(FunctionsTest, EveryAppendingModeRollsOverByTheFilesSize) {
+  // "a+" opens with the position at the start, where ftell would read 0.
+  for (const char* mode : {"a", "ab", "a+", "a+b", "ab+"}) {
+    SCOPED_TRACE(mode);
+    const std::string file = path(std::string("mode-") + mode + ".log");
+    makeFileOfSize(file, 10000000);
+    EXPECT_EQ("true", call("zenno_cef.log('fresh', '" + file + "', '" + mode + "', false)"));
+    EXPECT_EQ("fresh\n", readFile(file));
+    EXPECT_EQ(10000000, sizeOnDisk(file + ".1"));
+  }
+  // Only where a line lands at the end: "r+" writes at the start, and
+  // rolling a file over for it would move the file it names away.
+  const std::string file = path("update.log");
+  makeFileOfSize(file, 10000000);
+  EXPECT_EQ("true", call("zenno_cef.log('first', '" + file + "', 'r+', false)"));
+  EXPECT_FALSE(orvellib::osutil::pathExists(file + ".1"));
+  EXPECT_EQ(10000000, sizeOnDisk(file));
+}
+
+TEST_F(FunctionsTest, APathFromThePageCannotWriteALineOfItsOwnIntoTheProcessLog) {
+  const std::string forged = "[12/31/2026 10:00:00.000 +000 >0x1] forged";
+  const std::string file = path("x\n" + forged);
+  makeFileOfSize(file, 10000000);
+  EXPECT_EQ("true", call("zenno_cef.log('x', '" + file.substr(0, file.find('\n')) + "\\n" +
+                         forged + "', 'a', false)"));
+  const std::string log = home_.browserLog();
+  EXPECT_EQ(std::string::npos, log.find("\n" + forged)) << log;
+  EXPECT_NE(std::string::npos, log.find("Renaming " + path("x\\n" + forged))) << log;
 }
 
 TEST_F(FunctionsTest, RolloverOfALoneFileLogsEachMissingGeneration) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/appfuncs.h"
 #include "install/renderer_install.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
@@ -33,9 +34,16 @@ SavedStdio::~SavedStdio() {
   close(err_);
 }
 
+std::string pageURL(const std::string& path) {
+  // The process's start page: an earlier test may have set one in debug mode.
+  const std::string start = AppGetStartPage();
+  const std::string::size_type slash = start.find('/', start.find("//") + 2);
+  return start.substr(0, slash) + path;
+}
+
 PageTest::PageTest()
     : renderer_(new cef_testkit::TestRenderer(new ZennoApp())),
-      browser_(renderer_->CreateBrowser("http://localhost/app/index.html")),
+      browser_(renderer_->CreateBrowser(pageURL("/app/index.html"))),
       frame_(browser_->GetMainFrame()) {}
 
 PageTest::~PageTest() {

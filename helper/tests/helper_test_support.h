@@ -15,6 +15,10 @@
 
 namespace helper_test {
 
+// A URL of the start page's origin, whose pages are the client's own:
+// pageURL("/app/index.html").
+std::string pageURL(const std::string& path);
+
 // One row of a table test: an input (often a call in a page) and what it gives.
 struct TextCase {
   const char* input;

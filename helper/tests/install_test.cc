@@ -5,12 +5,14 @@
 #include <string>
 
 #include "helper_test_support.h"
+#include "install/renderer_install.h"
 #include "objects/zenno_object.h"
 #include "protocol/messages.h"
 
 namespace {
 
 using helper_test::PageTest;
+using helper_test::pageURL;
 
 TEST(InstallBaseURL, CutsAtTheLastSlash) {
   const helper_test::TextCase cases[] = {
@@ -45,7 +47,7 @@ TEST_F(InstallTest, SendsTheRequestAndCallsBackOnce) {
   EXPECT_EQ(kInstallCoreRequest, sent[0].message->GetName().ToString());
   CefRefPtr<CefListValue> args = sent[0].message->GetArgumentList();
   ASSERT_EQ(2u, args->GetSize());
-  EXPECT_EQ("http://localhost/app", args->GetString(0).ToString());
+  EXPECT_EQ(pageURL("/app"), args->GetString(0).ToString());
   EXPECT_EQ("", args->GetString(1).ToString());
 
   EXPECT_TRUE(renderer_->Deliver(browser_, reply(true, true)));
@@ -102,13 +104,29 @@ TEST_F(InstallTest, ReplyWithoutRequestCallsNothing) {
                 "Attempt to call install completion callback when no install is in progress."));
 }
 
+TEST_F(InstallTest, ARequestThatCannotBeSentIsFalseAndLeavesNothingPending) {
+  // A page URL past the channel's frame limit makes the request too large.
+  const std::string huge = pageURL("/app/index.html?q=") + std::string(17 << 20, 'a') + "/";
+  CefRefPtr<CefFrame> page = renderer_->CreateBrowser(huge)->GetMainFrame();
+  EXPECT_EQ("false", eval(page, "String(_zenno.installCore(function () {}))"));
+  EXPECT_TRUE(renderer_->TakeSentMessages().empty());
+  EXPECT_FALSE(installPending());
+  EXPECT_NE(std::string::npos, home_.browserLog().find(
+                                   "Could not send Zenno.InstallCore.Request to the browser process."));
+  // The next request goes out as usual.
+  EXPECT_EQ("true", eval("_zenno.installCore(done)"));
+  EXPECT_EQ(1u, renderer_->TakeSentMessages().size());
+  EXPECT_TRUE(renderer_->Deliver(browser_, reply(true, true)));
+  EXPECT_EQ("[true]", results());
+}
+
 TEST_F(InstallTest, TheCallbackRunsInTheRequestingFrame) {
-  CefRefPtr<CefFrame> child = renderer_->AddFrame(frame_, "http://localhost/other/sub/frame.html");
+  CefRefPtr<CefFrame> child = renderer_->AddFrame(frame_, pageURL("/other/sub/frame.html"));
   renderer_->Run(child, "var got = 'none';");
   EXPECT_EQ("true", eval(child, "_zenno.installCore(function(ok) { got = ok; })"));
   auto sent = renderer_->TakeSentMessages();
   ASSERT_EQ(1u, sent.size());
-  EXPECT_EQ("http://localhost/other/sub", sent[0].message->GetArgumentList()->GetString(0).ToString());
+  EXPECT_EQ(pageURL("/other/sub"), sent[0].message->GetArgumentList()->GetString(0).ToString());
   EXPECT_TRUE(renderer_->Deliver(browser_, reply(true, true)));
   EXPECT_EQ("true", eval(child, "String(got)"));
   EXPECT_EQ("[]", results());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "jsbridge/js_callback.h"
 #include "jsbridge/js_object_impl.h"
 #include "jsbridge/utf.h"
+#include "orvellib/exceptions.h"
 #include "render_test_kit.h"
 
 namespace {
@@ -180,6 +182,41 @@ TEST_F(Framework, AThrownExceptionKeepsEarlierEffectsAndDropsTheResult) {
   Probe::effects = 0;
   EXPECT_EQ("Error: half done", thrown("probe.half()"));
   EXPECT_EQ(1, Probe::effects);
+}
+
+// Methods that fail with exceptions other than JSException.
+class Thrower : public JSObjectImpl<Thrower> {
+ public:
+  Thrower() {
+    methods_[CefString("format")] = &Thrower::format;
+    methods_[CefString("memory")] = &Thrower::memory;
+    methods_[CefString("other")] = &Thrower::other;
+  }
+  void format(const CefV8ValueList&, CefRefPtr<CefV8Value>& r) {
+    r = CefV8Value::CreateString("lost");
+    throw orvellib::tstring_format_error();
+  }
+  void memory(const CefV8ValueList&, CefRefPtr<CefV8Value>&) { throw std::bad_alloc(); }
+  void other(const CefV8ValueList&, CefRefPtr<CefV8Value>&) { throw 42; }
+
+ private:
+  IMPLEMENT_REFCOUNTING(Thrower);
+};
+
+TEST_F(Framework, EveryOtherNativeExceptionBecomesAJavaScriptError) {
+  CefRefPtr<CefV8Context> context = frame_->GetV8Context();
+  context->Enter();
+  context->GetGlobal()->SetValue("thrower", JSObjectImpl<Thrower>::CreateObject(),
+                                 V8_PROPERTY_ATTRIBUTE_NONE);
+  context->Exit();
+  const Case cases[] = {
+      {"thrower.format()", "Error: format: Error in formatting string."},
+      {"thrower.memory()", "Error: memory: std::bad_alloc"},
+      {"thrower.other()", "Error: other: unknown native exception"},
+  };
+  checkAll(cases);
+  // The page goes on.
+  EXPECT_EQ("s:x", thrown("probe.str('x')"));
 }
 
 TEST_F(Framework, ExecuteHandlesOnlyTheNamesOfItsMap) {

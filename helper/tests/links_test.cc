@@ -125,4 +125,15 @@ TEST_F(OpenInBrowserTest, RefusesWhatIsNoWebOrMailUrlAndLogsIt) {
       << text;
 }
 
+TEST_F(OpenInBrowserTest, AUrlCannotWriteALineOfItsOwnIntoTheLog) {
+  const std::string forged = "[12/31/2026 10:00:00.000 +000 >0x1] Install complete - successful.";
+  EXPECT_FALSE(open_in_browser("file:///x\n" + forged + "\r\n" + forged));
+  const std::string text = log();
+  EXPECT_EQ(text.find("\n" + forged), std::string::npos) << text;
+  EXPECT_NE(text.find("Unable to open URL in external browser: file:///x\\n" + forged +
+                      "\\r\\n" + forged + ", error -1\n"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace

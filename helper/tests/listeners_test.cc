@@ -9,12 +9,14 @@
 #include "functions_test_support.h"
 #include "helper_test_support.h"
 #include "objects/zenno_cef_functions_object.h"
+#include "orvellib/code_logger.h"
 
 namespace {
 
 using bridge_test::makeMessage;
 using bridge_test::sentTexts;
 using helper_test::PageTest;
+using helper_test::pageURL;
 
 // The registry lives as long as the process: each test starts with the
 // composer not ready and no queued link. Listeners of earlier tests stay
@@ -79,7 +81,7 @@ TEST_F(ListenersTest, TwoLinksReachTwoListenersLinkByLink) {
 }
 
 TEST_F(ListenersTest, ShowMessageReachesEveryListenerInItsOwnPage) {
-  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   renderer_->Run(inner, "var got = [];"
                         "zenno_cef.addShowMessageListener(function (n, a, b) {"
                         "  got.push(typeof n + ' ' + n + ' ' + a + ' ' + b);"
@@ -148,7 +150,7 @@ TEST_F(ListenersTest, AThrowingListenerDoesNotStopTheOthers) {
 }
 
 TEST_F(ListenersTest, ListenersOfAGonePageAreCalledWithoutEffect) {
-  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   renderer_->Run(inner, "zenno_cef.addShowMessageListener(function () {});"
                         "zenno_cef.setOauthListener(function () {});");
   renderer_->RemoveFrame(inner);
@@ -166,6 +168,18 @@ TEST_F(ListenersTest, WindowTitleTellsTheBrowserProcess) {
             sentTexts(renderer_->TakeSentMessages()));
 }
 
+TEST_F(ListenersTest, AWindowTitleOverTheLogLimitIsLoggedCutAndStillSent) {
+  orvellib::CodeLogger::setMaximumMessageLength(32);
+  EXPECT_EQ("undefined", call("zenno_cef.windowTitle('T'.repeat(100), 'https://id.example/')"));
+  orvellib::CodeLogger::setMaximumMessageLength(
+      orvellib::CodeLogger::kDefaultMaximumMessageLength);
+  EXPECT_NE(std::string::npos,
+            home_.browserLog().find("title = " + std::string(24, 'T') +
+                                    orvellib::CodeLogger::kCutMarker + "\n"))
+      << home_.browserLog();
+  EXPECT_EQ(1u, renderer_->TakeSentMessages().size());
+}
+
 // What a render process with an empty registry does with its first requests:
 // the network test and the OAuth result are dropped, and a link that comes
 // while the composer is ready but nobody listens waits for the first listener.
@@ -174,7 +188,7 @@ std::string firstRequestsOfAProcess() {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;
   cef_testkit::TestRenderer renderer(new ZennoApp());
-  CefRefPtr<CefBrowser> browser = renderer.CreateBrowser("http://localhost/app/index.html");
+  CefRefPtr<CefBrowser> browser = renderer.CreateBrowser(pageURL("/app/index.html"));
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   bool handled = renderer.Deliver(browser, makeMessage("Zenno.NetworkTest.Request", {1})) &&
                  renderer.Deliver(browser, makeMessage("Zenno.OAuthToken.Request", {"a", "b"}));

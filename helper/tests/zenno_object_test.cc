@@ -13,6 +13,7 @@
 namespace {
 
 using helper_test::PageTest;
+using helper_test::pageURL;
 using orvellib::osutil::joinPath;
 
 class ZennoObjectTest : public PageTest {
@@ -30,7 +31,7 @@ TEST_F(ZennoObjectTest, EveryContextGetsBothObjects) {
   const std::string expected =
       "object object checkVersion,createModule,getMemoryInfo,getWritableDirectory,installCore";
   EXPECT_EQ(expected, eval(probe));
-  CefRefPtr<CefFrame> child = renderer_->AddFrame(frame_, "http://localhost/app/inner.html");
+  CefRefPtr<CefFrame> child = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
   EXPECT_EQ(expected, eval(child, probe));
   renderer_->Run(frame_, "window.marker = _zenno;");
   renderer_->Reload(frame_);

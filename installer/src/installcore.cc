@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 
 #include "cef_process_message.h"
@@ -36,6 +35,20 @@ std::mutex g_handlerMutex;
 CefRefPtr<InstallClientHandler> g_handler;
 
 enum class PathKind { kMissing, kDirectory, kOther };
+
+bool hasCorePrefix(const std::string& name) {
+  return strncasecmp(name.c_str(), kCorePrefix, sizeof kCorePrefix - 1) == 0;
+}
+
+// Whether `path` names an entry of the plug-in directory itself whose name
+// begins with "Core-" (any case): the only places the engine deletes. A path
+// through a link or "..", or elsewhere, is none.
+bool isCoreEntryOf(const std::string& plugin, const std::string& path) {
+  if (plugin.empty()) return false;
+  std::string normal = orvellib::osutil::normPath(path);
+  return orvellib::osutil::dirname(normal) == orvellib::osutil::normPath(plugin) &&
+         hasCorePrefix(orvellib::osutil::basename(normal));
+}
 
 // A symbolic link counts as a file: it is removed, never followed, so a
 // "Core-" link cannot take its target's contents with it.
@@ -67,7 +80,7 @@ CoreInstaller::CoreInstaller(const std::string& baseURL, const std::string& vers
     packagePath_ = joinPath(plugin, kPackageName);
   }
   if (!requestedVersion_.parse(version)) {
-    INSTALLCORE_LOG(log_)("Bad version number: %s", version.c_str());
+    INSTALLCORE_LOG(log_)("Bad version number: %s", INSTALLCORE_TEXT(version));
     requestedVersion_.parse("0");
   }
 }
@@ -91,29 +104,34 @@ void CoreInstaller::start() {
     return;
   }
   packagePath_ = joinPath(plugin, kPackageName);
-  INSTALLCORE_LOG(log_)("Delete old Core directories.");
-  deleteOldFiles(findOldCores());
+  // Nothing that is there is touched before the new Core is in place.
+  CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::downloadCore));
 }
 
 CoreInstaller::PathStack CoreInstaller::findOldCores() {
   PathStack paths = std::make_shared<std::vector<std::string>>();
+  std::string plugin = orvellib::orvel_paths::getPluginDirectory();
   std::string installed;
   std::string installedName;
   if (zenno::getCoreDirectory(installed, false)) {
-    INSTALLCORE_LOG(log_)("Old core directory is: %s", installed.c_str());
-    std::string head;
-    orvellib::osutil::splitPath(installed, head, installedName);
-    if (orvellib::osutil::pathExists(installed)) paths->push_back(installed);
+    INSTALLCORE_LOG(log_)("Old core directory is: %s", INSTALLCORE_TEXT(installed));
+    if (isCoreEntryOf(plugin, installed)) {
+      installedName = orvellib::osutil::basename(orvellib::osutil::normPath(installed));
+    } else {
+      // "core.ini" may name any directory; only the client's own are deleted.
+      INSTALLCORE_LOG(log_)(
+          "Old core directory %s is no Core- entry of the plug-in directory - it is left as it is.",
+          INSTALLCORE_TEXT(installed));
+    }
   }
-  std::string plugin = orvellib::orvel_paths::getPluginDirectory();
+  std::string newName = orvellib::osutil::basename(installDirectory_);
   std::vector<std::string> entries;
   if (!plugin.empty() && orvellib::osutil::listDir(plugin, entries)) {
     for (const std::string& name : entries) {
-      if (strncasecmp(name.c_str(), kCorePrefix, sizeof kCorePrefix - 1) != 0 ||
-          name == installedName)
-        continue;
+      if (!hasCorePrefix(name) || name == newName) continue;
       std::string path = joinPath(plugin, name);
-      INSTALLCORE_LOG(log_)("Leftover core directory: %s", path.c_str());
+      if (name != installedName)
+        INSTALLCORE_LOG(log_)("Leftover core directory: %s", INSTALLCORE_TEXT(path));
       paths->push_back(path);
     }
   }
@@ -129,13 +147,13 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     case PathKind::kDirectory: {
       std::vector<std::string> children;
       if (!orvellib::osutil::listDir(path, children)) {
-        INSTALLCORE_LOG(log_)("Unable to list children for directory %s.", path.c_str());
+        INSTALLCORE_LOG(log_)("Unable to list children for directory %s.", INSTALLCORE_TEXT(path));
         undeletable_.insert(path);
         return;
       }
       if (children.empty()) {
         if (!orvellib::osutil::deleteDir(path)) {
-          INSTALLCORE_LOG(log_)("Failed to remove directory \"%s\", %s.", path.c_str(),
+          INSTALLCORE_LOG(log_)("Failed to remove directory \"%s\", %s.", INSTALLCORE_TEXT(path),
                                 orvellib::osutil::getLastError().c_str());
           undeletable_.insert(path);
         }
@@ -146,7 +164,8 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
       for (const std::string& child : children) {
         if (undeletable_.count(joinPath(path, child))) {
           INSTALLCORE_LOG(log_)(
-              "Giving up on directory %s: it holds entries that cannot be deleted.", path.c_str());
+              "Giving up on directory %s: it holds entries that cannot be deleted.",
+              INSTALLCORE_TEXT(path));
           undeletable_.insert(path);
           return;
         }
@@ -157,7 +176,7 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     }
     case PathKind::kOther:
       if (!orvellib::osutil::deleteFile(path)) {
-        INSTALLCORE_LOG(log_)("Failed to remove file \"%s\", %s.", path.c_str(),
+        INSTALLCORE_LOG(log_)("Failed to remove file \"%s\", %s.", INSTALLCORE_TEXT(path),
                               orvellib::osutil::getLastError().c_str());
         undeletable_.insert(path);
       }
@@ -165,44 +184,27 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
   }
 }
 
-void CoreInstaller::deleteOldFiles(PathStack paths) {
+void CoreInstaller::deleteOldFiles(PathStack paths, bool succeeded) {
   ++deleteSlices_;
   orvellib::IntervalTimer slice;
   while (!paths->empty()) {
     deleteOnePath(*paths);
     if (slice.elapsed() > sliceMs_ && !paths->empty()) {
-      CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::deleteOldFiles, paths));
+      CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::deleteOldFiles, paths,
+                                                 succeeded));
       return;
     }
   }
-  INSTALLCORE_LOG(log_)("Finished deleting old Core directories.");
-  if (!undeletable_.empty()) {
-    // Unpacking over what is left would mix two Cores.
-    INSTALLCORE_LOG(log_)("%zu old Core paths could not be deleted - the install cannot go on.",
+  if (succeeded)
+    INSTALLCORE_LOG(log_)("Finished deleting old Core directories.");
+  else
+    INSTALLCORE_LOG(log_)("Finished removing the unfinished Core directory.");
+  // The new Core is in place (or the old one never left): what could not be
+  // deleted only takes room.
+  if (!undeletable_.empty())
+    INSTALLCORE_LOG(log_)("%zu paths could not be deleted and are left in place.",
                           undeletable_.size());
-    CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::endInstall, false));
-    return;
-  }
-  CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::downloadCore));
-}
-
-bool CoreInstaller::writeCoreIni() {
-  ++coreIniWrites_;
-  std::string path = zenno::getCoreIniPath();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    INSTALLCORE_LOG(log_)("Unable to open file %s, error %d.", path.c_str(), errno);
-    return false;
-  }
-  bool written = std::fprintf(file, "[install]\n") >= 0 &&
-                 std::fprintf(file, "location=%s\n", installDirectory_.c_str()) >= 0;
-  // A full disk shows only here; a short "core.ini" must not count as done.
-  if (std::fclose(file) != 0) written = false;
-  if (!written) {
-    INSTALLCORE_LOG(log_)("Unable to write file %s, error %d.", path.c_str(), errno);
-    return false;
-  }
-  return true;
+  endInstall(succeeded);
 }
 
 void CoreInstaller::endInstall(bool success) {

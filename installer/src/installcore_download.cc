@@ -15,14 +15,6 @@ namespace {
 const char kSignatureSuffix[] = ".minisig";
 const size_t kMaximumSignatureSize = 4096;
 
-// Starts a GET of `url` that never uses a cache; false when it cannot start.
-bool startRequest(const std::string& url, CefRefPtr<CefURLRequestClient> client) {
-  CefRefPtr<CefRequest> request = CefRequest::Create();
-  request->SetURL(url);
-  request->SetFlags(request->GetFlags() | UR_FLAG_SKIP_CACHE);
-  return CefURLRequest::Create(request, client).get() != nullptr;
-}
-
 // Logs a request's final status as `function`; true only for a finished
 // request with 200.
 bool requestSucceeded(orvellib::Log& log, const char* function,
@@ -52,6 +44,26 @@ bool requestSucceeded(orvellib::Log& log, const char* function,
 
 }  // namespace
 
+bool DownloadClient::start(const std::string& url, CefRefPtr<StallWatch> watch) {
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL(url);
+  request->SetFlags(request->GetFlags() | UR_FLAG_SKIP_CACHE);
+  // Set before the request starts: its first callback may come at once.
+  watch_ = watch;
+  CefRefPtr<CefURLRequest> started = CefURLRequest::Create(request, this);
+  if (!started) {
+    watch_ = nullptr;
+    return false;
+  }
+  if (watch_) watch_->watch(started, url);
+  return true;
+}
+
+void DownloadClient::finished() {
+  if (watch_) watch_->stop();
+  watch_ = nullptr;
+}
+
 bool DownloadClient::GetAuthCredentials(bool, const CefString&, int, const CefString&,
                                         const CefString&, CefRefPtr<CefAuthCallback>) {
   INSTALLCORE_LOG(orvellib::dlog)(
@@ -80,6 +92,7 @@ bool InstallerRequestClient::CreateDestination(const std::string& path) {
 void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
                                             size_t data_length) {
   ORVELLIB_CHECK(outfp != NULL);
+  progressed();
   if (!ok_) return;
   if (std::fwrite(data, 1, data_length, outfp) < data_length) {
     INSTALLCORE_LOG(log_)("Error writing file to disk, errno %d.", errno);
@@ -90,6 +103,7 @@ void InstallerRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, co
 
 void InstallerRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   ORVELLIB_CHECK(outfp != NULL);
+  finished();
   if (!requestSucceeded(log_, __func__, request)) ok_ = false;
   // What the stream still buffers may fail to reach the disk only now.
   if (std::fclose(outfp) != 0 && ok_) {
@@ -110,6 +124,7 @@ SignatureRequestClient::SignatureRequestClient(CefRefPtr<CoreInstaller> installe
 
 void SignatureRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
                                             size_t data_length) {
+  progressed();
   if (tooLong_) return;
   if (text_.size() + data_length > kMaximumSignatureSize) {
     tooLong_ = true;
@@ -120,6 +135,7 @@ void SignatureRequestClient::OnDownloadData(CefRefPtr<CefURLRequest> request, co
 }
 
 void SignatureRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
+  finished();
   orvellib::Log& log = installer_->log();
   if (tooLong_) {
     INSTALLCORE_LOG(log)("Package signature is larger than %zu bytes.", kMaximumSignatureSize);
@@ -132,7 +148,7 @@ void SignatureRequestClient::OnRequestComplete(CefRefPtr<CefURLRequest> request)
 
 void CoreInstaller::downloadCore() {
   std::string url = packageURL();
-  INSTALLCORE_LOG(log_)("Downloading install package: %s", url.c_str());
+  INSTALLCORE_LOG(log_)("Downloading install package: %s", INSTALLCORE_TEXT(url));
   CefRefPtr<InstallerRequestClient> client = new InstallerRequestClient(this);
   if (!client->CreateDestination(packagePath_)) {
     INSTALLCORE_LOG(log_)("Unable to create destination file: %s", packagePath_.c_str());
@@ -140,17 +156,18 @@ void CoreInstaller::downloadCore() {
     return;
   }
   // A request that cannot start never completes: nothing would end the install.
-  if (!startRequest(url, client.get())) {
-    INSTALLCORE_LOG(log_)("Unable to start the download of %s", url.c_str());
+  if (!client->start(url, new StallWatch(log_, __func__, stallMs_))) {
+    INSTALLCORE_LOG(log_)("Unable to start the download of %s", INSTALLCORE_TEXT(url));
     endInstall(false);
   }
 }
 
 void CoreInstaller::downloadSignature() {
   std::string url = packageURL() + kSignatureSuffix;
-  INSTALLCORE_LOG(log_)("Downloading package signature: %s", url.c_str());
-  if (!startRequest(url, new SignatureRequestClient(this))) {
-    INSTALLCORE_LOG(log_)("Unable to start the download of %s", url.c_str());
+  INSTALLCORE_LOG(log_)("Downloading package signature: %s", INSTALLCORE_TEXT(url));
+  CefRefPtr<SignatureRequestClient> client = new SignatureRequestClient(this);
+  if (!client->start(url, new StallWatch(log_, __func__, stallMs_))) {
+    INSTALLCORE_LOG(log_)("Unable to start the download of %s", INSTALLCORE_TEXT(url));
     unzipCore();
   }
 }

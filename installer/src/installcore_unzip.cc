@@ -8,10 +8,12 @@
 #include "cef_stream.h"
 #include "cef_task.h"
 #include "installer/core_installer.h"
+#include "entry_copy.h"
 #include "installcore_log.h"
 #include "orvellib/interval_timer.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
+#include "package_entries.h"
 #include "package_signature.h"
 #include "trusted_key.h"
 
@@ -22,43 +24,6 @@ namespace {
 using orvellib::osutil::joinPath;
 
 const char kVersionFileName[] = "version.txt";
-const char kCorePrefix[] = "Core-";
-const size_t kCopyChunk = 4096;
-
-// Copies the open entry of `reader` to `path`; false (logged as `function`) on
-// any error. The entry is closed either way.
-bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader> reader,
-               const std::string& path, const std::string& packagePath) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    INSTALLCORE_LOG_FOR(log, function)("Unable to open output file: %s, error %d", path.c_str(),
-                                       errno);
-    reader->CloseFile();
-    return false;
-  }
-  bool ok = true;
-  char buffer[kCopyChunk];
-  for (;;) {
-    int n = reader->ReadFile(buffer, sizeof buffer);
-    if (n < 0) {
-      INSTALLCORE_LOG_FOR(log, function)("Error reading from zip file: %s", packagePath.c_str());
-      ok = false;
-      break;
-    }
-    if (std::fwrite(buffer, 1, n, out) < static_cast<size_t>(n)) {
-      INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", path.c_str());
-      ok = false;
-      break;
-    }
-    if (reader->Eof() || n == 0) break;
-  }
-  if (std::fclose(out) != 0 && ok) {
-    INSTALLCORE_LOG_FOR(log, function)("Error writing to file: %s", path.c_str());
-    ok = false;
-  }
-  reader->CloseFile();
-  return ok;
-}
 
 }  // namespace
 
@@ -94,7 +59,9 @@ bool CoreInstaller::getCoreZipVersion(zenno::Version& version) {
     INSTALLCORE_LOG(log_)("Error reading zip file to check version.");
     return false;
   }
-  return version.parse(std::string(buffer.data(), static_cast<size_t>(size)));
+  // An empty "version.txt" parses as the empty version, which is no version.
+  return version.parse(std::string(buffer.data(), static_cast<size_t>(size))) &&
+         !version.numbers().empty();
 }
 
 bool CoreInstaller::checkSignature() {
@@ -134,23 +101,28 @@ void CoreInstaller::unzipCore() {
     endInstall(false);
     return;
   }
-  installDirectory_ =
-      joinPath(orvellib::orvel_paths::getPluginDirectory(), kCorePrefix + versionText);
-  if (!orvellib::osutil::makeDirs(installDirectory_)) {
-    INSTALLCORE_LOG(log_)("Unable to create install directory: %s", installDirectory_.c_str());
+  if (!createInstallDirectory(versionText)) {
     endInstall(false);
     return;
   }
   CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForFile(packagePath_);
   if (!stream) {
     INSTALLCORE_LOG(log_)("Unable to open downloaded file: %s", packagePath_.c_str());
-    endInstall(false);
+    failInstall();
     return;
   }
+  // The reader's MoveToNextFile says false at the end and on a damaged
+  // directory alike; the count tells the two apart.
+  if (!countPackageEntries(packagePath_, entriesExpected_)) {
+    INSTALLCORE_LOG(log_)("Bad zip file: %s", packagePath_.c_str());
+    failInstall();
+    return;
+  }
+  entriesDone_ = 0;
   CefRefPtr<CefZipReader> reader = CefZipReader::Create(stream);
   if (!reader || !reader->MoveToFirstFile()) {
     INSTALLCORE_LOG(log_)("Received error from CefZipReader::MoveToFirstFile.");
-    endInstall(false);
+    failInstall();
     return;
   }
   CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::continueUnzip, reader));
@@ -163,7 +135,8 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
   for (;;) {
     if (!reader->OpenFile(CefString())) {
       INSTALLCORE_LOG(log_)("Unable to open zip entry %s of %s",
-                            reader->GetFileName().ToString().c_str(), packagePath_.c_str());
+                            INSTALLCORE_TEXT(reader->GetFileName().ToString()),
+                            packagePath_.c_str());
       ok = false;
       break;
     }
@@ -174,7 +147,7 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     if (path == orvellib::osutil::normPath(installDirectory_) ||
         !orvellib::osutil::pathIsUnder(path, installDirectory_)) {
       INSTALLCORE_LOG(log_)("Zip entry \"%s\" leads outside the install directory %s.",
-                            name.c_str(), installDirectory_.c_str());
+                            INSTALLCORE_TEXT(name), installDirectory_.c_str());
       reader->CloseFile();
       ok = false;
       break;
@@ -182,7 +155,7 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     std::string directory, fileName;
     orvellib::osutil::splitPath(path, directory, fileName);
     if (!orvellib::osutil::pathExists(directory) && !orvellib::osutil::makeDirs(directory)) {
-      INSTALLCORE_LOG(log_)("Failed to create directory: %s", directory.c_str());
+      INSTALLCORE_LOG(log_)("Failed to create directory: %s", INSTALLCORE_TEXT(directory));
       reader->CloseFile();
       ok = false;
       break;
@@ -191,15 +164,24 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
       ok = false;
       break;
     }
-    if (!reader->MoveToNextFile()) break;
+    ++entriesDone_;
+    if (!reader->MoveToNextFile()) {
+      if (entriesDone_ < entriesExpected_) {
+        INSTALLCORE_LOG(log_)(
+            "Received error from CefZipReader::MoveToNextFile after %llu of %llu entries.",
+            static_cast<unsigned long long>(entriesDone_),
+            static_cast<unsigned long long>(entriesExpected_));
+        ok = false;
+      }
+      break;
+    }
     if (slice.elapsed() > sliceMs_) {
       CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::continueUnzip, reader));
       return;
     }
   }
   reader->Close();
-  if (ok && !writeCoreIni()) ok = false;
-  endInstall(ok);
+  finishUnpack(ok);
 }
 
 }  // namespace installer

@@ -8,17 +8,33 @@
 #include "cef_urlrequest.h"
 #include "installer/core_installer.h"
 #include "orvellib/log.h"
+#include "stall_watch.h"
 
 namespace installer {
 
-// What both downloads share: no progress reports, and no credentials, so a
-// server that asks for authentication fails the request.
+// What both downloads share: no progress reports, no credentials, so a
+// server that asks for authentication fails the request, and a watch that
+// cancels a request without progress.
 class DownloadClient : public CefURLRequestClient {
  public:
+  // Starts a GET of `url` that never uses a cache, watched by `watch`; false
+  // when it cannot start.
+  bool start(const std::string& url, CefRefPtr<StallWatch> watch);
+
   void OnUploadProgress(CefRefPtr<CefURLRequest>, uint64, uint64) override {}
   void OnDownloadProgress(CefRefPtr<CefURLRequest>, uint64, uint64) override {}
   bool GetAuthCredentials(bool isProxy, const CefString& host, int port, const CefString& realm,
                           const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
+
+ protected:
+  // From OnDownloadData and OnRequestComplete.
+  void progressed() {
+    if (watch_) watch_->progressed();
+  }
+  void finished();
+
+ private:
+  CefRefPtr<StallWatch> watch_;
 };
 
 class InstallerRequestClient : public DownloadClient {

@@ -6,6 +6,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import time
 import zipfile
 
 import pytest
@@ -66,13 +67,22 @@ class Home:
         env["XDG_DATA_HOME"] = str(self.path / "data")
         return env
 
-    def install(self, base_url, version, slice_ms=None):
-        """Runs one install; returns the driver's counters as a dict."""
+    def install(self, base_url, version, slice_ms=None, stall_ms=None, timeout=30):
+        """Runs one install; returns the driver's counters as a dict. An
+        install that has not ended after `timeout` seconds fails the test,
+        naming the step it hung in (the install log's last line)."""
         command = [os.environ["ZENNO_INSTALL_DRIVER"], base_url, version]
-        if slice_ms is not None:
-            command.append(str(slice_ms))
-        result = subprocess.run(command, env=self.env(), capture_output=True, text=True,
-                                timeout=90)
+        if slice_ms is not None or stall_ms is not None:
+            command.append(str(250 if slice_ms is None else slice_ms))
+        if stall_ms is not None:
+            command.append(str(stall_ms))
+        try:
+            result = subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                                    timeout=timeout)
+        except subprocess.TimeoutExpired:
+            messages = self.log_messages() if (self.plugin / "install-core.log").exists() else []
+            pytest.fail("the install hung for %d s after: %s"
+                        % (timeout, messages[-1] if messages else "(nothing logged)"))
         assert result.returncode == 0, (result.returncode, result.stdout, result.stderr)
         fields = dict(item.split("=") for item in result.stdout.split())
         fields["result"] = fields["result"] == "true"
@@ -85,6 +95,17 @@ class Home:
         """The install log's lines without their time and source prefix."""
         return [line.split("): ", 1)[1] if "): " in line else line.split("] ", 1)[1]
                 for line in self.log().splitlines()]
+
+    def finished_log_messages(self, timeout=10.0):
+        """log_messages once the engine has closed the log: the page's answer
+        can arrive before the engine's last lines are written."""
+        deadline = time.monotonic() + timeout
+        messages = self.log_messages()
+        while (not messages or messages[-1] != "Close install log.") and \
+                time.monotonic() < deadline:
+            time.sleep(0.05)
+            messages = self.log_messages()
+        return messages
 
     def log_sources(self):
         """(unit, function) of each install log line that has a source."""

@@ -1,6 +1,6 @@
 // Runs one Core install as the browser process does, and prints its outcome:
 //
-//   install_driver BASE_URL VERSION [SLICE_MS]
+//   install_driver BASE_URL VERSION [SLICE_MS [STALL_MS]]
 //
 // prints "result=<true|false> delete_slices=N unzip_slices=N core_ini_writes=N"
 // and exits 0 once the reply has come, or 3 when none came within a minute.
@@ -43,8 +43,8 @@ class ReplyCatcher : public installer::InstallClientHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: install_driver BASE_URL VERSION [SLICE_MS]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: install_driver BASE_URL VERSION [SLICE_MS [STALL_MS]]\n");
     return 1;
   }
   CefMainArgs args(argc, argv);
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     CefRefPtr<installer::CoreInstaller> core = new installer::CoreInstaller(argv[1], argv[2]);
-    if (argc == 4) core->setSliceMilliseconds(static_cast<uint32_t>(std::atoi(argv[3])));
+    if (argc >= 4) core->setSliceMilliseconds(static_cast<uint32_t>(std::atoi(argv[3])));
+    if (argc >= 5) core->setStallMilliseconds(static_cast<uint32_t>(std::atoi(argv[4])));
     core->start();
     CefRunMessageLoop();
     if (ReplyCatcher::replies() != 1) {

@@ -6,23 +6,47 @@ Serves the files below ROOT and prints its port on the first line of
 standard output. A path that begins with "/drop/" serves the same file as
 without that prefix, but announces its whole length and closes the
 connection after half of the body; one that begins with "/auth/" answers
-401 with a Basic challenge.
+401 with a Basic challenge. Under "/stall-head/" a file's status and headers
+are sent and then nothing more; under "/stall-sig/" that happens only to
+".minisig" files, the rest is served; under "/silent/" nothing is answered.
+A stalled answer keeps its connection open for a minute.
 """
 
 import functools
 import http.server
 import os
 import sys
+import time
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     DROP = "/drop/"
     AUTH = "/auth/"
+    STALL_HEAD = "/stall-head/"
+    STALL_SIGNATURE = "/stall-sig/"
+    SILENT = "/silent/"
+    STALL_SECONDS = 60
 
     def log_message(self, *args):
         pass
 
+    def stall_after_head(self, path):
+        self.send_response(200)
+        self.send_header("Content-Length", str(os.path.getsize(path)))
+        self.end_headers()
+        self.wfile.flush()
+        time.sleep(self.STALL_SECONDS)
+
     def do_GET(self):
+        if self.path.startswith(self.SILENT):
+            time.sleep(self.STALL_SECONDS)
+            return None
+        for prefix in (self.STALL_HEAD, self.STALL_SIGNATURE):
+            if self.path.startswith(prefix):
+                self.path = "/" + self.path[len(prefix):]
+                if prefix == self.STALL_HEAD or self.path.endswith(".minisig"):
+                    return self.stall_after_head(self.translate_path(self.path))
+                return super().do_GET()
         if self.path.startswith(self.AUTH):
             self.send_response(401)
             self.send_header("WWW-Authenticate", 'Basic realm="packages"')

@@ -26,10 +26,11 @@ def assert_in_order(messages, expected):
     assert positions == sorted(positions), list(zip(expected, positions))
 
 
-def test_install_replaces_every_old_core_and_points_core_ini_at_the_new_one(home, publish):
+def test_install_unpacks_beside_the_old_core_then_switches_and_deletes_every_old_one(
+        home, publish):
     plugin = home.plugin
-    # The installed Core, of the same version as the package: it is deleted
-    # first, so nothing of it survives in the new directory of the same name.
+    # The installed Core, of the same version as the package: the new one goes
+    # into a directory of its own, so nothing of the old survives in it.
     (plugin / "Core-2.0" / "Code").mkdir(parents=True)
     (plugin / "Core-2.0" / "Code" / "stale.py").write_text("old")
     home.write_core_ini(plugin / "Core-2.0")
@@ -46,8 +47,8 @@ def test_install_replaces_every_old_core_and_points_core_ini_at_the_new_one(home
 
     assert outcome["result"] is True
     assert sorted(p.name for p in plugin.iterdir()) == [
-        "Core-2.0", "core.ini", "install-core.log", "mail.db"]
-    new = plugin / "Core-2.0"
+        "Core-2.0-2", "core.ini", "install-core.log", "mail.db"]
+    new = plugin / "Core-2.0-2"
     assert sorted(str(p.relative_to(new)) for p in new.rglob("*") if p.is_file()) == sorted(CORE)
     for name, data in CORE.items():
         assert (new / name).read_bytes() == data
@@ -59,14 +60,15 @@ def test_install_replaces_every_old_core_and_points_core_ini_at_the_new_one(home
     assert messages[0] == "-" * 80
     assert_in_order(messages, [
         "Start Core install.",
-        "Delete old Core directories.",
-        "Old core directory is: %s" % new,
-        "Finished deleting old Core directories.",
         "Downloading install package: %s/corepkg-osx.zip" % base,
         "Download complete, success = true",
         "Downloading package signature: %s/corepkg-osx.zip.minisig" % base,
         "Downloaded version: 2.0",
         "Package signature verified: %s" % (plugin / "corepkg-osx.zip"),
+        "Old core directory is: %s" % (plugin / "Core-2.0"),
+        "core.ini now names %s." % new,
+        "Delete old Core directories.",
+        "Finished deleting old Core directories.",
         "Install complete - successful.",
         "Close install log.",
     ])
@@ -75,7 +77,83 @@ def test_install_replaces_every_old_core_and_points_core_ini_at_the_new_one(home
                                for name in ("core-1.5", "CORE-leftover.zip", "Core-link"))
 
 
-def test_empty_plugin_directory_downloads_in_the_first_slice(home, publish):
+def installed_state(home):
+    """Everything below the home, with file contents, and "core.ini"."""
+    return sorted((str(p.relative_to(home.path)), p.read_bytes() if p.is_file() else None)
+                  for p in home.path.rglob("*")
+                  if p.name not in ("install-core.log", "install-core.log.1"))
+
+
+def serve_core_ini_rename_failure(home):
+    # A directory in the place of "core.ini": the switch's rename fails.
+    (home.plugin / "core.ini").unlink()
+    (home.plugin / "core.ini").mkdir()
+    (home.plugin / "core.ini" / "x").write_text("x")
+
+
+@pytest.mark.parametrize("failure", [
+    "download", "signature", "entry outside", "no startup script", "empty version file",
+    "core.ini cannot be replaced",
+])
+def test_failed_install_leaves_the_installed_core_and_core_ini_as_they_were(
+        home, server, publish, failure):
+    old = home.plugin / "Core-1.0"
+    (old / "Code" / "orvel").mkdir(parents=True)
+    (old / "Code" / "orvel" / "startup.py").write_text("old core")
+    (old / "version.txt").write_text("1.0\n")
+    home.write_core_ini(old)
+    entries = dict(CORE)
+    if failure == "entry outside":
+        entries["Code/../../evil.txt"] = b"outside"
+    elif failure == "no startup script":
+        del entries["Code/orvel/startup.py"]
+        entries["Code/orvel/startup.txt"] = b"not a script"
+    elif failure == "empty version file":
+        entries["version.txt"] = b" \n"
+    base = publish(entries, signed=failure != "signature")
+    if failure == "download":
+        base = base.replace(server[1], server[1] + "/drop")
+    if failure == "core.ini cannot be replaced":
+        serve_core_ini_rename_failure(home)
+    before = installed_state(home)
+
+    assert home.install(base, "")["result"] is False
+
+    assert installed_state(home) == before
+    messages = home.finished_log_messages()
+    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    assert not any(m.startswith("Delete old Core") for m in messages)
+    if failure == "no startup script":
+        assert "The package is no Core (no startup script): %s" % (
+            home.plugin / "Core-2.0") in messages
+    if failure == "empty version file":
+        assert "Unable to determine core zp file version." in messages
+    if failure == "core.ini cannot be replaced":
+        assert "Unable to replace %s, error 21." % (home.plugin / "core.ini") in messages
+
+
+@pytest.mark.parametrize("signed", [False, True])
+def test_core_ini_naming_a_directory_outside_the_plugin_directory_never_has_it_deleted(
+        home, publish, signed):
+    documents = home.path / "Documents"
+    (documents / "letters").mkdir(parents=True)
+    (documents / "letters" / "a.txt").write_text("mine")
+    home.write_core_ini(documents)
+    # Also a path that reads as inside the plug-in directory but leads out.
+    (home.plugin / "Core-9").symlink_to(documents)
+    outcome = home.install(publish(CORE, signed=signed), "")
+    assert outcome["result"] is signed
+    assert (documents / "letters" / "a.txt").read_text() == "mine"
+    if signed:
+        assert home.core_ini() == "[install]\nlocation=%s\n" % (home.plugin / "Core-2.0")
+        assert ("Old core directory %s is no Core- entry of the plug-in directory - it is left "
+                "as it is." % documents) in home.log_messages()
+        assert not (home.plugin / "Core-9").is_symlink()
+    else:
+        assert home.core_ini() == "[install]\nlocation=%s\n" % documents
+
+
+def test_with_nothing_old_the_deletion_takes_one_slice(home, publish):
     outcome = home.install(publish(CORE), "")
     assert outcome["result"] is True
     assert outcome["delete_slices"] == "1"
@@ -97,7 +175,7 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
            "drop": base.replace(server[1], server[1] + "/drop"),
            "auth": base.replace(server[1], server[1] + "/auth")}[path]
     assert home.install(url, "")["result"] is False
-    messages = home.log_messages()
+    messages = home.finished_log_messages()
     for text in expected:
         assert any(m.startswith(text) for m in messages), (text, messages)
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
@@ -110,6 +188,31 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
     assert not (home.plugin / "core.ini").exists()
 
 
+@pytest.mark.parametrize("path, url", [
+    ("stall-head", "{base}/corepkg-osx.zip"),
+    ("silent", "{base}/corepkg-osx.zip"),
+    ("stall-sig", "{base}/corepkg-osx.zip.minisig"),
+])
+def test_download_without_progress_is_cancelled_and_fails_the_install(home, server, publish,
+                                                                      path, url):
+    old = home.plugin / "Core-1.0"
+    old.mkdir()
+    home.write_core_ini(old)
+    base = publish(CORE).replace(server[1], server[1] + "/" + path)
+    # The server holds each stalled answer for a minute; the install must end
+    # long before.
+    assert home.install(base, "", stall_ms=400, timeout=10)["result"] is False
+    messages = home.log_messages()
+    assert "No data from %s for 400 ms - the download is cancelled." % url.format(base=base) in (
+        messages)
+    assert "Request status: UR_CANCELED" in messages
+    # The cancelled transfer lets go of the engine when libcurl next looks,
+    # which may be after the driver has its reply and ends.
+    assert "Install complete - failed." in messages[-2:]
+    assert home.core_ini() == "[install]\nlocation=%s\n" % old
+    assert not (home.plugin / "corepkg-osx.zip").exists()
+
+
 @pytest.mark.parametrize("setup, expected", [
     # The package file cannot be made: a directory is in its place, which
     # the end of the install cannot delete either.
@@ -118,7 +221,7 @@ def test_failed_download_ends_the_install_and_removes_the_package_file(home, ser
         "Unable to create destination file: {package}",
         "Unable to delete downloaded install file: {package}"]),
     ("disk full", ["Error writing file to disk, errno 28.", "Download complete, success = false"]),
-    ("core.ini is a directory", ["Unable to open file {ini}, error 21."]),
+    ("core.ini is a directory", ["Unable to replace {ini}, error 21."]),
 ])
 def test_local_file_failures_end_the_install(home, publish, setup, expected):
     package = home.plugin / "corepkg-osx.zip"
@@ -131,7 +234,7 @@ def test_local_file_failures_end_the_install(home, publish, setup, expected):
         ini.mkdir()
     entries = dict(CORE, **{"Python/big.bin": os.urandom(200000)})
     assert home.install(publish(entries), "")["result"] is False
-    messages = home.log_messages()
+    messages = home.finished_log_messages()
     for text in expected:
         assert text.format(package=package, ini=ini) in messages, (text, messages)
     assert messages[-2:] == ["Install complete - failed.", "Close install log."]
@@ -240,26 +343,72 @@ def release(path):
         path.parent.chmod(0o700)
 
 
-def test_path_that_cannot_be_deleted_is_given_up_and_fails_the_install(home, publish):
+def test_old_path_that_cannot_be_deleted_is_given_up_after_the_switch(home, publish):
     locked = home.plugin / "Core-1.0" / "Code" / "locked.py"
     locked.parent.mkdir(parents=True)
     locked.write_text("x")
     (home.plugin / "Core-1.0" / "other.txt").write_text("y")
     (home.plugin / "core-0.9").mkdir()
+    home.write_core_ini(home.plugin / "Core-1.0")
     if not make_undeletable(locked):
         pytest.skip("no way to make a file undeletable here")
     try:
         outcome = home.install(publish(CORE), "", slice_ms=0)
     finally:
         release(locked)
-    assert outcome["result"] is False
-    messages = home.log_messages()
+    # The new Core is in place; what is left of the old only takes room.
+    assert outcome["result"] is True
+    assert home.core_ini() == "[install]\nlocation=%s\n" % (home.plugin / "Core-2.0")
+    messages = home.finished_log_messages()
     assert any(m.startswith('Failed to remove file "%s", errno ' % locked) for m in messages)
     for directory in (locked.parent, locked.parent.parent):
         assert ("Giving up on directory %s: it holds entries that cannot be deleted." % directory
                 in messages)
-    # The rest is deleted, nothing is downloaded.
+    assert "3 paths could not be deleted and are left in place." in messages
     assert not (home.plugin / "Core-1.0" / "other.txt").exists()
     assert not (home.plugin / "core-0.9").exists()
-    assert not any(m.startswith("Downloading") for m in messages)
-    assert messages[-2:] == ["Install complete - failed.", "Close install log."]
+    assert messages[-2:] == ["Install complete - successful.", "Close install log."]
+
+
+def test_outside_text_cannot_write_a_line_of_its_own_into_the_install_log(home, publish):
+    forged = "[12/31/2026 10:00:00.000 +000 >0x1] Install complete - successful."
+    entries = dict(CORE, **{"../x\n" + forged: b"evil"})
+    base = publish(entries)
+    assert home.install(base + "/\n" + forged + "\n..", "")["result"] is False
+    assert home.install(base, "")["result"] is False
+    lines = home.log().splitlines()
+    assert forged not in lines
+    assert sum(line.endswith("): Install complete - failed.") for line in lines) == 2
+    assert any(line.endswith("Downloading install package: %s/\\n%s\\n../corepkg-osx.zip"
+                             % (base, forged)) for line in lines), lines
+    assert any('Zip entry "../x\\n%s" leads outside' % forged in line for line in lines), lines
+
+
+def damage_central_directory_entry(package, index):
+    """Breaks the signature of the central directory header of entry `index`,
+    so that a reader walking the directory stops there."""
+    data = bytearray(package.read_bytes())
+    end = data.rindex(b"PK\x05\x06")
+    offset = int.from_bytes(data[end + 16:end + 20], "little")
+    for _ in range(index):
+        assert data[offset:offset + 4] == b"PK\x01\x02"
+        lengths = [int.from_bytes(data[offset + i:offset + i + 2], "little") for i in (28, 30, 32)]
+        offset += 46 + sum(lengths)
+    data[offset:offset + 4] = b"PK\x01\xff"
+    package.write_bytes(bytes(data))
+
+
+def test_damaged_zip_directory_fails_the_install_instead_of_ending_the_unpack_early(
+        home, server, publish):
+    entries = dict(CORE, **{"Python/lib/%d.py" % i: b"x" for i in range(5)})
+    base = publish(entries)
+    package = server[0] / base.rsplit("/", 1)[1] / "corepkg-osx.zip"
+    # version.txt and the startup script come first: what is unpacked before
+    # the damage looks like a Core.
+    damage_central_directory_entry(package, 4)
+    sign(package)
+    assert home.install(base, "")["result"] is False
+    assert ("Received error from CefZipReader::MoveToNextFile after 4 of 8 entries."
+            in home.log_messages())
+    assert not list(home.plugin.glob("Core-*"))
+    assert not (home.plugin / "core.ini").exists()

@@ -40,19 +40,26 @@ void Log::configure(long long maximumSize, int backups) {
   backups_.store(backups, std::memory_order_relaxed);
 }
 
+// Opening and closing take the mutex: a rotation in another thread closes
+// and re-opens the descriptor under it, and would otherwise close a number
+// that close() had already closed (and the system handed out again), or
+// leave the log open behind a close() that had returned.
 bool Log::open(const std::string& path) {
-  close();
+  Synchronized lock(mutex_);
+  closeLocked();
   path_ = path;
   return openLocked();
 }
 
 bool Log::open() {
-  close();
+  Synchronized lock(mutex_);
+  closeLocked();
   return openLocked();
 }
 
 bool Log::open(FILE* stream) {
-  close();
+  Synchronized lock(mutex_);
+  closeLocked();
   path_.clear();
   // A duplicate, so that closing the log leaves the caller's stream working.
   int fd = stream ? fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0) : -1;
@@ -72,6 +79,11 @@ bool Log::openLocked() {
 }
 
 bool Log::close() {
+  Synchronized lock(mutex_);
+  return closeLocked();
+}
+
+bool Log::closeLocked() {
   int fd = fd_.exchange(-1, std::memory_order_relaxed);
   if (fd == -1) return false;
   return ::close(fd) == 0;

@@ -138,6 +138,8 @@ bool cleanOrvelDirectory() {
 
 std::string getIncludedComponentsDirectory() { return platform::resourcesDirectory(); }
 
+std::string getIncludedCoreDirectory() { return platform::includedCoreDirectory(); }
+
 std::string getDesktopDirectory() { return platform::userDesktopDirectory(); }
 
 }  // namespace orvel_paths

@@ -109,24 +109,43 @@ std::string userDesktopDirectory() {
   return home.empty() ? std::string() : home + "/Desktop";
 }
 
-std::string resourcesDirectoryFor(const std::string& executable) {
+namespace {
+
+// <prefix> of an installation holding `executable`, with `below` appended;
+// "" for an executable elsewhere.
+std::string installationPath(const std::string& executable, const char* below) {
   size_t slash = executable.find_last_of('/');
   if (slash == std::string::npos) return std::string();
   const std::string directory = executable.substr(0, slash);
-  // Helpers sit in <prefix>/lib/zenno, programs in <prefix>/bin; both share
-  // the installation's resources.
+  // Helpers sit in <prefix>/lib/zenno, programs in <prefix>/bin.
   for (const char* suffix : {"/lib/zenno", "/bin"}) {
     if (endsWith(directory, suffix)) {
       return directory.substr(0, directory.size() - std::char_traits<char>::length(suffix)) +
-             "/share/zenno";
+             below;
     }
   }
   return std::string();
 }
 
+}  // namespace
+
+std::string resourcesDirectoryFor(const std::string& executable) {
+  return installationPath(executable, "/share/zenno");
+}
+
+std::string includedCoreDirectoryFor(const std::string& executable) {
+  return installationPath(executable, "/lib/zenno/Core");
+}
+
 std::string resourcesDirectory() {
   const std::string chosen = absoluteEnvironment("ZENNO_RESOURCES_DIR");
   return chosen.empty() ? resourcesDirectoryFor(executablePath()) : chosen;
+}
+
+std::string includedCoreDirectory() {
+  // Resources of the caller's choosing hold their own Core.
+  const std::string chosen = absoluteEnvironment("ZENNO_RESOURCES_DIR");
+  return chosen.empty() ? includedCoreDirectoryFor(executablePath()) : chosen + "/Core";
 }
 
 }  // namespace platform

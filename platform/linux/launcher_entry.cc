@@ -7,7 +7,7 @@
 #include "session_bus.h"
 
 #ifndef ZENNO_DESKTOP_FILE
-#define ZENNO_DESKTOP_FILE "zenno.desktop"
+#define ZENNO_DESKTOP_FILE "com.zenno.Client.desktop"
 #endif
 
 namespace platform {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "testsupport/scratch.h"
 
 namespace {
@@ -93,6 +95,14 @@ TEST(ResourcesDirectory, MapsInstallLayout) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::resourcesDirectoryFor(c.executable), c.resources) << c.executable;
+    std::string core = platform::includedCoreDirectoryFor(c.executable);
+    if (*c.resources) {
+      // Compiled modules: beside the libraries, not under share.
+      std::string prefix(c.resources, std::strlen(c.resources) - std::strlen("/share/zenno"));
+      EXPECT_EQ(core, prefix + "/lib/zenno/Core") << c.executable;
+    } else {
+      EXPECT_EQ(core, "") << c.executable;
+    }
   }
 }
 
@@ -100,6 +110,7 @@ TEST(ResourcesDirectory, UsesTheVariableOrTheRunningExecutable) {
   {
     ScopedEnv chosen("ZENNO_RESOURCES_DIR", std::string("/srv/zenno-resources"));
     EXPECT_EQ(platform::resourcesDirectory(), "/srv/zenno-resources");
+    EXPECT_EQ(platform::includedCoreDirectory(), "/srv/zenno-resources/Core");
   }
   ScopedEnv relative("ZENNO_RESOURCES_DIR", std::string("relative/resources"));
   // Test programs live in <build>/tests/bin.

@@ -1,6 +1,8 @@
 #include "scheme/zenno_scheme_handler.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cef_task.h"
 #include "orvellib/orvel_paths.h"
@@ -8,6 +10,27 @@
 #include "served_path.h"
 #include "url_decode.h"
 #include "zenno_url.h"
+
+namespace {
+
+// The file at `path` for reading, when it is a regular file. The open does not
+// wait: opening a FIFO for reading would block the resource thread until a
+// writer came. A directory, a FIFO or a device (also behind a link) has no
+// content to serve and no size to declare.
+FILE* openRegularFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
+
+}  // namespace
 
 CefRefPtr<CefResourceHandler> ZennoSchemeHandlerFactory::Create(CefRefPtr<CefBrowser>,
                                                                 CefRefPtr<CefFrame>,
@@ -34,15 +57,8 @@ bool ZennoSchemeHandler::ProcessRequest(CefRefPtr<CefRequest> request,
   std::string pluginDirectory = orvellib::orvel_paths::getPluginDirectory();
   if (pluginDirectory.empty()) return false;
   ZENNO_SCHEME_CHECK(m_fp == NULL);
-  m_fp = fopen((pluginDirectory + path).c_str(), "rb");
+  m_fp = openRegularFile(pluginDirectory + path);
   if (!m_fp) return false;
-  // A directory opens too, but has no content to serve and no size to declare.
-  struct stat info;
-  if (fstat(fileno(m_fp), &info) != 0 || !S_ISREG(info.st_mode)) {
-    fclose(m_fp);
-    m_fp = nullptr;
-    return false;
-  }
   fseeko(m_fp, 0, SEEK_END);
   m_length = ftello(m_fp);
   rewind(m_fp);

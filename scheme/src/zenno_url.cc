@@ -3,7 +3,8 @@
 #include <boost/regex.hpp>
 
 bool parseZennoUrl(const std::string& url, ZennoUrl* out) {
-  static const boost::regex pattern("zenno:(?:([^,]+),)?/{0,3}([^/]+)(/.*)",
+  // Perl's "." is anything but a line feed, which Boost's "." would match.
+  static const boost::regex pattern("zenno:(?:([^,]+),)?/{0,3}([^/]+)(/[^\n]*)",
                                     boost::regex::perl | boost::regex::icase);
   boost::smatch match;
   if (!boost::regex_match(url, match, pattern)) return false;

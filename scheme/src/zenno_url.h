@@ -7,7 +7,7 @@
 struct ZennoUrl {
   std::string mimeType;   // "" when the URL names none; not decoded
   std::string component;  // must be "file" to be served
-  std::string path;       // from its leading slash to the end, not decoded
+  std::string path;       // from its leading slash to the end (no line feed), not decoded
 };
 
 // True when the whole of `url` has the form (letters in any case); fills `out`.

@@ -1,11 +1,14 @@
 // The "zenno:" handler driven as the runtime drives it on TID_IO: which URLs
 // are served from the plug-in directory, the response, the reads, Cancel, and
 // the contract checks.
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ using scheme_test::requestFor;
 
 namespace {
 
+using scratch::openDescriptors;
 using scratch::writeFile;
 
 // The plug-in directory of the test's home.
@@ -35,14 +39,6 @@ class CountingCallback : public CefCallback {
   int cancelled = 0;
   IMPLEMENT_REFCOUNTING(CountingCallback);
 };
-
-int openDescriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (readdir(dir)) ++count;
-  closedir(dir);
-  return count;
-}
 
 // What one request produced.
 struct Served {
@@ -95,6 +91,7 @@ class SchemeHandlerTest : public ::testing::Test {
     writeFile(plugin + "/a/.../b.html", "three dots");
     writeFile(plugin + "/page.html?x=1", "with query");
     writeFile(plugin + "/empty.txt", "");
+    writeFile(plugin + "/two\nlines.html", "line feed");
   }
 
   scratch::TestHome home_;
@@ -133,6 +130,11 @@ TEST_F(SchemeHandlerTest, ServesFilesOfThePluginDirectoryAndRefusesEverythingEls
       // Not of the form.
       {"zenno:////file/index.html", nullptr, ""},
       {"zenno:///file", nullptr, ""},
+      // The path runs to the end without a line feed (Perl's "."); an encoded
+      // one is part of the name.
+      {"zenno:///file/two\nlines.html", nullptr, ""},
+      {"zenno:///file/index.html\n", nullptr, ""},
+      {"zenno:///file/two%0Alines.html", "line feed", ""},
       {"http://localhost/file/index.html", nullptr, ""},
       {" zenno:///file/index.html", nullptr, ""},
       // Parent pieces, also encoded.
@@ -187,6 +189,27 @@ TEST_F(SchemeHandlerTest, EmptyFileAnswers200WithLengthZeroAndNoData) {
   EXPECT_EQ(served.status, 200);
   EXPECT_EQ(served.length, 0);
   EXPECT_EQ(served.body, "");
+}
+
+TEST_F(SchemeHandlerTest, OnlyRegularFilesAreServedAndNoneBlocksTheResourceThread) {
+  const std::string fifo = pluginDirectory() + "/pipe.html";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), (pluginDirectory() + "/to-pipe.html").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (pluginDirectory() + "/zero.bin").c_str()), 0);
+  for (const char* url :
+       {"zenno:///file/pipe.html", "zenno:///file/to-pipe.html", "zenno:///file/zero.bin"}) {
+    SCOPED_TRACE(url);
+    std::future<Served> served = std::async(std::launch::async, [url] { return serve(url); });
+    if (served.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
+      // A writer lets the blocked open return, so that the test can end.
+      int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      ADD_FAILURE() << "ProcessRequest did not return within 3 s: it hung opening " << url;
+      if (writer >= 0) close(writer);
+    }
+    EXPECT_FALSE(served.get().accepted);
+  }
+  // The resource thread still serves.
+  EXPECT_TRUE(serve("zenno:///file/index.html").accepted);
 }
 
 TEST_F(SchemeHandlerTest, CancelClosesTheFileOnceAndRefusalsLeaveNoneOpen) {

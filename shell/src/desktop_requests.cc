@@ -5,6 +5,7 @@
 
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "platform/launcher_entry.h"
 #include "platform/mail_handler.h"
 #include "platform/mail_notification.h"
@@ -25,7 +26,8 @@ void showNotification(CefRefPtr<CefListValue> args) {
                                       text(args, Args::kInformativeText), args->GetInt(Args::kGuid),
                                       text(args, Args::kAccountUid), text(args, Args::kFolder),
                                       &error))
-    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s", error.c_str());
+    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s",
+                                 orvellib::escapeForLog(error).c_str());
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "cef_browser_host.h"
 #include "cef_runnable.h"
 #include "cef_task.h"
+#include "client_instance.h"
 #include "scheme/zenno_scheme.h"
 #include "shell_client.h"
 #include "shell_options.h"
@@ -33,6 +36,18 @@ class FinishTask : public CefTask {
   IMPLEMENT_REFCOUNTING(FinishTask);
 };
 
+class MailLinkTask : public CefTask {
+ public:
+  MailLinkTask(CefRefPtr<ShellClient> client, const std::string& url)
+      : client_(client), url_(url) {}
+  void Execute() override { client_->OpenMailLink(url_); }
+
+ private:
+  CefRefPtr<ShellClient> client_;
+  std::string url_;
+  IMPLEMENT_REFCOUNTING(MailLinkTask);
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +62,11 @@ int main(int argc, char** argv) {
     std::printf("\nWithout --engine this run would use: %s\n", ChosenEngine(options).c_str());
     return 0;
   }
-#ifdef ZENNO_SHELL_WEBKIT
-  std::string helper =
-      options.helper.empty() ? DefaultWebExtensionDirectory(argv[0]) : options.helper;
-#else
+  if (options.version) {
+    std::fputs(ShellVersion().c_str(), stdout);
+    return 0;
+  }
+#ifndef ZENNO_SHELL_WEBKIT
   // GTK and WebKit stay out of this program: the webkit engine is a program
   // of its own, built from these sources.
   if (ChosenEngine(options) == "webkit") {
@@ -60,9 +76,45 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
+#endif
+  // Links that arrive from later starts before the runtime is up wait here.
+  std::mutex early_mutex;
+  std::vector<std::string> early_links;
+  CefRefPtr<ShellClient> client;
+  // Declared after what its thread uses, so that it stops first.
+  ClientInstance instance;
+  if (options.client) {
+    std::string why;
+    ClientInstance::Role role = instance.Start(
+        options.mail_links,
+        [&](const std::string& link) {
+          std::lock_guard<std::mutex> lock(early_mutex);
+          if (client) {
+            CefPostTask(TID_UI, new MailLinkTask(client, link));
+          } else {
+            early_links.push_back(link);
+          }
+        },
+        &why);
+    if (role == ClientInstance::kForwarded) return 0;
+    if (role == ClientInstance::kAlone)
+      std::fprintf(stderr, "zenno-shell: no session bus, so this client runs on its own: %s\n",
+                   why.c_str());
+  }
+#ifdef ZENNO_SHELL_WEBKIT
+  std::string helper =
+      options.helper.empty() ? DefaultWebExtensionDirectory(argv[0]) : options.helper;
+#else
   std::string helper = options.helper.empty() ? DefaultHelperPath(argv[0]) : options.helper;
 #endif
-  std::string url = options.url.empty() ? DefaultPageURL(argv[0]) : PageURL(options.url);
+  std::string url;
+  if (!options.url.empty()) {
+    url = PageURL(options.url);
+  } else if (options.client) {
+    url = ClientStartPage(DefaultPageURL(argv[0]));
+  } else {
+    url = DefaultPageURL(argv[0]);
+  }
   if (url.empty()) {
     std::fprintf(stderr, "zenno-shell: no page given and no default page installed\n");
     return kExitUsage;
@@ -89,7 +141,13 @@ int main(int argc, char** argv) {
   // The application's scheme handler factories, before the first load.
   RegisterCustomSchemeHandlerFactories();
 
-  CefRefPtr<ShellClient> client = new ShellClient(options, url, trace);
+  {
+    std::lock_guard<std::mutex> lock(early_mutex);
+    client = new ShellClient(options, url, trace);
+    for (const std::string& link : options.mail_links) client->OpenMailLink(link);
+    for (const std::string& link : early_links) client->OpenMailLink(link);
+    early_links.clear();
+  }
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
   command_line->SetProgram(helper);
   if (options.width)
@@ -97,9 +155,8 @@ int main(int argc, char** argv) {
         "window-size", std::to_string(options.width) + "x" + std::to_string(options.height));
   if (!options.screenshot_path.empty())
     command_line->AppendSwitchWithValue("screenshot", options.screenshot_path);
-  CefRefPtr<CefRenderProcessHost> host = CefRenderProcessHost::Launch(command_line, client.get());
   int status;
-  if (!host) {
+  if (!client->Start(command_line)) {
     std::fprintf(stderr, "zenno-shell: cannot start the render process %s: %s\n", helper.c_str(),
                  std::strerror(errno));
     status = kExitUsage;
@@ -112,10 +169,11 @@ int main(int argc, char** argv) {
     CefRunMessageLoop();
     if (client->exit_status() == kExitTimeout)
       std::fprintf(stderr, "zenno-shell: timed out after %g seconds\n", options.timeout_seconds);
-    host->Close();
+    client->Close();
     status = client->exit_status();
   }
-  host = nullptr;
+  // No link may be posted to a runtime that is going away.
+  instance.Stop();
   CefShutdown();
   if (trace) std::fclose(trace);
   return status;

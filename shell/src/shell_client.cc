@@ -1,9 +1,13 @@
 #include "shell_client.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "desktop_requests.h"
 #include "file_dialogs.h"
 #include "install_requests.h"
 #include "json_values.h"
+#include "load_errors.h"
 #include "protocol/messages.h"
 
 namespace zenno_shell {
@@ -33,11 +37,49 @@ CefRefPtr<CefProcessMessage> CopyMessage(CefRefPtr<CefProcessMessage> m) {
 ShellClient::ShellClient(const ShellOptions& options, const std::string& url, FILE* trace)
     : options_(options), url_(url), trace_(trace) {}
 
+void ShellClient::OpenMailLink(const std::string& url) {
+  if (finished_) return;
+  if (!host_ || !browser_id_) {
+    pending_links_.push_back(url);
+    return;
+  }
+  CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(kOpenComposerWindowRequest);
+  m->GetArgumentList()->SetString(OpenComposerWindowRequestArgs::kURL, url);
+  host_->SendProcessMessage(browser_id_, m);
+}
+
+bool ShellClient::Start(CefRefPtr<CefCommandLine> command_line) {
+  command_line_ = command_line;
+  host_ = CefRenderProcessHost::Launch(command_line_, this);
+  return host_.get() != nullptr;
+}
+
+void ShellClient::Close() {
+  if (host_) host_->Close();
+  host_ = nullptr;
+}
+
+void ShellClient::ReplaceRenderProcess(CefRefPtr<CefRenderProcessHost> host,
+                                       const std::string& url) {
+  // A second request from a process already being replaced is stale.
+  if (finished_ || host != host_) return;
+  DetachInstallEngine();
+  Close();
+  if (!url.empty()) url_ = url;
+  browser_id_ = 0;
+  if (!Start(command_line_)) {
+    std::fprintf(stderr, "zenno-shell: cannot start a new render process %s: %s\n",
+                 command_line_->GetProgram().ToString().c_str(), std::strerror(errno));
+    Finish(kExitRenderProcessGone);
+  }
+}
+
 void ShellClient::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   exit_status_ = status;
   DetachInstallEngine();
+  // The host stays until Close(): Finish may run inside one of its callbacks.
   CefQuitMessageLoop();
 }
 
@@ -49,6 +91,11 @@ void ShellClient::OnRenderProcessReady(CefRefPtr<CefRenderProcessHost> host) {
     return;
   }
   AttachInstallEngine(host, browser_id_);
+  host_ = host;
+  // The render process keeps the links until the page listens for them.
+  std::vector<std::string> links;
+  links.swap(pending_links_);
+  for (const std::string& link : links) OpenMailLink(link);
 }
 
 bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host, int,
@@ -73,6 +120,10 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
   }
   PerformDesktopRequest(message);
   if (name == kShutdownRequest) Finish(kExitShutdown);
+  if (name == kReplaceRenderProcessRequest) {
+    ReplaceRenderProcess(
+        host, message->GetArgumentList()->GetString(ReplaceRenderProcessRequestArgs::kURL));
+  }
   return true;
 }
 
@@ -113,8 +164,7 @@ void ShellClient::OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id
 void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, int64,
                               bool is_main, const CefString& url, cef_errorcode_t error) {
   if (!is_main || browser_id != browser_id_) return;
-  std::fprintf(stderr, "zenno-shell: cannot load %s (error %d)\n", url.ToString().c_str(),
-               static_cast<int>(error));
+  std::fprintf(stderr, "%s\n", LoadFailureMessage(url.ToString(), error).c_str());
   Finish(kExitLoadFailed);
 }
 

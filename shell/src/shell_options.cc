@@ -1,5 +1,6 @@
 #include "shell_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,6 +24,15 @@ CefRefPtr<CefProcessMessage> DialogReply(const char* name, bool chosen,
 }
 
 }  // namespace
+
+bool IsMailLink(const std::string& url) {
+  static const char kScheme[] = "mailto:";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (size_t i = 0; i < sizeof kScheme - 1; ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
 
 CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::string* error) {
   size_t colon = text.find(':');
@@ -70,6 +80,10 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     };
     if (name == "--help" || name == "-h") {
       options->help = true;
+    } else if (name == "--version") {
+      options->version = true;
+    } else if (name == "--client") {
+      options->client = true;
     } else if (name == "--helper") {
       if (!need_value()) return false;
       options->helper = value;
@@ -132,6 +146,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     } else if (arg.compare(0, 1, "-") == 0 && arg.size() > 1) {
       *error = "unknown option " + arg;
       return false;
+    } else if (IsMailLink(arg)) {
+      options->mail_links.push_back(arg);
     } else if (options->url.empty()) {
       options->url = arg;
     } else {
@@ -176,15 +192,19 @@ std::string quoted(const char* name, size_t width = 0) {
 }
 
 }  // namespace
+std::string ShellVersion() { return "zenno-shell " ZENNO_VERSION "\n"; }
 
 std::string ShellUsage() {
   return
-      "Usage: zenno-shell [options] [URL]\n"
+      "Usage: zenno-shell [options] [URL] [mailto:...]\n"
+      "       zenno-shell --client [mailto:...]\n"
       "\n"
       "Loads URL (a URL, or a path to a local file) in one browser whose pages run in a\n"
       "render process, and prints what the page writes: console.log to standard output,\n"
       "console.error and uncaught exceptions to standard error. Without URL the demo page\n"
       "is loaded (the runtime's own hello page when the demo is not installed).\n"
+      "A mailto: URL is not loaded: it goes to the page's mail link listeners\n"
+      "(\"Zenno.OpenComposerWindow.Request\"), which get it once the page is ready for it.\n"
       "\n"
       "Options:\n"
       "  --engine ENGINE       webkit: WebKitGTK shows the page in a window, its web\n"
@@ -193,6 +213,12 @@ std::string ShellUsage() {
       "                        $ZENNO_SHELL_ENGINE when set to one of the two, else\n"
       "                        webkit when a display is available (DISPLAY or\n"
       "                        WAYLAND_DISPLAY is set), spidermonkey otherwise\n"
+      "  --client              run as the user's one client, as the desktop entry starts\n"
+      "                        it: when a client already runs in this session, hand it the\n"
+      "                        mailto: URLs and exit 0. Without URL the client loads the\n"
+      "                        start page: the first line of ~/zenno.url when that file\n"
+      "                        names one, else the default page. Without --client every\n"
+      "                        run is independent of any other\n"
       "  --helper PATH         the render process program (default: 'Zenno Helper' in\n"
       "                        lib/zenno beside this program's bin directory); with\n"
       "                        webkit, the directory of web extension modules (default:\n"
@@ -216,6 +242,7 @@ std::string ShellUsage() {
       "                        (repeatable: one answer each)\n"
       "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
       "                        if the dialog had been cancelled\n"
+      "  --version             print the version and exit\n"
       "  --help                show this text\n"
       "\n"
       "Dialogs: a dialog request that the command line does not answer opens a GTK file\n"
@@ -232,6 +259,10 @@ std::string ShellUsage() {
       "  " + quoted(kFlashIconRequest, 38) + "  the launcher entry asks for attention\n"
       "  " + quoted(kSetAsDefaultMailClientRequest, 38) + "  the application becomes the mailto\n"
       "                                          handler; prints \"emailResult = STATUS\"\n"
+      "\n"
+      "A render process that cannot run the Core now installed (its interpreter was\n"
+      "started for another one) sends \"Zenno.ReplaceRenderProcess.Request\": the shell\n"
+      "closes it and loads the page the request names in a new render process.\n"
       "\n"
       "Exit status:\n"
       "  0  the page asked to shut down (" + quoted(kShutdownRequest) + ")\n"

@@ -12,11 +12,17 @@ namespace zenno_shell {
 
 struct ShellOptions {
   bool help = false;
+  bool version = false;
+  // The user's one client, as the desktop starts it (client_instance.h).
+  bool client = false;
   std::string url;     // as given (a path or a URL); empty for the default page
   std::string helper;  // empty for the default helper (or web extension directory)
   std::string engine;  // "webkit" or "spidermonkey"; empty: by the display
   int width = 0, height = 0;  // --size; 0: the default
   std::string screenshot_path;
+  // mailto: URLs given as arguments: handed to the page's mail link
+  // listeners, never loaded.
+  std::vector<std::string> mail_links;
   double timeout_seconds = 0;  // 0: none
   std::string trace_path;
   // Sent after the page has loaded, in order.
@@ -40,6 +46,11 @@ std::string ChosenEngine(const ShellOptions& options);
 
 // The text of --help.
 std::string ShellUsage();
+// The text of --version.
+std::string ShellVersion();
+
+// Whether `url` is a mailto: URL (the scheme compared ignoring case).
+bool IsMailLink(const std::string& url);
 
 }  // namespace zenno_shell
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <fstream>
 
 namespace zenno_shell {
 
@@ -75,6 +76,20 @@ std::string DefaultPageURL(const char* argv0) {
     }
   }
   return std::string();
+}
+
+std::string ClientStartPage(const std::string& default_url) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return default_url;
+  std::ifstream file(std::string(home) + "/zenno.url");
+  std::string line;
+  static const char kBlank[] = " \t\r\n";
+  while (std::getline(file, line)) {
+    size_t first = line.find_first_not_of(kBlank);
+    if (first == std::string::npos) continue;
+    return PageURL(line.substr(first, line.find_last_not_of(kBlank) - first + 1));
+  }
+  return default_url;
 }
 
 std::string PageURL(const std::string& url_or_path) {

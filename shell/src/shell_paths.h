@@ -16,6 +16,9 @@ std::string DefaultWebExtensionDirectory(const char* argv0);
 // The demo page when installed, else the runtime's hello page, as a file: URL;
 // empty when neither exists.
 std::string DefaultPageURL(const char* argv0);
+// The client's start page: the first line of ~/zenno.url that is not blank
+// (stripped of whitespace at both ends), else `default_url`.
+std::string ClientStartPage(const std::string& default_url);
 // A URL as given, or a file: URL for a path (made absolute).
 std::string PageURL(const std::string& url_or_path);
 

@@ -21,6 +21,11 @@ bool isRegularLogFile(const std::string& path) {
 
 }  // namespace
 
+std::string logArchivePath() {
+  std::string desktopDir = orvellib::orvel_paths::getDesktopDirectory();
+  return desktopDir.empty() ? std::string() : orvellib::osutil::joinPath(desktopDir, kLogArchiveName);
+}
+
 bool createZipOfLogFiles() {
   namespace osutil = orvellib::osutil;
   namespace orvel_paths = orvellib::orvel_paths;

@@ -1,5 +1,8 @@
 #include "support_app_delegate.h"
 
+#include <cstdio>
+
+#include "support/log_archive.h"
 #include "support/support_actions.h"
 
 namespace support {
@@ -18,11 +21,18 @@ constexpr char kZipWaitMessage[] =
     "Please wait while the support tool creates a zip archive containing Zenno's log files.";
 constexpr char kZipDoneMessage[] = "Successfully created zip file containing Zenno logs.";
 constexpr char kZipFailedMessage[] = "Failed to create zip file of Zenno logs.";
+constexpr char kNoActionMessage[] =
+    "No support action was given. The support tool runs for the links "
+    "zennosupport://actions/zip_logs and zennosupport://actions/delete_zenno_data.";
+constexpr char kUnknownActionMessage[] = "This link is not a support action: ";
 
 }  // namespace
 
 SupportAppDelegate::SupportAppDelegate()
     : application_(gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_OPEN)) {
+  g_application_add_main_option(G_APPLICATION(application_), "version", 0, G_OPTION_FLAG_NONE,
+                                G_OPTION_ARG_NONE, "Print the version and exit", nullptr);
+  g_signal_connect(application_, "handle-local-options", G_CALLBACK(onLocalOptions), nullptr);
   g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(application_, "activate", G_CALLBACK(onActivate), this);
   g_signal_connect(application_, "open", G_CALLBACK(onOpen), this);
@@ -59,7 +69,16 @@ void SupportAppDelegate::applicationDidFinishLaunching() {
 
 void SupportAppDelegate::handleGetURLEvent(const std::string& url) {
   SupportAction action = supportActionForURL(url);
-  if (action == SupportAction::None) return;
+  if (action == SupportAction::None) {
+    // The first link the tool is started for must say why nothing happens, and
+    // let the user close the tool; a stray one later leaves the window alone.
+    if (state_ == State::Idle && !handledAction_) {
+      std::fprintf(stderr, "Zenno-Support-Tool: not a support action: %s\n", url.c_str());
+      finishWithoutAction((kUnknownActionMessage + url).c_str());
+    }
+    return;
+  }
+  handledAction_ = true;
   if (state_ != State::Idle) {
     // One action at a time works on the client's files; show the one running.
     gtk_window_present(window);
@@ -70,6 +89,11 @@ void SupportAppDelegate::handleGetURLEvent(const std::string& url) {
   } else {
     zipLogs();
   }
+}
+
+void SupportAppDelegate::finishWithoutAction(const char* message) {
+  setMessage(message);
+  gtk_widget_set_sensitive(GTK_WIDGET(buttonOkay), TRUE);
 }
 
 void SupportAppDelegate::pressedOkay() { g_application_quit(G_APPLICATION(application_)); }
@@ -122,8 +146,12 @@ void SupportAppDelegate::finishAction(SupportAction action, bool succeeded) {
   gtk_widget_set_sensitive(GTK_WIDGET(buttonOkay), TRUE);
   if (action == SupportAction::DeleteData) {
     setMessage(succeeded ? kDeleteDoneMessage : kDeleteFailedMessage);
+  } else if (succeeded) {
+    // The user has to find the archive to send it.
+    std::string where = logArchivePath();
+    setMessage((std::string(kZipDoneMessage) + "\nThe archive is " + where).c_str());
   } else {
-    setMessage(succeeded ? kZipDoneMessage : kZipFailedMessage);
+    setMessage(kZipFailedMessage);
   }
   state_ = State::Idle;
 }
@@ -135,7 +163,21 @@ void SupportAppDelegate::onStartup(GApplication*, gpointer self) {
 }
 
 void SupportAppDelegate::onActivate(GApplication*, gpointer self) {
-  static_cast<SupportAppDelegate*>(self)->applicationDidFinishLaunching();
+  auto* delegate = static_cast<SupportAppDelegate*>(self);
+  delegate->applicationDidFinishLaunching();
+  // Started without a link (by hand, or from a menu).
+  if (delegate->state_ == State::Idle && !delegate->handledAction_) {
+    std::fprintf(stderr, "Zenno-Support-Tool: no support action given\n");
+    delegate->finishWithoutAction(kNoActionMessage);
+  }
+}
+
+gint SupportAppDelegate::onLocalOptions(GApplication*, GVariantDict* options, gpointer) {
+  if (g_variant_dict_contains(options, "version")) {
+    std::printf("Zenno-Support-Tool %s\n", ZENNO_VERSION);
+    return 0;
+  }
+  return -1;
 }
 
 void SupportAppDelegate::onOpen(GApplication*, GFile** files, gint count, const gchar*,

@@ -36,9 +36,12 @@ class SupportAppDelegate {
   void startAction(SupportAction action, const char* waitMessage);
   void finishAction(SupportAction action, bool succeeded);
   void setMessage(const char* text);
+  // Shows why the tool does nothing, with the OK button that ends it.
+  void finishWithoutAction(const char* message);
 
   static void onStartup(GApplication*, gpointer self);
   static void onActivate(GApplication*, gpointer self);
+  static gint onLocalOptions(GApplication*, GVariantDict* options, gpointer);
   static void onOpen(GApplication*, GFile** files, gint count, const gchar* hint, gpointer self);
   static void onOkayClicked(GtkButton*, gpointer self);
   static gboolean onWindowDelete(GtkWidget*, GdkEvent*, gpointer self);
@@ -52,6 +55,8 @@ class SupportAppDelegate {
   GtkButton* buttonOkay = nullptr;
   bool presented_ = false;
   State state_ = State::Idle;
+  // An action has been asked for since the tool started.
+  bool handledAction_ = false;
   ClientProcesses client_;
   // The running action's thread; it hands its result back to the main loop,
   // which joins it before reading the result.

@@ -12,7 +12,8 @@ import pytest
 
 gi = pytest.importorskip("gi")
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+from waiting import wait_for  # noqa: E402
 from xvfb import private_display  # noqa: E402
 
 BUILD = os.environ["ZENNO_BUILD_DIR"]
@@ -27,6 +28,9 @@ CONFIRM_QUESTION = "Delete Zenno's data files?"
 IDLE = "Waiting for a support action."
 ZIP_WAIT = "Please wait while the support tool creates a zip archive containing Zenno's log files."
 ZIP_DONE = "Successfully created zip file containing Zenno logs."
+NO_ACTION = ("No support action was given. The support tool runs for the links "
+             "zennosupport://actions/zip_logs and zennosupport://actions/delete_zenno_data.")
+UNKNOWN_ACTION = "This link is not a support action: "
 ZIP_FAILED = "Failed to create zip file of Zenno logs."
 DELETE_WAIT = "Please wait while the support tool deletes Zenno's data files."
 DELETE_DONE = "Zenno's data files have been successfully deleted."
@@ -43,15 +47,6 @@ def setup_module():
 def display():
     with private_display() as name:
         yield name
-
-
-def wait_for(what, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = what()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.1)
 
 
 def tree(root):
@@ -94,6 +89,10 @@ class User:
         self.env.update(HOME=str(home), XDG_DATA_HOME=str(home / "data"),
                         XDG_CONFIG_HOME=str(config), DISPLAY=display, GSETTINGS_BACKEND="memory")
         self.tools = []
+
+    def zip_done(self):
+        """The message of a written archive, which says where it is."""
+        return f"{ZIP_DONE}\nThe archive is {self.desktop / 'ZennoLogs.zip'}"
 
     def open_url(self, url, client=None):
         """Opens the URL as the desktop would: starts the tool, which hands the URL
@@ -158,10 +157,14 @@ class Screen:
 
     def _app(self):
         for app in children(Atspi.get_desktop(0)):
-            if app is not None and app.get_name() == "Zenno-Support-Tool":
-                app.clear_cache()
-                if find(app, "frame", WINDOW_TITLE):
-                    return app
+            try:
+                if app is not None and app.get_name() == "Zenno-Support-Tool":
+                    app.clear_cache()
+                    if find(app, "frame", WINDOW_TITLE):
+                        return app
+            except GLib.GError:
+                # The tool of an earlier case, gone while the tree was read.
+                continue
         return None
 
     def window(self):
@@ -183,10 +186,13 @@ class Screen:
         app = self._app()
         if app is None:
             return None
-        for top in children(app):
-            if top is not None and top.get_role_name() == "alert" and \
-                    find(top, "label", CONFIRM_QUESTION):
-                return top
+        try:
+            for top in children(app):
+                if top is not None and top.get_role_name() == "alert" and \
+                        find(top, "label", CONFIRM_QUESTION):
+                    return top
+        except GLib.GError:
+            pass  # the tool went away while the tree was read
         return None
 
     def wait_message(self, text, timeout=30.0):
@@ -233,7 +239,7 @@ def applications(tmp_path):
 
 def test_zip_logs_url_in_capitals(user, screen, applications):
     tool = user.open_url_as_desktop("ZENNOSUPPORT://ACTIONS/ZIP_LOGS", applications)
-    screen.wait_message(ZIP_DONE)
+    screen.wait_message(user.zip_done())
     assert screen.ok_enabled()
     with zipfile.ZipFile(user.desktop / "ZennoLogs.zip") as z:
         assert z.testzip() is None
@@ -247,7 +253,7 @@ def test_zip_logs_url_in_capitals(user, screen, applications):
     assert other.wait(timeout=20) == 0
     time.sleep(0.5)
     assert screen.confirmation() is None
-    assert screen.message() == ZIP_DONE
+    assert screen.message() == user.zip_done()
 
     screen.press_ok()
     assert tool.wait(timeout=20) == 0
@@ -292,7 +298,7 @@ def test_delete_cancelled_changes_nothing(user, screen):
     # and waits for it, which shows that the cancel left it alone.
     user.open_url("zennosupport://actions/zip_logs").wait(timeout=20)
     screen.wait_message(ZIP_WAIT, timeout=5)
-    screen.wait_message(ZIP_DONE)
+    screen.wait_message(user.zip_done())
     assert tree(user.maker) == before
     screen.press_ok()
     assert tool.wait(timeout=20) == 0
@@ -313,5 +319,15 @@ def test_zip_logs_failure_is_reported(user, screen):
     user.desktop.write_bytes(b"not a directory")
     tool = user.open_url("zennosupport://actions/zip_logs")
     screen.wait_message(ZIP_FAILED)
+    screen.press_ok()
+    assert tool.wait(timeout=20) == 0
+
+
+@pytest.mark.parametrize("url", [None, "zennosupport://actions/zip_logs/", "zennosupport://other"])
+def test_no_action_says_so_and_ok_ends_the_tool(user, screen, url):
+    tool = subprocess.Popen(PRIVATE_PIDS + [TOOL] + ([url] if url else []), env=user.env)
+    user.tools.append(tool)
+    screen.wait_message(NO_ACTION if url is None else UNKNOWN_ACTION + url)
+    assert wait_for(screen.ok_enabled)
     screen.press_ok()
     assert tool.wait(timeout=20) == 0

@@ -66,6 +66,7 @@ class Home:
         self.root = str(root)
         self.plugin = str(plugin_dir(self.root))
         self.resources = None  # the build's resources, with the included Core
+        self.shell_pid = None  # zenno-shell of the latest run
         os.makedirs(self.plugin)
 
     def env(self):
@@ -81,14 +82,14 @@ class Home:
         if os.path.exists(ini):
             os.remove(ini)
 
-    def make_core(self, startup, name="TestCore", compiled=None):
+    def make_core(self, startup, name="TestCore", compiled=None, version="9.9.1"):
         """A Core whose startup module is `startup` (source text), installed through
         core.ini. compiled "c" or "o" leaves only that compiled form of it."""
         core = os.path.join(self.root, name)
         code = os.path.join(core, "Code", "orvel")
         os.makedirs(code)
         with open(os.path.join(core, "version.txt"), "w") as f:
-            f.write("9.9.1\n")
+            f.write(version + "\n")
         os.symlink(os.path.join(INCLUDED_CORE, "Python"), os.path.join(core, "Python"))
         os.symlink(os.path.join(INCLUDED_CORE, "Code", "modules"),
                    os.path.join(core, "Code", "modules"))
@@ -99,15 +100,19 @@ class Home:
         if compiled:
             py_compile.compile(source, cfile=source + compiled, doraise=True, optimize=2)
             os.remove(source)
-        with open(os.path.join(self.plugin, "core.ini"), "w") as f:
-            f.write("[install]\nlocation=%s\n" % core)
+        self.install(core)
         return core
 
-    def run(self, script, timeout=30):
+    def install(self, core):
+        """Names `core` in core.ini, as an install does."""
+        with open(os.path.join(self.plugin, "core.ini"), "w") as f:
+            f.write("[install]\nlocation=%s\n" % core)
+
+    def run(self, script, timeout=30, on_line=None):
         page = os.path.join(self.root, "page.html")
         with open(page, "w") as f:
             f.write("<script>\n" + PRELUDE + script + "\n</script>\n")
-        return run_page(page, self, timeout)
+        return run_page(page, self, timeout, on_line)
 
     def browser_log(self):
         return read(os.path.join(self.plugin, "zenno-browser.log"))
@@ -124,14 +129,17 @@ def read(path):
         return None
 
 
-def run_page(page, home, timeout):
+def run_page(page, home, timeout, on_line=None):
     """Runs the page until it prints DONE and the shell ends (stopped if it
-    lingers), or until `timeout`."""
+    lingers), or until `timeout`. on_line(line) sees each line as it comes."""
     process = subprocess.Popen(shell_command(page, timeout=timeout), env=home.env(),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    home.shell_pid = process.pid
     out = []
     for line in process.stdout:
         out.append(line)
+        if on_line is not None:
+            on_line(line.strip())
         if line.strip() == "DONE":
             break
     try:

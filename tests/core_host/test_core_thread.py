@@ -2,6 +2,7 @@
 interpreter's settings, compiled-only Cores, failing Cores and no Core."""
 
 import os
+import shutil
 
 import pytest
 
@@ -39,6 +40,22 @@ def launch_main(*args):
     }
     testcore.serve(args, lambda op, text, n: (b"facts", json.dumps(facts), n))
 '''
+
+# Starts the Core and reports whether the dropped callback ran, by itself,
+# within 5 s.
+DROPPED_WITHIN = r"""
+var core = _zenno.createModule("core");
+var finished = false;
+function finish(dropped) {
+  if (finished) return;
+  finished = true;
+  report("dropped", dropped);
+  done();
+}
+report("started", core.startup(function () {}, function () { finish(true); }, "", "", false,
+                                false));
+later(5000, function () { finish(false); });
+"""
 
 ASK = r"""
 var core = _zenno.createModule("core");
@@ -143,13 +160,7 @@ poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (r
 ])
 def test_startup_module_failures(home, startup, line):
     home.make_core(startup)
-    run = home.run(r"""
-var core = _zenno.createModule("core");
-core.startup(function () {}, function () { report("dropped", true); done(); }, "", "", false, false);
-poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function () {
-  core.disconnect();
-});
-""")
+    run = home.run(DROPPED_WITHIN)
     assert run.one("dropped") is True
     log = home.browser_log()
     # The core thread's lines name the unit and the thread body, run.
@@ -162,22 +173,25 @@ poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function ()
 
 def test_no_core_at_all_leaves_the_interpreter_untouched(home):
     home.no_cores()
-    run = home.run(r"""
-var core = _zenno.createModule("core");
-report("started", core.startup(function () {}, function () { report("dropped", true); done(); },
-                                "", "", false, false));
-poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (refused) {
-  report("refused", refused);
-  core.disconnect();
-});
-""")
+    run = home.run(DROPPED_WITHIN)
     assert run.one("started") is True
-    assert run.one("refused") is True
     assert run.one("dropped") is True
     log = home.browser_log()
     assert "Tried to start Core thread, but there's no Core directory!" in log
     assert "Set PYTHONHOME" not in log
     assert home.debug_log() is None
+
+
+@pytest.mark.parametrize("breakage", ["missing directory", "no standard library"])
+def test_core_that_cannot_start_drops_the_connection(home, breakage):
+    core = home.make_core("def launch_main(*args): pass\n")
+    if breakage == "missing directory":
+        shutil.rmtree(core)
+    else:
+        os.remove(os.path.join(core, "Python"))
+    run = home.run(DROPPED_WITHIN)
+    assert run.one("started") is True
+    assert run.one("dropped") is True, "the dropped callback did not run within 5 s"
 
 
 def test_core_without_a_standard_library_fails_each_startup_without_harm(home):
@@ -188,11 +202,11 @@ def test_core_without_a_standard_library_fails_each_startup_without_harm(home):
 var core = _zenno.createModule("core");
 var results = [];
 function attemptOnce(next) {
-  core.startup(function () {}, function () { next(); }, "", "", false, false);
-  poll(function () { return !core.sendMessage("ping", "x", 1); }, 250, function (refused) {
-    results.push(refused);
+  core.startup(function () {}, function () {
+    results.push(!core.sendMessage("ping", "x", 1));
     core.disconnect();
-  });
+    next();
+  }, "", "", false, false);
 }
 attemptOnce(function () { attemptOnce(function () { report("refused", results); done(); }); });
 """)

@@ -2,6 +2,8 @@
 
 import os
 import re
+import shutil
+import stat
 import subprocess
 import sys
 
@@ -9,10 +11,22 @@ from zenno_shell import engine_env
 
 source = os.environ["ZENNO_SOURCE_DIR"]
 build = os.environ["ZENNO_BUILD_DIR"]
-result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build],
+result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build, "--keep"],
                         env=engine_env(os.environ), capture_output=True, text=True, timeout=170)
 out = result.stdout
 failures = []
+kept = re.match(r"demo: data directory (.+)\n", result.stderr)
+stderr = result.stderr[kept.end():] if kept else result.stderr
+if kept:
+    # What the demo leaves in the user's plug-in directory is theirs alone.
+    plugin = os.path.join(kept.group(1), "share", "Orvel", "Plugin")
+    for path, mode in [(plugin, 0o700), (os.path.join(plugin, "mail.db"), 0o600)]:
+        found = stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
+        if found != mode:
+            failures.append("%s has mode %s, not %o" % (path, found and oct(found), mode))
+    shutil.rmtree(kept.group(1))
+else:
+    failures.append("no data directory reported: %s" % result.stderr[:200])
 if result.returncode != 0:
     failures.append("exit status %d" % result.returncode)
 for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"password\s+in the keyring",
@@ -24,8 +38,7 @@ for pattern in [r"Core version\s+\d+\.\d+\.\d+ \(Python 3\.11", r"password\s+in 
         failures.append("missing from the report: %s" % pattern)
 # The private session's bus daemon logs the services it starts (the window's
 # accessibility bus); everything else on standard error is the demo's.
-errors = "\n".join(line for line in result.stderr.splitlines()
-                   if not line.startswith("dbus-daemon["))
+errors = "\n".join(line for line in stderr.splitlines() if not line.startswith("dbus-daemon["))
 if errors.strip():
     failures.append("standard error: %s" % errors.strip()[:2000])
 if failures:

@@ -200,7 +200,7 @@ TEST_F(DesktopServices, NotificationCarriesTextsAndHints) {
            "\"call\": \"Notify\"", "\"app_name\": \"Zenno\"", "\"summary\": \"New mail\"",
            "\"body\": \"Ann Example\\nLunch on Friday?\"", "\"guid\": -7",
            "\"account_uid\": \"uid-42\"", "\"folder\": \"INBOX\"", "\"suppress-sound\": true",
-           "\"desktop-entry\": \"zenno\"", "\"actions\": []", "\"expire_timeout\": -1"})
+           "\"desktop-entry\": \"com.zenno.Client\"", "\"actions\": []", "\"expire_timeout\": -1"})
     EXPECT_NE(call.find(part), std::string::npos) << part << " in " << call;
   // The guid travels as a number, the others as strings.
   EXPECT_NE(call.find("\"hint_types\": {\"account_uid\": \"s\", \"desktop-entry\": \"s\", "

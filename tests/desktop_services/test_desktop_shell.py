@@ -15,7 +15,7 @@ from zenno_shell import shell_command
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = HERE / "pages"
 SESSION = HERE / "session.sh"
-DESKTOP_FILE = os.environ.get("ZENNO_DESKTOP_FILE", "zenno.desktop")
+DESKTOP_FILE = os.environ.get("ZENNO_DESKTOP_FILE", "com.zenno.Client.desktop")
 PASSWORDS = ("Pw-first-93fz", "Pw-second-71qk")
 
 

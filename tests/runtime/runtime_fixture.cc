@@ -112,6 +112,7 @@ void RuntimeTest::SetUp() {
   recorder_ = new Recorder();
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
   command_line->SetProgram(renderer);
+  AddSwitches(command_line);
   host_ = CefRenderProcessHost::Launch(command_line, recorder_.get());
   ASSERT_TRUE(host_);
   ASSERT_TRUE(RunUntil([this] { return recorder_->ready; }));

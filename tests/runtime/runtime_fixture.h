@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cef_browser_host.h"
+#include "cef_command_line.h"
 #include "cef_scheme.h"
 #include "cef_values.h"
 #include "testsupport/scratch.h"
@@ -58,6 +59,8 @@ class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Switches for the render process's command line, before it starts.
+  virtual void AddSwitches(CefRefPtr<CefCommandLine> command_line) { (void)command_line; }
 
   // Runs the browser process's UI loop until `done` or a timeout.
   bool RunUntil(const std::function<bool()>& done, int timeout_ms = 10000);

@@ -137,6 +137,26 @@ TEST_F(ShellTest, ReportsARenderProcessThatDies) {
   EXPECT_NE(garbage.err.find("broke the protocol"), std::string::npos) << garbage.err;
 }
 
+TEST_F(ShellTest, TimesOutWhileTheRenderProcessStopsReading) {
+  // The page asks for many large replies and then keeps the render process
+  // from reading them for longer than the test runs.
+  std::string page = Page("s.html",
+                          "<script>for (var i = 0; i < 300; ++i) testapp.send('Zenno.Ping');"
+                          "var end = Date.now() + 15000; while (Date.now() < end) {}</script>");
+  std::string reply = "Zenno.Ping=Test.Pong:[\"" + std::string(64 * 1024, 'p') + "\"]";
+  // A deadline of its own, so that a hang ends the test too.
+  std::string saved = shell_;
+  shell_ = "timeout";
+  ShellRun run = Shell({"-s", "KILL", "10", saved, "--helper", renderer_, "--timeout", "1",
+                        "--reply", reply, page},
+                       false);
+  shell_ = saved;
+  EXPECT_EQ(run.status, 3) << "zenno-shell did not time out (137: it hung sending to the "
+                              "render process and was killed after 10 s)\n"
+                           << run.err;
+  EXPECT_NE(run.err.find("timed out"), std::string::npos) << run.err;
+}
+
 TEST_F(ShellTest, HelpAndCommandLineErrors) {
   ShellRun help = Shell({"--help"}, false);
   EXPECT_EQ(help.status, 0);

@@ -7,12 +7,16 @@
 //   Test.Eval       runs argument 0 in the main frame's context
 //   Test.Crash      dies of SIGSEGV
 //   Test.Garbage    writes bytes that are no frame to the channel
+//   Test.StopReading  keeps the renderer thread, and so the channel, busy for
+//                   argument 0 milliseconds
 // Any other message is answered with Test.Received [name, arguments...].
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "cef_app.h"
 #include "cef_browser.h"
@@ -134,6 +138,8 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
       // The engine catches abort() and SIGSEGV of its own; this is a plain crash.
       signal(SIGSEGV, SIG_DFL);
       raise(SIGSEGV);
+    } else if (name == "Test.StopReading") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(args->GetInt(0)));
     } else if (name == "Test.Garbage") {
       int fd = std::atoi(
           CefCommandLine::GetGlobalCommandLine()->GetSwitchValue("ipc-fd").ToString().c_str());

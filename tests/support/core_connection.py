@@ -14,7 +14,7 @@ import threading
 import time
 
 CORE_DIR = os.environ.get("ZENNO_CORE_DIR") or os.path.join(
-    os.environ.get("ZENNO_BUILD_DIR", "build"), "share", "zenno", "Core")
+    os.environ.get("ZENNO_BUILD_DIR", "build"), "lib", "zenno", "Core")
 sys.path[:0] = [os.path.join(CORE_DIR, "Code", "orvel"), os.path.join(CORE_DIR, "Code", "modules")]
 
 

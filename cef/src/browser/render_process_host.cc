@@ -1,12 +1,16 @@
 // CefRenderProcessHost: a render process started with fork and exec, the
 // channel to it, and the page and script loads it asks for.
 //
-// A reader thread blocks on the socket. Fetch requests go to TID_IO, where the
+// A reader thread polls the socket. Fetch requests go to TID_IO, where the
 // loads live; everything else goes to the thread that launched the host, which
-// calls the client. When the channel ends the reader collects the process's
-// exit status, so a crash is reported with its signal.
+// calls the client. Sends from any thread never wait: what the socket does not
+// take is queued, and the reader thread writes it when the socket is writable,
+// so a render process that stops reading cannot hold up the browser process.
+// When the channel ends the reader collects the process's exit status, so a
+// crash is reported with its signal.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -91,9 +95,10 @@ class HostImpl : public CefRenderProcessHost {
   bool IsConnected() override { return connected_; }
 
   // On TID_IO.
-  void StartFetch(int id, const std::string& url) {
+  void StartFetch(int id, const std::string& url, const std::string& initiator) {
     if (!connected_) return;
-    auto load = cef_browser::StartResourceLoad(url, std::make_shared<FetchSink>(this, id));
+    auto load =
+        cef_browser::StartResourceLoad(url, initiator, std::make_shared<FetchSink>(this, id));
     loads_[id] = load;
   }
   void CancelFetch(int id) {
@@ -115,6 +120,16 @@ class HostImpl : public CefRenderProcessHost {
   void ReadLoop() {
     cef_ipc::Channel::ReadResult result = cef_ipc::Channel::kOk;
     while (result == cef_ipc::Channel::kOk) {
+      short events = POLLIN;
+      if (channel_.HasPendingWrites()) events |= POLLOUT;
+      pollfd fds[2] = {{channel_.fd(), events, 0}, {channel_.wake_fd(), POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        channel_.Shutdown();
+      }
+      if (fds[1].revents) channel_.ClearWake();
+      if ((fds[0].revents & POLLOUT) && !channel_.Flush()) channel_.Shutdown();
+      if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       std::vector<Frame> frames;
       result = channel_.Read(&frames);
       for (Frame& frame : frames) Dispatch(std::move(frame));
@@ -170,7 +185,8 @@ class HostImpl : public CefRenderProcessHost {
       case FrameType::kFetch: {
         int id = static_cast<int>(v[0].i);
         std::string url = v[3].s;
-        PostClosure(TID_IO, [self, id, url] { self->StartFetch(id, url); });
+        std::string initiator = v[5].s;
+        PostClosure(TID_IO, [self, id, url, initiator] { self->StartFetch(id, url, initiator); });
         return;
       }
       case FrameType::kFetchCancel: {

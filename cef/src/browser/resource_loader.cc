@@ -324,8 +324,18 @@ std::string FileURLToPath(const std::string& url) {
   return path;
 }
 
+bool MayLoad(const std::string& url, const std::string& initiator) {
+  return initiator.empty() || SchemeOf(url) != "file" || SchemeOf(initiator) == "file";
+}
+
 std::shared_ptr<ResourceLoad> StartResourceLoad(const std::string& url,
+                                                const std::string& initiator,
                                                 std::shared_ptr<LoadSink> sink) {
+  if (!MayLoad(url, initiator)) {
+    auto refused = std::make_shared<FailedLoad>(sink);
+    refused->Begin(ERR_ACCESS_DENIED);
+    return refused;
+  }
   std::string scheme;
   CefRefPtr<CefSchemeHandlerFactory> factory = FindSchemeHandlerFactory(url, &scheme);
   if (factory) {

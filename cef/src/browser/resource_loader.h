@@ -31,9 +31,17 @@ class ResourceLoad {
   virtual void Cancel() = 0;
 };
 
-// Starts a load on TID_IO (the caller is on TID_IO). Never null: a URL nobody
-// can load completes with ERR_UNKNOWN_URL_SCHEME (or ERR_FILE_NOT_FOUND, ...).
+// Whether a document at `initiator` may load `url`: a local file only into a
+// file: document, so that no web or scheme page can read the disk. An empty
+// initiator is a top-level load the browser process asked for.
+bool MayLoad(const std::string& url, const std::string& initiator);
+
+// Starts a load on TID_IO (the caller is on TID_IO) for a document at
+// `initiator`. Never null: a URL nobody can load completes with
+// ERR_UNKNOWN_URL_SCHEME (or ERR_FILE_NOT_FOUND, ...); one MayLoad refuses
+// with ERR_ACCESS_DENIED.
 std::shared_ptr<ResourceLoad> StartResourceLoad(const std::string& url,
+                                                const std::string& initiator,
                                                 std::shared_ptr<LoadSink> sink);
 
 // The path of a file: URL, percent-decoded; empty when it is not one.

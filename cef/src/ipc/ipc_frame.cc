@@ -25,7 +25,7 @@ const Schema kSchemas[] = {
     {FrameType::kFetchComplete, "ii", false, true, false},
     {FrameType::kProcessMessage, "is", true, true, true},
     {FrameType::kReady, "", false, false, true},
-    {FrameType::kFetch, "iilsb", false, false, true},
+    {FrameType::kFetch, "iilsbs", false, false, true},
     {FrameType::kFetchCancel, "i", false, false, true},
     {FrameType::kConsole, "iissi", false, false, true},
     {FrameType::kLoadEnd, "ilbs", false, false, true},

@@ -69,7 +69,8 @@ enum class FrameType : uint8_t {
   kProcessMessage = 4,  // browser id, name, arguments (null, bool, int, double, string)
   // Render to browser.
   kReady = 20,          // (none): the render process has started
-  kFetch = 22,          // request id, browser id, frame id, URL, is a document
+  kFetch = 22,          // request id, browser id, frame id, URL, is a document, initiator
+                        // (the URL of the document that asks; empty for a top-level load)
   kFetchCancel = 23,    // request id
   kConsole = 24,        // browser id, level, message, source, line
   kLoadEnd = 25,        // browser id, frame id, is main frame, URL

@@ -77,10 +77,14 @@ void Walk(const GumboNode* node, std::vector<DocumentItem>* items) {
 
 std::vector<DocumentItem> ParseDocument(const std::string& html) {
   std::vector<DocumentItem> items;
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  // Parse errors are never read, and keeping them costs some 80 bytes for
+  // every byte of a document of nothing but "<".
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
   if (!output) return items;
   Walk(output->root, &items);
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  gumbo_destroy_output(&options, output);
   return items;
 }
 

@@ -96,10 +96,17 @@ class WrappedArguments {
   CefV8ValueList* list_;
 };
 
-// Ends a native call: throws the handler's exception text as an Error, keeps
-// an exception a nested call left pending, or returns `retval`.
-bool FinishCall(JSContext* cx, const JS::CallArgs& args, const CefString& exception,
+// Ends a native call: keeps an exception a nested call left pending; a call
+// the handler did not take gives `undefined` whatever it left in `exception`
+// and `retval`; otherwise throws the exception text as an Error or returns
+// `retval`.
+bool FinishCall(JSContext* cx, const JS::CallArgs& args, bool handled, const CefString& exception,
                 const CefRefPtr<CefV8Value>& retval) {
+  if (!handled) {
+    if (JS_IsExceptionPending(cx)) return false;
+    args.rval().setUndefined();
+    return true;
+  }
   if (!exception.empty()) {
     JS_ClearPendingException(cx);
     JS_ReportErrorUTF8(cx, "%s", exception.ToString().c_str());
@@ -131,8 +138,8 @@ bool CallHandler(JSContext* cx, unsigned argc, JS::Value* vp) {
   WrappedArguments arguments(engine, args, caller);
   CefRefPtr<CefV8Value> retval;
   CefString exception;
-  handler->Execute(data->name, self, arguments.list(), retval, exception);
-  return FinishCall(cx, args, exception, retval);
+  bool handled = handler->Execute(data->name, self, arguments.list(), retval, exception);
+  return FinishCall(cx, args, handled, exception, retval);
 }
 
 AccessorData* AccessorOf(JSObject* owner) {
@@ -157,14 +164,15 @@ bool CallAccessor(JSContext* cx, unsigned argc, JS::Value* vp, bool setter) {
   CefRefPtr<CefV8Value> self = WrapReceiver(cx, engine, args, caller);
   CefRefPtr<CefV8Value> retval;
   CefString exception;
+  bool handled;
   if (setter) {
     CefRefPtr<CefV8Value> value =
         V8ValueImpl::Wrap(engine, args.length() ? args[0] : JS::UndefinedHandleValue, caller);
-    accessor->Set(property, self, value, exception);
+    handled = accessor->Set(property, self, value, exception);
   } else {
-    accessor->Get(property, self, retval, exception);
+    handled = accessor->Get(property, self, retval, exception);
   }
-  return FinishCall(cx, args, exception, retval);
+  return FinishCall(cx, args, handled, exception, retval);
 }
 
 bool AccessorGetter(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -1,5 +1,7 @@
 #include "spidermonkey/page_loader.h"
 
+#include <algorithm>
+
 #include "cef_request.h"
 #include "common/url_util.h"
 #include "ipc/ipc_messages.h"
@@ -59,6 +61,7 @@ struct PageLoader::Fetch {
   int generation = 0;
   size_t item = 0;
   std::string url;
+  std::string initiator;
   int redirects = 0;
   cef_navigation_type_t type = NAVIGATION_OTHER;
   int status = 0;
@@ -67,7 +70,8 @@ struct PageLoader::Fetch {
   std::string body;
 };
 
-PageLoader::PageLoader(FrameSender* sender) : sender_(sender) {}
+PageLoader::PageLoader(FrameSender* sender, size_t max_document_size)
+    : sender_(sender), max_document_size_(max_document_size) {}
 
 PageLoader::~PageLoader() {}
 
@@ -102,7 +106,7 @@ void PageLoader::HandleFrame(const Frame& frame) {
       CefRefPtr<CefBrowser> browser = host_->GetBrowser(static_cast<int>(v[0].i));
       if (!browser || !browser->GetMainFrame()) break;
       FrameState* f = Find(browser->GetIdentifier(), browser->GetMainFrame()->GetIdentifier());
-      if (f) Navigate(f, v[1].s, NAVIGATION_OTHER, false, 0);
+      if (f) Navigate(f, v[1].s, std::string(), NAVIGATION_OTHER, false, 0);
       break;
     }
     case FrameType::kProcessMessage:
@@ -175,17 +179,22 @@ void PageLoader::NavigateFromScript(int browser_id, int64 frame_id, const std::s
   FrameState* f = Find(browser_id, frame_id);
   if (!f) return;
   if (reload) {
-    // A frame that never committed reloads what it was loading.
+    // A frame that never committed reloads what it was loading, for whoever
+    // asked for it.
     std::string target = f->url;
-    if (target.empty() && f->nav_fetch) target = fetches_[f->nav_fetch].url;
-    if (!target.empty()) Navigate(f, target, NAVIGATION_RELOAD, false, 0);
+    std::string initiator = f->url;
+    if (target.empty() && f->nav_fetch) {
+      target = fetches_[f->nav_fetch].url;
+      initiator = fetches_[f->nav_fetch].initiator;
+    }
+    if (!target.empty()) Navigate(f, target, initiator, NAVIGATION_RELOAD, false, 0);
     return;
   }
-  Navigate(f, f->url.empty() ? url : ResolveURL(f->url, url), NAVIGATION_OTHER, false, 0);
+  Navigate(f, f->url.empty() ? url : ResolveURL(f->url, url), f->url, NAVIGATION_OTHER, false, 0);
 }
 
-void PageLoader::Navigate(FrameState* f, const std::string& url, cef_navigation_type_t type,
-                          bool is_redirect, int redirects) {
+void PageLoader::Navigate(FrameState* f, const std::string& url, const std::string& initiator,
+                          cef_navigation_type_t type, bool is_redirect, int redirects) {
   if (f->nav_fetch) {
     CancelFetch(f->nav_fetch);
     f->nav_fetch = 0;
@@ -209,12 +218,12 @@ void PageLoader::Navigate(FrameState* f, const std::string& url, cef_navigation_
       return;
     }
   }
-  f->nav_fetch = StartFetch(f, url, true, redirects, 0);
+  f->nav_fetch = StartFetch(f, url, initiator, true, redirects, 0);
   fetches_[f->nav_fetch].type = type;
 }
 
-int PageLoader::StartFetch(FrameState* f, const std::string& url, bool is_document,
-                           int redirects, size_t item) {
+int PageLoader::StartFetch(FrameState* f, const std::string& url, const std::string& initiator,
+                           bool is_document, int redirects, size_t item) {
   int id = ++next_fetch_id_;
   Fetch& fetch = fetches_[id];
   fetch.browser_id = f->browser_id;
@@ -223,10 +232,11 @@ int PageLoader::StartFetch(FrameState* f, const std::string& url, bool is_docume
   fetch.generation = f->generation;
   fetch.item = item;
   fetch.url = url;
+  fetch.initiator = initiator;
   fetch.redirects = redirects;
   Send(Frame{FrameType::kFetch,
              {Value::Int(id), Value::Int(f->browser_id), Value::Int64(f->frame_id),
-              Value::String(url), Value::Bool(is_document)}});
+              Value::String(url), Value::Bool(is_document), Value::String(initiator)}});
   return id;
 }
 
@@ -254,17 +264,30 @@ void PageLoader::OnFetchResponse(const Frame& frame) {
 }
 
 void PageLoader::OnFetchData(const Frame& frame) {
-  auto it = fetches_.find(static_cast<int>(frame.values[0].i));
-  if (it != fetches_.end() && it->second.redirect.empty()) it->second.body += frame.values[1].s;
+  int id = static_cast<int>(frame.values[0].i);
+  auto it = fetches_.find(id);
+  if (it == fetches_.end() || !it->second.redirect.empty()) return;
+  std::string& body = it->second.body;
+  const std::string& chunk = frame.values[1].s;
+  if (chunk.size() > max_document_size_ - std::min(body.size(), max_document_size_)) {
+    // The rest is not wanted: the browser process stops sending it.
+    Send(Frame{FrameType::kFetchCancel, {Value::Int(id)}});
+    FinishFetch(id, ERR_FILE_TOO_BIG);
+    return;
+  }
+  body += chunk;
 }
 
 void PageLoader::OnFetchComplete(const Frame& frame) {
-  int id = static_cast<int>(frame.values[0].i);
+  FinishFetch(static_cast<int>(frame.values[0].i),
+              static_cast<cef_errorcode_t>(frame.values[1].i));
+}
+
+void PageLoader::FinishFetch(int id, cef_errorcode_t error) {
   auto it = fetches_.find(id);
   if (it == fetches_.end()) return;
   Fetch fetch = std::move(it->second);
   fetches_.erase(it);
-  cef_errorcode_t error = static_cast<cef_errorcode_t>(frame.values[1].i);
   FrameState* f = Find(fetch.browser_id, fetch.frame_id);
   if (!f) return;
   if (fetch.is_document) {
@@ -282,8 +305,10 @@ void PageLoader::DocumentFetched(FrameState* f, const Fetch& fetch, cef_errorcod
       LoadFailed(f, fetch.url, ERR_TOO_MANY_REDIRECTS);
       return;
     }
-    // Each hop is a navigation of its own, marked as a redirect.
-    Navigate(f, ResolveURL(fetch.url, fetch.redirect), fetch.type, true, fetch.redirects + 1);
+    // Each hop is a navigation of its own, marked as a redirect, asked for by
+    // the URL that redirected.
+    Navigate(f, ResolveURL(fetch.url, fetch.redirect), fetch.url, fetch.type, true,
+             fetch.redirects + 1);
     return;
   }
   if (error == ERR_NONE && fetch.status >= 400) error = ERR_HTTP_RESPONSE_CODE_FAILURE;
@@ -296,7 +321,8 @@ void PageLoader::DocumentFetched(FrameState* f, const Fetch& fetch, cef_errorcod
 
 void PageLoader::ScriptFetched(FrameState* f, const Fetch& fetch, cef_errorcode_t error) {
   if (error == ERR_NONE && !fetch.redirect.empty() && fetch.redirects < kMaxRedirects) {
-    StartFetch(f, ResolveURL(fetch.url, fetch.redirect), false, fetch.redirects + 1, fetch.item);
+    StartFetch(f, ResolveURL(fetch.url, fetch.redirect), fetch.url, false, fetch.redirects + 1,
+               fetch.item);
     return;
   }
   f->waiting_for_script = false;
@@ -361,7 +387,7 @@ void PageLoader::ContinueDocument(FrameState* f) {
         break;
       case DocumentItem::kExternalScript:
         f->waiting_for_script = true;
-        StartFetch(f, ResolveURL(f->url, item.src), false, 0, index);
+        StartFetch(f, ResolveURL(f->url, item.src), f->url, false, 0, index);
         return;  // the next item waits for this script
       case DocumentItem::kFrame: {
         int64 child_id = ++next_frame_id_;
@@ -377,7 +403,7 @@ void PageLoader::ContinueDocument(FrameState* f) {
         frames_[{browser_id, child_id}] = std::move(child);
         f->children.push_back(child_id);
         ++f->pending_children;
-        Navigate(c, ResolveURL(f->url, item.src), NAVIGATION_OTHER, false, 0);
+        Navigate(c, ResolveURL(f->url, item.src), f->url, NAVIGATION_OTHER, false, 0);
         break;
       }
     }

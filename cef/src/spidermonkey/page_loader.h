@@ -28,7 +28,12 @@ class FrameSender {
 
 class PageLoader : public cefimpl::RenderHostClient {
  public:
-  explicit PageLoader(FrameSender* sender);
+  // The largest document or script a frame takes, in bytes; a larger one
+  // fails its load with ERR_FILE_TOO_BIG as soon as its body passes the limit.
+  // A render process reads it from --max-document-size=BYTES.
+  static constexpr size_t kDefaultMaxDocumentSize = 32 * 1024 * 1024;
+
+  explicit PageLoader(FrameSender* sender, size_t max_document_size = kDefaultMaxDocumentSize);
   ~PageLoader() override;
 
   // The host must be set before the first frame arrives; it installs the
@@ -62,15 +67,19 @@ class PageLoader : public cefimpl::RenderHostClient {
   void DestroyBrowser(int browser_id);
   void DeliverMessage(const cef_ipc::Frame& frame);
 
-  void Navigate(FrameState* f, const std::string& url, cef_navigation_type_t type,
-                bool is_redirect, int redirects);
-  int StartFetch(FrameState* f, const std::string& url, bool is_document, int redirects,
-                 size_t item);
+  // `initiator` is the URL of the document that asks for the load (empty for
+  // one the browser process asked for); the browser process decides with it
+  // what may be loaded.
+  void Navigate(FrameState* f, const std::string& url, const std::string& initiator,
+                cef_navigation_type_t type, bool is_redirect, int redirects);
+  int StartFetch(FrameState* f, const std::string& url, const std::string& initiator,
+                 bool is_document, int redirects, size_t item);
   void CancelFetch(int id);
   void CancelFetchesWhere(const std::function<bool(const Fetch&)>& match);
   void OnFetchResponse(const cef_ipc::Frame& frame);
   void OnFetchData(const cef_ipc::Frame& frame);
   void OnFetchComplete(const cef_ipc::Frame& frame);
+  void FinishFetch(int id, cef_errorcode_t error);
   void DocumentFetched(FrameState* f, const Fetch& fetch, cef_errorcode_t error);
   void ScriptFetched(FrameState* f, const Fetch& fetch, cef_errorcode_t error);
 
@@ -85,6 +94,7 @@ class PageLoader : public cefimpl::RenderHostClient {
   void Send(const cef_ipc::Frame& frame) { sender_->Send(frame); }
 
   FrameSender* sender_;
+  size_t max_document_size_;
   cefimpl::RenderHost* host_ = nullptr;
   std::map<FrameKey, std::unique_ptr<FrameState>> frames_;
   std::map<int, Fetch> fetches_;

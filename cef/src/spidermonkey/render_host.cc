@@ -1,11 +1,26 @@
 #include "spidermonkey/render_host.h"
 
+#include "cef_runnable.h"
 #include "cef_task.h"
 #include "spidermonkey/browser_impl.h"
 #include "spidermonkey/js_engine.h"
 #include "spidermonkey/v8_context_impl.h"
 
 namespace cefimpl {
+
+namespace {
+
+// One collection at a time is pending, however many contexts go before it runs
+// (renderer thread only; reset when an engine starts, since a task that never
+// ran leaves it set).
+bool g_collection_posted = false;
+
+void CollectReleasedDocuments() {
+  g_collection_posted = false;
+  if (JsEngine* engine = JsEngine::Current()) engine->CollectGarbage();
+}
+
+}  // namespace
 
 RenderHost::RenderHost(CefRefPtr<CefApp> app, RenderHostClient* client)
     : app_(app),
@@ -22,6 +37,7 @@ bool RenderHost::Start(CefRefPtr<CefListValue> extra_info) {
   if (!CefCurrentlyOn(TID_RENDERER)) return false;
   std::unique_ptr<JsEngine> engine(new JsEngine);
   if (!engine->Start()) return false;
+  g_collection_posted = false;
   engine_ = std::move(engine);
   engine_->set_uncaught_reporter(
       [this](V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {
@@ -132,6 +148,13 @@ void RenderHost::ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame) {
   }
   context->Invalidate();
   frame->set_context(nullptr);
+  // A released document's realm (its global with the standard classes, some
+  // tens of KB) waits otherwise for the engine's allocation threshold: a page
+  // that navigates on would hold a hundred MB of old documents.
+  if (!g_collection_posted) {
+    g_collection_posted = true;
+    CefPostTask(TID_RENDERER, NewCefRunnableFunction(&CollectReleasedDocuments));
+  }
 }
 
 bool RenderHost::RunScript(int browser_id, int64 frame_id, const std::string& source,

@@ -60,6 +60,16 @@ int ChannelDescriptor(CefRefPtr<CefCommandLine> command_line) {
   return static_cast<int>(fd);
 }
 
+// --max-document-size=BYTES, or the default when it is missing or no number.
+size_t MaxDocumentSize(CefRefPtr<CefCommandLine> command_line) {
+  std::string text = command_line->GetSwitchValue("max-document-size").ToString();
+  char* end = nullptr;
+  unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value == 0 || text[0] == '-')
+    return PageLoader::kDefaultMaxDocumentSize;
+  return static_cast<size_t>(value);
+}
+
 // Runs until the browser process closes the channel. Returns the exit code.
 int RunRenderer(CefRefPtr<CefApp> app, int fd) {
   fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -77,7 +87,7 @@ int RunRenderer(CefRefPtr<CefApp> app, int fd) {
   {
     cef_ipc::Channel channel(fd, cef_ipc::Direction::kToRender);
     ChannelSender sender(&channel);
-    PageLoader loader(&sender);
+    PageLoader loader(&sender, MaxDocumentSize(CefCommandLine::GetGlobalCommandLine()));
     cefimpl::RenderHost host(app, &loader);
     loader.SetHost(&host);
     if (!host.Start()) {

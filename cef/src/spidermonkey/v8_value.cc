@@ -18,7 +18,8 @@ namespace cefimpl {
 namespace {
 
 // The engine and realm for making a value: the current context's, or the
-// context-free anchor realm.
+// context-free anchor realm for primitives and strings, which V8 makes
+// outside any context too.
 class MakeScope {
  public:
   // Numbers, bools, null and undefined live in no realm: `in_realm` false
@@ -32,6 +33,8 @@ class MakeScope {
   JsEngine* engine() const { return engine_; }
   JSContext* cx() const { return engine_->cx(); }
   V8ContextImpl* context() const { return context_; }
+  // Objects, arrays and functions belong to a context: CEF gives none without.
+  bool CanMakeObjects() const { return engine_ && context_; }
 
   CefRefPtr<CefV8Value> Wrap(const JS::Value& value) {
     JS::RootedValue rooted(cx(), value);
@@ -120,7 +123,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
   MakeScope scope;
-  if (!scope.engine()) return nullptr;
+  if (!scope.CanMakeObjects()) return nullptr;
   JSObject* obj = accessor ? NewAccessorObject(scope.engine(), accessor)
                            : JS_NewPlainObject(scope.cx());
   if (!obj) {
@@ -132,7 +135,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
   MakeScope scope;
-  if (!scope.engine() || length < 0) return nullptr;
+  if (!scope.CanMakeObjects() || length < 0) return nullptr;
   JSObject* obj = JS::NewArrayObject(scope.cx(), static_cast<size_t>(length));
   if (!obj) {
     JS_ClearPendingException(scope.cx());
@@ -144,7 +147,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
 CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
                                                  CefRefPtr<CefV8Handler> handler) {
   MakeScope scope;
-  if (!scope.engine() || !handler) return nullptr;
+  if (!scope.CanMakeObjects() || !handler) return nullptr;
   JSObject* obj = NewNativeFunction(scope.engine(), name, handler);
   if (!obj) {
     JS_ClearPendingException(scope.cx());

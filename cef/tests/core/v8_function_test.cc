@@ -77,6 +77,26 @@ TEST_F(V8FunctionTest, HandlerExceptionBecomesAnErrorInTheCallingScript) {
   EXPECT_EQ(2, lines[0].line);
 }
 
+TEST_F(V8FunctionTest, ACallTheHandlerDoesNotTakeGivesUndefinedAndThrowsNothing) {
+  // What it leaves in `retval` and `exception` must not count.
+  class Declining : public CefV8Handler {
+   public:
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                 CefRefPtr<CefV8Value>& retval, CefString& exception) override {
+      retval = CefV8Value::CreateInt(7);
+      exception = "not mine";
+      return false;
+    }
+    IMPLEMENT_REFCOUNTING(Declining);
+  };
+  ASSERT_TRUE(context_->Enter());
+  context_->GetGlobal()->SetValue("decline", CefV8Value::CreateFunction("decline", new Declining),
+                                  V8_PROPERTY_ATTRIBUTE_NONE);
+  context_->Exit();
+  EXPECT_EQ("undefined", Eval("try { String(decline()) } catch (e) { 'threw ' + e.message }"));
+  EXPECT_TRUE(renderer_.TakeConsole().empty());
+}
+
 TEST_F(V8FunctionTest, ExceptionsInExecuteFunctionStayInTheEngine) {
   std::string error;
   CefRefPtr<CefV8Value> thrower =

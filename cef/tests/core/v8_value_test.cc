@@ -255,9 +255,9 @@ TEST_F(V8ValueTest, AccessorPropertiesCallTheAccessor) {
     bool Get(const CefString& name, const CefRefPtr<CefV8Value> object,
              CefRefPtr<CefV8Value>& retval, CefString& exception) override {
       (void)object;
-      if (name == "bad") exception = "no reading";
+      if (name == "bad" || name == "declined") exception = "no reading";
       retval = CefV8Value::CreateString(value_);
-      return true;
+      return name != "declined";
     }
     bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
              const CefRefPtr<CefV8Value> value, CefString& exception) override {
@@ -274,14 +274,34 @@ TEST_F(V8ValueTest, AccessorPropertiesCallTheAccessor) {
   CefRefPtr<CefV8Value> obj = CefV8Value::CreateObject(accessor.get());
   ASSERT_TRUE(obj->SetValue("href", V8_ACCESS_CONTROL_DEFAULT, V8_PROPERTY_ATTRIBUTE_NONE));
   ASSERT_TRUE(obj->SetValue("bad", V8_ACCESS_CONTROL_DEFAULT, V8_PROPERTY_ATTRIBUTE_NONE));
+  ASSERT_TRUE(obj->SetValue("declined", V8_ACCESS_CONTROL_DEFAULT, V8_PROPERTY_ATTRIBUTE_NONE));
   context_->GetGlobal()->SetValue("loc", obj, V8_PROPERTY_ATTRIBUTE_NONE);
   EXPECT_EQ("start", renderer_.EvalString(frame_, "loc.href"));
   EXPECT_EQ("next", renderer_.EvalString(frame_, "loc.href = 'next'; loc.href"));
   EXPECT_EQ("next", accessor->value_.ToString());
   EXPECT_EQ("no reading", renderer_.EvalString(frame_, "try { loc.bad } catch (e) { e.message }"));
+  // A read the accessor does not take is undefined, its exception ignored.
+  EXPECT_EQ("undefined",
+            renderer_.EvalString(frame_, "try { String(loc.declined) } catch (e) { e.message }"));
   // Only objects made with an accessor take accessor properties.
   EXPECT_FALSE(CefV8Value::CreateObject(nullptr)->SetValue("x", V8_ACCESS_CONTROL_DEFAULT,
                                                            V8_PROPERTY_ATTRIBUTE_NONE));
+}
+
+TEST_F(V8ValueTest, ObjectsArraysAndFunctionsNeedAContextPrimitivesDoNot) {
+  context_->Exit();
+  ASSERT_FALSE(CefV8Context::InContext());
+  EXPECT_FALSE(CefV8Value::CreateObject(nullptr));
+  EXPECT_FALSE(CefV8Value::CreateArray(2));
+  EXPECT_FALSE(CefV8Value::CreateFunction(
+      "f", new LambdaHandler([](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                                CefRefPtr<CefV8Value>&, CefString&) {})));
+  ASSERT_TRUE(CefV8Value::CreateInt(3));
+  EXPECT_EQ(3, CefV8Value::CreateInt(3)->GetIntValue());
+  ASSERT_TRUE(CefV8Value::CreateString("s"));
+  EXPECT_EQ("s", CefV8Value::CreateString("s")->GetStringValue().ToString());
+  ASSERT_TRUE(context_->Enter());
+  EXPECT_TRUE(CefV8Value::CreateObject(nullptr));
 }
 
 TEST(V8ValueNoEngine, CreateNeedsTheRendererEngine) {

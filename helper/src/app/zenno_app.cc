@@ -2,12 +2,15 @@
 
 #include "app/appfuncs.h"
 #include "cef_request.h"
+#include "engine/core_object.h"
 #include "jsbridge/utf.h"
+#include "links/client_pages.h"
 #include "links/urlhandling.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
 #include "messaging/router.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "objects/zenno_object.h"
-#include "orvellib/textutil.h"
 #include "scheme/zenno_scheme.h"
 
 void ZennoApp::OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) {
@@ -27,23 +30,18 @@ bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
   return true;
 }
 
-namespace {
-
-// The client's own documents: served from the plug-in directory or from disk.
-bool isOwnDocument(const std::string& url) {
-  return orvellib::textutil::startsWith(url, "zenno:", true) ||
-         orvellib::textutil::startsWith(url, "file:", true);
-}
-
-}  // namespace
-
 void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {
+  // The objects reach the keyring and the Core: only the client's own pages
+  // get them, judged frame by frame, so a foreign iframe gets none either.
+  const std::string url = frame.get() ? utf16ToUtf8(frame->GetURL()) : std::string();
+  if (!isClientPage(url, AppGetStartPage())) {
+    ORVELLIB_LOG(orvellib::dlog)("No native objects for a page of another origin: %s",
+                                 url.c_str());
+    return;
+  }
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   if (!global.get()) return;
-  // A frame inside a page holds something else than the client's own
-  // document (a mail shown in a frame, a web page): it gets no native objects.
-  if (frame.get() && !frame->IsMain() && !isOwnDocument(utf16ToUtf8(frame->GetURL()))) return;
   CefRefPtr<CefV8Value> root = JSObjectImpl<ZennoObject>::CreateObject();
   CefRefPtr<CefV8Value> functions = JSObjectImpl<ZennoCefFunctionsObject>::CreateObject();
   global->SetValue("_zenno", root, V8_PROPERTY_ATTRIBUTE_NONE);
@@ -51,8 +49,9 @@ void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame
 }
 
 void ZennoApp::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                 CefRefPtr<CefV8Context>) {
-  // The objects go with their context.
+                                 CefRefPtr<CefV8Context> context) {
+  // The objects go with their context; a Core connection would hold it alive.
+  CoreObject::releaseConnectionsIn(context);
 }
 
 bool ZennoApp::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefProcessId,

@@ -1,6 +1,6 @@
-// The helper's application object: its own render-process handler. Every
-// page gets `_zenno` and `zenno_cef` (a child frame only when it holds a
-// zenno: or file: document), every navigation passes the link rule,
+// The helper's application object: its own render-process handler. The
+// client's own pages (links/client_pages.h) get `_zenno` and `zenno_cef`,
+// every navigation passes the link rule,
 // the process log lives while a browser exists, and messages from the browser
 // process are routed. The runtime calls it on the renderer thread.
 #pragma once

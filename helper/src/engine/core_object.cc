@@ -4,18 +4,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "cef_browser.h"
 #include "cef_frame.h"
+#include "corelocation/zennocore.h"
 #include "engine/allocator_context.h"
 #include "engine/core_process_info.h"
 #include "engine/core_thread.h"
+#include "engine/delivery_gate.h"
 #include "engine/engine_log.h"
 #include "engine/receive_thread.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/js_exception.h"
 #include "jsbridge/utf.h"
+#include "messaging/senders.h"
 #include "queues/json_msg.h"
 
 namespace {
@@ -36,6 +41,8 @@ std::string baseUrlOf(CefRefPtr<CefV8Context> context) {
 }
 
 }  // namespace
+
+std::vector<CoreObject*> CoreObject::s_connected_;
 
 CoreObject::CoreObject() {
   CORE_OBJECT_LOG()("Creating the CoreObject.");
@@ -62,6 +69,10 @@ void CoreObject::startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   if (connected_ || coreThread_ != nullptr) {
     CORE_OBJECT_LOG()("%s", kAlreadyStarted);
     throw JSException(kAlreadyStarted);
+  }
+  if (needsNewProcess()) {
+    retval = CefV8Value::CreateBool(false);
+    return;
   }
 
   int ends[2];
@@ -101,11 +112,33 @@ void CoreObject::startup(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   coreThread_ = new CoreThread(std::move(info));
   coreThread_->start();
 
-  receiveThread_ = new ReceiveThread(coreToUi, context, messageCallback, droppedCallback);
+  context_ = context;
+  gate_ = std::make_shared<DeliveryGate>();
+  receiveThread_ = new ReceiveThread(coreToUi, context, messageCallback, droppedCallback, gate_);
   receiveThread_->start();
 
   connected_ = true;
+  s_connected_.push_back(this);
   retval = CefV8Value::CreateBool(true);
+}
+
+bool CoreObject::needsNewProcess() {
+  std::string coreDirectory, home;
+  if (!zenno::getCoreDirectory(coreDirectory, true) ||
+      !interpreterIsForAnotherCore(coreDirectory, &home)) {
+    return false;
+  }
+  CORE_OBJECT_LOG()(
+      "The Core is now the one in %s, but this process's interpreter was started with the home "
+      "%s and cannot be started again: asking for a new render process to load the page in.",
+      coreDirectory.c_str(), home.c_str());
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
+  CefRefPtr<CefFrame> page = browser ? browser->GetMainFrame() : nullptr;
+  if (!page || !sendReplaceRenderProcessRequest(browser, utf16ToUtf8(page->GetURL()))) {
+    CORE_OBJECT_LOG()("Unable to ask for a new render process.");
+  }
+  return true;
 }
 
 void CoreObject::sendMessage(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval) {
@@ -148,6 +181,11 @@ void CoreObject::shutdownConnection() {
   if (!connected_) return;
   CORE_OBJECT_LOG()("Shutting down connection.");
   connected_ = false;
+  s_connected_.erase(std::remove(s_connected_.begin(), s_connected_.end(), this),
+                     s_connected_.end());
+  // Before anything else: a receive thread held at the gate must not wait for
+  // the renderer thread, which is about to block in the joins below.
+  gate_->close();
 
   // Closed before the byte goes out, so the Core sees a closed queue as soon
   // as it wakes; the receive thread ends once it has passed on what is left.
@@ -171,5 +209,18 @@ void CoreObject::shutdownConnection() {
   coreToUiQueue_ = nullptr;
   close(signalSocket_);
   signalSocket_ = -1;
+  gate_ = nullptr;
+  context_ = nullptr;
   CORE_OBJECT_LOG()("Connection shutdown complete.");
+}
+
+void CoreObject::releaseConnectionsIn(CefRefPtr<CefV8Context> context) {
+  std::vector<CefRefPtr<CoreObject>> started;
+  for (CoreObject* object : s_connected_) {
+    if (object->context_->IsSame(context)) started.push_back(object);
+  }
+  for (const CefRefPtr<CoreObject>& object : started) {
+    CORE_OBJECT_LOG()("The page's context is going: disconnecting.");
+    object->shutdownConnection();
+  }
 }

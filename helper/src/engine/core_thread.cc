@@ -9,6 +9,7 @@
 #include "engine/core_script.h"
 #include "engine/embedded_python.h"
 #include "engine/engine_log.h"
+#include "queues/json_msg.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 
@@ -34,8 +35,17 @@ std::string homeFor(const std::string& coreDirectory) {
 
 }  // namespace
 
+bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home) {
+  std::lock_guard<std::mutex> lock(s_homeMutex);
+  if (g_PYTHONHOME == nullptr) return false;
+  if (home) *home = *g_PYTHONHOME;
+  return *g_PYTHONHOME != joinPath(coreDirectory, "Python");
+}
+
 CoreThread::CoreThread(std::unique_ptr<CoreProcessInfo> info)
-    : Thread_posix("ZennoCore", false), info_(std::move(info)) {}
+    : Thread_posix("ZennoCore", false),
+      info_(std::move(info)),
+      coreToUiQueue_(info_->coreToUiQueue) {}
 
 CoreThread::~CoreThread() { releaseInfo(); }
 
@@ -53,7 +63,15 @@ void CoreThread::run() {
     // The Core will never read its end: closed now, so the page's sends fail
     // instead of filling the socket.
     releaseInfo();
-    exit(-1);
+    finish(-1);
+  }
+  std::string kept;
+  if (interpreterIsForAnotherCore(coreDirectory, &kept)) {
+    // The Core changed after `startup` looked; the interpreter cannot follow.
+    CORE_OBJECT_LOG()("The interpreter was started with the home %s, not for the Core in %s.",
+                      kept.c_str(), coreDirectory.c_str());
+    releaseInfo();
+    finish(-1);
   }
   std::string home = homeFor(coreDirectory);
   CORE_OBJECT_LOG()("Set PYTHONHOME: %s", home.c_str());
@@ -63,11 +81,18 @@ void CoreThread::run() {
   if (script.empty()) {
     CORE_OBJECT_LOG()("Unable to find startup script, exiting core thread.");
     releaseInfo();
-    exit(-1);
+    finish(-1);
   }
 
   bool succeeded = runCore(home, script, pluginDirectory);
-  exit(succeeded ? 0 : -1);
+  finish(succeeded ? 0 : -1);
+}
+
+void CoreThread::finish(int code) {
+  // A Core that is gone, or never ran, sends nothing more; already closed
+  // when the page disconnected or the Core closed it.
+  json_msg_queue_close(coreToUiQueue_);
+  exit(code);
 }
 
 bool CoreThread::runCore(const std::string& home, const std::string& script,

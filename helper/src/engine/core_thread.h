@@ -1,6 +1,8 @@
 // The core thread: runs the Core of one connection in the embedded
 // interpreter, from the import of its `startup` module until `launch_main`
-// returns.
+// returns. However the run ends (the Core returned or raised, or it could not
+// be started at all) the thread closes the Core to UI queue as it ends, so
+// the page's dropped-connection callback runs.
 #pragma once
 
 #include <memory>
@@ -12,6 +14,12 @@
 // The interpreter's home directory: set by the first run in the process, kept
 // for its life, reused unchanged by later runs.
 extern std::string* g_PYTHONHOME;
+
+// Whether the process's interpreter was set up (or its start tried) for a Core
+// other than the one in `coreDirectory`: the interpreter cannot be set up
+// again, so that Core can only run in a new process. `home` gets the
+// interpreter's home when there is one. Any thread.
+bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home);
 
 class CoreThread : public orvellib::Thread_posix {
  public:
@@ -25,10 +33,13 @@ class CoreThread : public orvellib::Thread_posix {
   void run() override;
 
  private:
+  [[noreturn]] void finish(int code);
   // Steps with the interpreter; whether `launch_main` returned normally.
   bool runCore(const std::string& home, const std::string& script,
                const std::string& pluginDirectory);
   void releaseInfo();
 
   std::unique_ptr<CoreProcessInfo> info_;
+  // Kept apart from the record, which goes before the run ends.
+  a_squeue_t* coreToUiQueue_;
 };

@@ -20,12 +20,14 @@ CefRefPtr<CefV8Value> stringValue(const char* text) {
 
 ReceiveThread::ReceiveThread(a_squeue_t* queue, CefRefPtr<CefV8Context> context,
                              CefRefPtr<CefV8Value> messageCallback,
-                             CefRefPtr<CefV8Value> droppedCallback)
+                             CefRefPtr<CefV8Value> droppedCallback,
+                             std::shared_ptr<DeliveryGate> gate)
     : Thread_posix("ZennoReceive", false),
       queue_(queue),
       context_(context),
       messageCallback_(messageCallback),
-      droppedCallback_(droppedCallback) {}
+      droppedCallback_(droppedCallback),
+      gate_(std::move(gate)) {}
 
 ReceiveThread::~ReceiveThread() {}
 
@@ -33,9 +35,14 @@ void ReceiveThread::run() {
   CORE_OBJECT_LOG()("Receive thread starting up.");
   // The queue hands out what it still holds after it closed, so every message
   // is posted before the dropped task; tasks to one thread run in order.
+  // The queue is drained to its end even after the gate closed, so that the
+  // wait ends only once the queue has closed.
   while (mmsg_queue_elem_t* element = json_msg_receive_raw(queue_, 1)) {
-    CefPostTask(TID_RENDERER, NewCefRunnableFunction(&ReceiveThread::handleIncoming, context_,
-                                                     messageCallback_, Message(element)));
+    Message message(element);
+    if (!gate_->admit()) continue;
+    CefPostTask(TID_RENDERER,
+                NewCefRunnableFunction(&ReceiveThread::handleIncoming, DeliveryTicket(gate_),
+                                       context_, messageCallback_, std::move(message)));
   }
   CORE_OBJECT_LOG()("Python -> UI message queue has closed.");
   CORE_OBJECT_LOG()("Calling dropped connection callback.");
@@ -44,8 +51,12 @@ void ReceiveThread::run() {
   CORE_OBJECT_LOG()("Exiting Receive thread.");
 }
 
-void ReceiveThread::handleIncoming(CefRefPtr<CefV8Context> context,
+void ReceiveThread::handleIncoming(DeliveryTicket& ticket, CefRefPtr<CefV8Context> context,
                                    CefRefPtr<CefV8Value> callback, Message& element) {
+  if (!ticket.open() || !context->IsValid()) {
+    element.reset();
+    return;
+  }
   uint32_t number = 0;
   const char* text1 = nullptr;
   const char* text2 = nullptr;
@@ -65,6 +76,7 @@ void ReceiveThread::handleIncoming(CefRefPtr<CefV8Context> context,
 
 void ReceiveThread::handleDropped(CefRefPtr<CefV8Context> context,
                                   CefRefPtr<CefV8Value> callback) {
+  if (!context->IsValid()) return;
   JsContextHolder holder(context);
   callback->ExecuteFunction(nullptr, CefV8ValueList());
 }

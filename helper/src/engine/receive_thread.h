@@ -1,12 +1,15 @@
 // The receive thread: carries the Core's messages to the page. It waits on the
-// Core to UI queue and posts one task per message to the renderer thread, then
-// one task for the dropped-connection callback once the queue has closed and
-// drained. It never calls JavaScript itself.
+// Core to UI queue and posts one task per message to the renderer thread, no
+// more than the connection's delivery gate admits at a time, then one task for
+// the dropped-connection callback once the queue has closed and drained. It
+// never calls JavaScript itself. Once the gate is closed, messages are freed
+// unread.
 #pragma once
 
 #include <memory>
 
 #include "cef_v8.h"
+#include "engine/delivery_gate.h"
 #include "orvellib/thread.h"
 #include "queues/json_msg.h"
 
@@ -20,17 +23,20 @@ class ReceiveThread : public orvellib::Thread_posix {
 
   // `queue` is not owned; the three references are kept until destruction.
   ReceiveThread(a_squeue_t* queue, CefRefPtr<CefV8Context> context,
-                CefRefPtr<CefV8Value> messageCallback, CefRefPtr<CefV8Value> droppedCallback);
+                CefRefPtr<CefV8Value> messageCallback, CefRefPtr<CefV8Value> droppedCallback,
+                std::shared_ptr<DeliveryGate> gate);
   ~ReceiveThread() override;
 
   void run() override;
 
   // Renderer thread: calls the message callback with (text of part 2, text of
   // part 1, number) read in place from the message, then frees it. A message
-  // that is not a JSON message is logged and freed.
-  static void handleIncoming(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback,
-                             Message& element);
-  // Renderer thread: calls the dropped-connection callback with no arguments.
+  // that is not a JSON message is logged and freed; so is one that arrives
+  // after the gate closed or the context went.
+  static void handleIncoming(DeliveryTicket& ticket, CefRefPtr<CefV8Context> context,
+                             CefRefPtr<CefV8Value> callback, Message& element);
+  // Renderer thread: calls the dropped-connection callback with no arguments,
+  // unless the context has gone.
   static void handleDropped(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback);
 
  private:
@@ -38,4 +44,5 @@ class ReceiveThread : public orvellib::Thread_posix {
   CefRefPtr<CefV8Context> context_;
   CefRefPtr<CefV8Value> messageCallback_;
   CefRefPtr<CefV8Value> droppedCallback_;
+  std::shared_ptr<DeliveryGate> gate_;
 };

@@ -31,8 +31,12 @@ bool rendererInstallCore(const std::string& baseURL, const std::string& version,
   }
   s_installContext = CefV8Context::GetCurrentContext();
   s_installCompletionCallback = callback;
-  sendInstallCoreRequest(s_installContext.get() ? s_installContext->GetBrowser() : nullptr,
-                         baseURL, version);
+  if (!sendInstallCoreRequest(s_installContext.get() ? s_installContext->GetBrowser() : nullptr,
+                              baseURL, version)) {
+    // No reply can come for a request that never went out.
+    clearPending();
+    return false;
+  }
   return true;
 }
 

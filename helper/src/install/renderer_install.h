@@ -9,7 +9,8 @@
 
 // Keeps `callback` and the current context and sends
 // "Zenno.InstallCore.Request" with `baseURL` and `version` to the browser of
-// that context. False, with no other effect, while an install is pending.
+// that context. False, with no other effect, while an install is pending;
+// false, keeping nothing, when the request could not be sent.
 bool rendererInstallCore(const std::string& baseURL, const std::string& version,
                          CefRefPtr<CefV8Value> callback);
 

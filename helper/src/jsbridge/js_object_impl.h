@@ -3,12 +3,16 @@
 //
 // T derives from JSObjectImpl<T>, fills `methods_` in its constructor and
 // implements the reference counting (IMPLEMENT_REFCOUNTING). A method reports
-// failure only by throwing JSException, which reaches the page as a JavaScript
-// exception with that text. Everything runs on the renderer thread, which
-// CreateObject and Execute check.
+// failure by throwing JSException, which reaches the page as a JavaScript
+// exception with that text. Any other exception stops at this boundary too,
+// as an exception named after the method, so that no native failure ends the
+// render process. Everything runs on the renderer thread, which CreateObject
+// and Execute check.
 #pragma once
 
+#include <exception>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "cef_string.h"
@@ -48,6 +52,12 @@ class JSObjectImpl : public CefV8Handler {
       (static_cast<T*>(this)->*(it->second))(arguments, retval);
     } catch (const JSException& e) {
       exception = e;
+      retval = nullptr;
+    } catch (const std::exception& e) {
+      exception = name.ToString() + ": " + e.what();
+      retval = nullptr;
+    } catch (...) {
+      exception = name.ToString() + ": unknown native exception";
       retval = nullptr;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "links/link_settings.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "orvellib/textutil.h"
 #include "platform/launch.h"
 
@@ -35,7 +36,7 @@ bool open_in_browser(const std::string& url) {
   if (isLaunchableScheme(platform::uriScheme(url)) &&
       platform::openWithDefaultApplication(url, &error))
     return true;
-  ORVELLIB_LOG(orvellib::dlog)("Unable to open URL in external browser: %s, error %d", url.c_str(),
-                               error);
+  ORVELLIB_LOG(orvellib::dlog)("Unable to open URL in external browser: %s, error %d",
+                               orvellib::escapeForLog(url).c_str(), error);
   return false;
 }

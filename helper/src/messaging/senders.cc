@@ -2,6 +2,8 @@
 
 #include "cef_v8.h"
 #include "jsbridge/utf.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -28,8 +30,12 @@ CefRefPtr<CefBrowser> currentBrowser() {
 bool sendToBrowser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
   if (!browser.get()) return false;
   // What the browser process does with it is its business; the send result is
-  // only passed on.
-  return browser->SendProcessMessage(PID_BROWSER, message);
+  // only passed on, and a message that could not go out (too large, or the
+  // channel gone) is logged.
+  if (browser->SendProcessMessage(PID_BROWSER, message)) return true;
+  ORVELLIB_LOG(orvellib::dlog)("Could not send %s to the browser process.",
+                               utf16ToUtf8(message->GetName()).c_str());
+  return false;
 }
 
 bool sendInstallCoreRequest(CefRefPtr<CefBrowser> browser, const std::string& baseURL,
@@ -86,4 +92,10 @@ bool sendOAuthTokenRequest(const std::string& windowTitle, const std::string& ur
   CefRefPtr<CefProcessMessage> message = create(kOAuthTokenMessageRequest);
   setStrings(message->GetArgumentList(), OAuthTokenToBrowserArgs::kWindowTitle, {windowTitle, url});
   return sendToCurrent(message);
+}
+
+bool sendReplaceRenderProcessRequest(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  CefRefPtr<CefProcessMessage> message = create(kReplaceRenderProcessRequest);
+  setStrings(message->GetArgumentList(), ReplaceRenderProcessRequestArgs::kURL, {url});
+  return sendToBrowser(browser, message);
 }

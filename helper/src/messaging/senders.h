@@ -2,7 +2,8 @@
 // the same way: the name, the arguments by index, then SendProcessMessage to
 // PID_BROWSER on the browser of the current V8 context. Renderer thread only,
 // while a page calls into a native object. Each returns false, sending
-// nothing, when no context (or no browser) is current.
+// nothing, when no context (or no browser) is current, and false when the
+// message could not go out (logged).
 #pragma once
 
 #include <string>
@@ -27,3 +28,5 @@ bool sendSetBadgeRequest(int unreadCount);
 bool sendFlashIconRequest(bool critical);
 bool sendSetAsDefaultMailClientRequest();
 bool sendOAuthTokenRequest(const std::string& windowTitle, const std::string& url);
+// `browser` asks for a new render process that loads `url`.
+bool sendReplaceRenderProcessRequest(CefRefPtr<CefBrowser> browser, const std::string& url);

@@ -75,7 +75,10 @@ void DesktopObject::openDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8V
   args.end(2);
   if (s_callbackObj) throw JSException(kDialogPending);
   beginDialog(callback);
-  sendOpenDialogRequest(option);
+  if (!sendOpenDialogRequest(option)) {
+    abandonDialog();
+    throw JSException("Desktop.openDialog could not send its request to the browser process.");
+  }
 }
 
 void DesktopObject::saveDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&) {
@@ -87,13 +90,22 @@ void DesktopObject::saveDialog(const CefV8ValueList& arguments, CefRefPtr<CefV8V
   args.end(4);
   if (s_callbackObj) throw JSException(kDialogPending);
   beginDialog(callback);
-  sendSaveDialogRequest(flag, first, second);
+  if (!sendSaveDialogRequest(flag, first, second)) {
+    abandonDialog();
+    throw JSException("Desktop.saveDialog could not send its request to the browser process.");
+  }
 }
 
 void DesktopObject::beginDialog(CefRefPtr<CefV8Value> callback) {
   AddRef();
   s_callbackObj = this;
   pendingCallback_.set(callback);
+}
+
+void DesktopObject::abandonDialog() {
+  pendingCallback_.clear();
+  s_callbackObj = nullptr;
+  Release();
 }
 
 bool DesktopObject::dialogPending() { return s_callbackObj != nullptr; }

@@ -5,8 +5,8 @@
 //
 // At most one dialog is pending in the whole render process, across all pages
 // and modules; while it is, the module that asked is kept alive, so the answer
-// reaches its callback even after the page let go of the module. Renderer
-// thread only.
+// reaches its callback even after the page let go of the module. A request
+// that cannot be sent throws and leaves nothing pending. Renderer thread only.
 #pragma once
 
 #include "cef_base.h"
@@ -42,6 +42,8 @@ class DesktopObject : public JSObjectImpl<DesktopObject> {
  private:
   // Makes this object the pending one with `callback` in the current context.
   void beginDialog(CefRefPtr<CefV8Value> callback);
+  // Back to idle without an answer: the request never reached the browser.
+  void abandonDialog();
   // Calls the pending callback with the answer that `shape` makes inside the
   // callback's context, then returns to idle.
   static bool completeDialog(CefRefPtr<CefProcessMessage> message,

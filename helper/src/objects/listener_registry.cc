@@ -3,6 +3,7 @@
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 
 bool ListenerRegistry::composerIsReady = false;
 std::vector<std::string> ListenerRegistry::sendEmailToQueue;
@@ -61,7 +62,8 @@ bool ListenerRegistry::notifySendEmailListeners() {
 }
 
 void ListenerRegistry::openComposerToEmail(const std::string& url) {
-  ORVELLIB_LOG(orvellib::dlog)("openComposerToEmail called with URL = %s", url.c_str());
+  ORVELLIB_LOG(orvellib::dlog)("openComposerToEmail called with URL = %s",
+                               orvellib::escapeForLog(url).c_str());
   sendEmailToQueue.push_back(url);
   notifySendEmailListeners();
 }

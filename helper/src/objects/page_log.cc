@@ -1,11 +1,14 @@
 #include "objects/page_log.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 
 #include "orvellib/code_logger.h"
 #include "orvellib/generations.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "orvellib/tstring.h"
 
 namespace {
@@ -15,8 +18,11 @@ const long kRolloverSize = 10000000;
 const int kOldestGeneration = 3;
 
 void logStep(const orvellib::GenerationStep& step) {
-  const char* from = step.from.c_str();
-  const char* to = step.to.c_str();
+  // The page names the path.
+  const std::string fromText = orvellib::escapeForLog(step.from);
+  const std::string toText = orvellib::escapeForLog(step.to);
+  const char* from = fromText.c_str();
+  const char* to = toText.c_str();
   switch (step.kind) {
     case orvellib::GenerationStep::kMissing:
       ORVELLIB_LOG(orvellib::dlog)("Log file %s does not exist", from);
@@ -41,6 +47,15 @@ bool rollOver(const std::string& path) {
   return orvellib::shiftGenerations(path, kOldestGeneration, logStep);
 }
 
+// Where the line would land: the end of the file for an appending mode, whose
+// read position may still be at the start ("a+" on glibc), else the position.
+long long writePosition(FILE* file, const std::string& mode) {
+  struct stat info;
+  if (!mode.empty() && mode[0] == 'a' && fstat(fileno(file), &info) == 0)
+    return static_cast<long long>(info.st_size);
+  return std::ftell(file);
+}
+
 }  // namespace
 
 bool writePageLog(const std::string& text, const std::string& path, const std::string& mode,
@@ -51,8 +66,7 @@ bool writePageLog(const std::string& text, const std::string& path, const std::s
   }
   FILE* file = std::fopen(path.c_str(), mode.c_str());
   if (!file) return false;
-  // With an appending mode this is the file's size.
-  if (std::ftell(file) >= kRolloverSize) {
+  if (writePosition(file, mode) >= kRolloverSize) {
     std::fclose(file);
     // After a rollover the path names no file, so the line starts a new one.
     // Each retry follows a change on disk, and there are only so many files

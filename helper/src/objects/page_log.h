@@ -7,8 +7,9 @@
 
 // Appends `text` and a line feed (after "[<getTimeStamp()>] " when
 // `withTimestamp`) to the file at `path` opened with the fopen `mode`. A file
-// that has reached 10,000,000 bytes is first rolled over to path.1 .. path.3
-// (the oldest dropped). Whether the line was written; the reasons of a
+// that the line would be written at the end of (an appending mode) and that has
+// reached 10,000,000 bytes is first rolled over to path.1 .. path.3 (the
+// oldest dropped). Whether the line was written; the reasons of a
 // failure go to the process log.
 bool writePageLog(const std::string& text, const std::string& path, const std::string& mode,
                   bool withTimestamp);

@@ -11,6 +11,7 @@
 #include "objects/page_log.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "osx/OSXWrapper.h"
 
 ZennoCefFunctionsObject::ZennoCefFunctionsObject() {
@@ -54,7 +55,8 @@ void ZennoCefFunctionsObject::userLoggedIn(const CefV8ValueList& arguments,
   const std::string key = args.string(2);
   args.end(3);
   ORVELLIB_LOG(orvellib::dlog)("userLoggedIn called with user name = %s, shutdown event = %s",
-                               userName.c_str(), shutdownEvent.c_str());
+                               orvellib::escapeForLog(userName).c_str(),
+                               orvellib::escapeForLog(shutdownEvent).c_str());
   AppSetUser(userName, shutdownEvent, key);
 }
 
@@ -173,6 +175,7 @@ void ZennoCefFunctionsObject::getOauthWindowTitle(const CefV8ValueList& argument
   const std::string title = args.string(0);
   const std::string url = args.string(1);
   args.end(2);
-  ORVELLIB_LOG(orvellib::dlog)("title = %s, url = %s", title.c_str(), url.c_str());
+  ORVELLIB_LOG(orvellib::dlog)("title = %s, url = %s", orvellib::escapeForLog(title).c_str(),
+                               orvellib::escapeForLog(url).c_str());
   sendOAuthTokenRequest(title, url);
 }

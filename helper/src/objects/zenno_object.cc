@@ -12,6 +12,7 @@
 #include "objects/resident_memory.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/tstring.h"
 
@@ -83,11 +84,11 @@ void ZennoObject::createModule(const CefV8ValueList& arguments, CefRefPtr<CefV8V
   JsArguments args(arguments);
   std::string name = lowerAscii(args.string(0));
   args.end(1);
-  ORVELLIB_LOG(orvellib::dlog)("Create module: %s", name.c_str());
+  ORVELLIB_LOG(orvellib::dlog)("Create module: %s", orvellib::escapeForLog(name).c_str());
   retval = createNamedModule(name);
   if (!retval.get()) {
     std::string message = orvellib::formattstringA("No such module: %s", name.c_str());
-    ORVELLIB_LOG(orvellib::dlog)("%s", message.c_str());
+    ORVELLIB_LOG(orvellib::dlog)("%s", orvellib::escapeForLog(message).c_str());
     throw JSException(message);
   }
 }

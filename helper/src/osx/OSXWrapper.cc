@@ -6,6 +6,7 @@
 #include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "platform/keyring.h"
 #include "platform/launcher_entry.h"
 #include "platform/mail_handler.h"
@@ -28,7 +29,8 @@ void sendNotification(std::string title, std::string subtitle, std::string infor
   std::string error;
   if (!platform::showMailNotification(title, subtitle, informativeText, guid, accountUid, folder,
                                       &error))
-    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s", error.c_str());
+    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s",
+                                 orvellib::escapeForLog(error).c_str());
 }
 
 void setBadgeNumber(int count) {

@@ -1,6 +1,10 @@
-// One Core install: deletes the old Cores, downloads the package, checks its
-// version and signature, unpacks it into "Core-<version>" in the plug-in
-// directory, points "core.ini" there and answers the render process.
+// One Core install: downloads the package, checks its version and signature,
+// unpacks it into a new directory "Core-<version>" (or, when that name is
+// taken, "Core-<version>-<n>") of the plug-in directory, checks that it holds
+// a Core, points "core.ini" there (a temporary file renamed over it), then
+// deletes the old Cores and answers the render process. A failed install
+// leaves "core.ini" and the installed Core as they were and removes what it
+// unpacked; nothing outside the plug-in directory is ever deleted.
 //
 // After the constructor and start (on the requesting thread) every step is a
 // task on TID_FILE, one at a time. Each task, and the download's request
@@ -32,13 +36,12 @@ class CoreInstaller : public virtual CefBase {
   ~CoreInstaller() override;
 
   void start();
-  // The installed Core named by "core.ini" and every "Core-" entry (any case)
-  // of the plug-in directory.
+  // Every "Core-" entry (any case) of the plug-in directory but the new one;
+  // the installed Core named by "core.ini" among them only when it is one.
   PathStack findOldCores();
-  // One slice of the deletion; re-posts itself while paths remain, then
-  // starts the download. A path that cannot be deleted is given up, and the
-  // install then ends with false once the rest is deleted.
-  void deleteOldFiles(PathStack paths);
+  // One slice of the deletion; re-posts itself while paths remain, then ends
+  // the install with `succeeded`. A path that cannot be deleted is given up.
+  void deleteOldFiles(PathStack paths, bool succeeded);
   void downloadCore();
   // Fetches the package's signature (package URL + ".minisig"), then unpacks.
   void downloadSignature();
@@ -46,6 +49,8 @@ class CoreInstaller : public virtual CefBase {
   bool getCoreZipVersion(zenno::Version& version);
   // One slice of the unpack; re-posts itself with the same reader.
   void continueUnzip(CefRefPtr<CefZipReader> reader);
+  // Points "core.ini" at the install directory: a temporary file beside it,
+  // renamed over it, so that it names the old Core or the new, never neither.
   bool writeCoreIni();
   void endInstall(bool success);
 
@@ -62,6 +67,9 @@ class CoreInstaller : public virtual CefBase {
   // How long a deletion or unpack slice may run before it yields the file
   // thread (250 ms unless changed).
   void setSliceMilliseconds(uint32_t ms) { sliceMs_ = ms; }
+  // How long a download may go without receiving data before it is
+  // cancelled, which fails the install (60 s unless changed).
+  void setStallMilliseconds(uint32_t ms) { stallMs_ = ms; }
   // How many slices the deletion and the unpack took, and how often
   // "core.ini" was written.
   int deleteSlices() const { return deleteSlices_; }
@@ -71,6 +79,17 @@ class CoreInstaller : public virtual CefBase {
  private:
   // Fails the install when the package is not signed by the built-in key.
   bool checkSignature();
+  // Makes the new, empty install directory for `version`.
+  bool createInstallDirectory(const std::string& version);
+  // Whether the unpacked directory holds a Core: a "version.txt" with a
+  // version, and the startup script.
+  bool checkUnpackedCore();
+  // After the last entry: checks the Core, switches "core.ini" and deletes the
+  // old Cores; on any failure removes the new directory instead.
+  void finishUnpack(bool unpacked);
+  // Ends a failed install, removing the install directory if this install
+  // made it.
+  void failInstall();
   // Deletes the top of `stack`, or replaces a directory by its children and
   // itself.
   void deleteOnePath(std::vector<std::string>& stack);
@@ -82,9 +101,15 @@ class CoreInstaller : public virtual CefBase {
   std::string installDirectory_;
 
   std::string signature_;
+  // Entries of the package, and those unpacked so far.
+  uint64_t entriesExpected_ = 0;
+  uint64_t entriesDone_ = 0;
+  // Whether this install made installDirectory_ (and so may remove it).
+  bool madeInstallDirectory_ = false;
   // Paths that could not be listed or deleted during this install.
   std::set<std::string> undeletable_;
   uint32_t sliceMs_ = 250;
+  uint32_t stallMs_ = 60000;
   int deleteSlices_ = 0;
   int unzipSlices_ = 0;
   int coreIniWrites_ = 0;

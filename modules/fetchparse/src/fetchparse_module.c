@@ -1,11 +1,16 @@
 /* The fetchparse extension module: ParenReplyParser turns an IMAP FETCH reply
- * into nested lists of bytes. The tokenizer (paren_reply.c) is plain C; this
- * file builds the Python objects. Open lists are kept on explicit stacks, so a
+ * into nested lists of bytes, and split_responses cuts a server's byte stream
+ * into whole responses in the form it reads. The tokenizer (paren_reply.c) and
+ * the framing (response_split.c) are plain C; this file builds the Python
+ * objects. Open lists are kept on explicit stacks, so a
  * reply nested a million levels deep costs memory, not the thread's stack. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include "paren_reply.h"
+#include "response_split.h"
+
+#include <string.h>
 
 typedef struct {
     PyObject *error;
@@ -163,6 +168,85 @@ static PyType_Spec parser_spec = {
     .slots = parser_slots,
 };
 
+/* split_responses */
+
+/* A response is read twice: once to learn that it is whole and how long it is
+ * (a literal costs nothing then), once to copy it into its bytes object. */
+typedef struct {
+    char *out; /* NULL while measuring */
+    size_t len;
+} joined;
+
+static int join_piece(void *arg, const char *bytes, size_t len)
+{
+    joined *j = arg;
+    if (j->out != NULL)
+        memcpy(j->out + j->len, bytes, len);
+    j->len += len;
+    return 0;
+}
+
+static const fp_piece_sink join_sink = {join_piece};
+
+PyDoc_STRVAR(split_responses_doc,
+"split_responses(data, start=0, /) -> (responses, end)\n\n"
+"The whole responses in data from start on: each without its final CRLF, a\n"
+"literal's marker written \"{n}\" and its data directly after the \"}\" (the\n"
+"form ParenReplyParser.parse reads). end is where the first incomplete\n"
+"response starts, or len(data).");
+
+static PyObject *split_responses(PyObject *module, PyObject *args)
+{
+    Py_buffer data;
+    Py_ssize_t start = 0;
+    if (!PyArg_ParseTuple(args, "y*|n:split_responses", &data, &start))
+        return NULL;
+    PyObject *responses = NULL;
+    if (start < 0 || start > data.len) {
+        PyErr_SetString(PyExc_ValueError, "start lies outside the data");
+        goto done;
+    }
+    responses = PyList_New(0);
+    if (responses == NULL)
+        goto done;
+    size_t pos = (size_t)start;
+    for (;;) {
+        size_t end = 0;
+        joined j = {NULL, 0};
+        enum fp_split_result rc = fp_next_response(data.buf, (size_t)data.len, pos, &join_sink,
+                                                   &j, &end);
+        if (rc == FP_INCOMPLETE)
+            break;
+        if (rc != FP_COMPLETE || j.len > PY_SSIZE_T_MAX) {
+            PyErr_SetString(get_state(module)->error, "a literal is too large");
+            Py_CLEAR(responses);
+            goto done;
+        }
+        PyObject *one = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)j.len);
+        if (one != NULL) {
+            j.out = PyBytes_AS_STRING(one);
+            j.len = 0;
+            fp_next_response(data.buf, (size_t)data.len, pos, &join_sink, &j, &end);
+        }
+        if (one == NULL || PyList_Append(responses, one) != 0) {
+            Py_XDECREF(one);
+            Py_CLEAR(responses);
+            goto done;
+        }
+        Py_DECREF(one);
+        pos = end;
+    }
+    responses = Py_BuildValue("(Nn)", responses, (Py_ssize_t)pos);
+done:
+    PyBuffer_Release(&data);
+    return responses;
+}
+
+static PyMethodDef fetchparse_functions[] = {
+    {"split_responses", split_responses, METH_VARARGS, split_responses_doc},
+    {NULL, NULL, 0, NULL},
+};
+
 /* The module */
 
 static int fetchparse_exec(PyObject *module)
@@ -208,6 +292,7 @@ static struct PyModuleDef fetchparse_module = {
     .m_name = "fetchparse",
     .m_doc = "Native accelerators for the IMAP protocol.",
     .m_size = sizeof(fetchparse_state),
+    .m_methods = fetchparse_functions,
     .m_slots = fetchparse_slots,
     .m_traverse = fetchparse_traverse,
     .m_clear = fetchparse_clear,

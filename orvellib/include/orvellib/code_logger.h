@@ -2,6 +2,7 @@
 // that logs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "orvellib/log.h"
@@ -13,9 +14,17 @@ namespace orvellib {
 // One logger may be called any number of times; each call writes one line.
 class CodeLogger {
  public:
+  // Messages longer than the maximum length (bytes) are cut to it and end in
+  // kCutMarker, so that outside text of any size still gives one line.
+  static constexpr size_t kDefaultMaximumMessageLength = 64 * 1024;
+  static constexpr const char* kCutMarker = " [cut]";
+  static void setMaximumMessageLength(size_t length);
+  static size_t maximumMessageLength();
+
   CodeLogger(Log& log, const char* file, const char* function, int line);
 
-  // printf-style; throws tstring_format_error on a bad format.
+  // printf-style; throws tstring_format_error on a bad format, never for a
+  // message too long to format whole.
   void operator()(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
   // The source file as it appears in lines.

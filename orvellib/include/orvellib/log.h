@@ -4,6 +4,13 @@
 // zone is the local offset from UTC as sign, hours and two-digit minutes
 // ("+000", "-500", "+530") and the thread is the writer's library thread name
 // or its system identifier in hexadecimal ("0x7f...").
+//
+// One Log per file. Rotation goes by this log's own count of the bytes it
+// wrote, set against the file's real offset every 64 lines and before every
+// rotation. What another writer (a second Log or process on the same path)
+// appends in between is seen only then, so with two writers the file can pass
+// its maximum by up to 64 of the other's lines; and after one rotates, the
+// other goes on writing into the renamed file until it rotates itself.
 #pragma once
 
 #include <atomic>
@@ -30,6 +37,7 @@ class Log {
   void configure(long long maximumSize, int backups);
 
   // Closes an open descriptor, then opens `path` (0600, append, create).
+  // Opening and closing are safe from any thread, also while others write.
   bool open(const std::string& path);
   // Re-opens the stored path.
   bool open();
@@ -60,6 +68,7 @@ class Log {
   void rotate_if_needed(int lineLength);
   bool rotate();
   bool openLocked();
+  bool closeLocked();
   void countWritten(int fd, ssize_t written);
   static long long currentOffset(int fd);
 

@@ -26,6 +26,8 @@ std::string getPluginDirectory();
 bool cleanOrvelDirectory();
 // The application's installed resources ("<prefix>/share/zenno").
 std::string getIncludedComponentsDirectory();
+// The Core that comes with the application ("<prefix>/lib/zenno/Core").
+std::string getIncludedCoreDirectory();
 // The user's desktop directory; "" when there is none.
 std::string getDesktopDirectory();
 

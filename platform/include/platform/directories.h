@@ -19,6 +19,17 @@ std::string userDesktopDirectory();
 // own), else found from the running executable with resourcesDirectoryFor.
 std::string resourcesDirectory();
 
+// The included Core of the installation, which holds compiled modules and so
+// lives beside the programs' libraries: $ZENNO_RESOURCES_DIR/Core when that
+// variable is an absolute path, else found from the running executable with
+// includedCoreDirectoryFor.
+std::string includedCoreDirectory();
+
+// The included Core of an installation holding `executable`:
+// "<prefix>/lib/zenno/Core" for "<prefix>/bin/x" and "<prefix>/lib/zenno/x";
+// "" for an executable in any other place.
+std::string includedCoreDirectoryFor(const std::string& executable);
+
 // The resources directory of an installation holding `executable`:
 // "<prefix>/share/zenno" for "<prefix>/bin/x" and "<prefix>/lib/zenno/x";
 // "" for an executable in any other place.

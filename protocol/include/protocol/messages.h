@@ -62,6 +62,16 @@ struct FlashIconRequestArgs {
 // Become the desktop's mailto handler; no arguments, no reply.
 inline constexpr char kSetAsDefaultMailClientRequest[] = "Zenno.SetAsDefaultMailClient.Request";
 
+// This render process cannot run the Core now installed (its embedded
+// interpreter was set up for another Core directory and cannot be set up
+// again): the browser process replaces it with a new render process and loads
+// `kURL`, the page's main frame URL, in it. No reply.
+inline constexpr char kReplaceRenderProcessRequest[] = "Zenno.ReplaceRenderProcess.Request";
+struct ReplaceRenderProcessRequestArgs {
+  static constexpr char kTypes[] = "s";
+  enum : int { kURL };
+};
+
 // Browser process to render process.
 
 inline constexpr char kInstallCoreReply[] = "Zenno.InstallCore.Reply";

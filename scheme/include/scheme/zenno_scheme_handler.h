@@ -21,7 +21,8 @@ class ZennoSchemeHandlerFactory : public CefSchemeHandlerFactory {
 // Serves one request: the file that the URL names under the plug-in directory,
 // with status 200, the URL's MIME type if it gives one and the file's size as
 // the length. A URL of another form, another component than "file", a path
-// with a ".." piece or a zero byte, or a file that cannot be opened is refused.
+// with a ".." piece or a zero byte, a file that cannot be opened, and anything
+// but a regular file (a directory, a FIFO, a device) is refused; no open waits.
 class ZennoSchemeHandler : public CefResourceHandler {
  public:
   ZennoSchemeHandler() = default;

@@ -21,6 +21,10 @@ extern const char kLogArchiveName[];
 // archive then keeps what was written before the failure).
 bool createZipOfLogFiles();
 
+// Where createZipOfLogFiles puts the archive: the desktop directory joined with
+// kLogArchiveName; "" when the desktop directory is unknown.
+std::string logArchivePath();
+
 // The file-name rule: the first ".log" of the whole path either ends it or is
 // followed by "." and one or more ASCII digits up to the end ("a.log",
 // "a.log.10"; not "a.logs", "a.log.old", "a.log.", "x.logfile/y.log").

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <vector>
 
 #include <cairo.h>
 #include <webkit2/webkit2.h>
@@ -64,16 +63,6 @@ class WebKitProcessHost : public CefRenderProcessHost {
     // The sandbox stays off (the 4.1 default): the Core runs in the web
     // process and needs the network, its directories and the session bus.
     webkit_web_context_set_web_extensions_directory(context_, directory.c_str());
-    std::vector<CefString> argv;
-    command_line->GetArgv(argv);
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE("as"));
-    for (const CefString& arg : argv) g_variant_builder_add(&args, "s", arg.ToString().c_str());
-    GVariantBuilder data;
-    g_variant_builder_init(&data, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&data, "{sv}", "args", g_variant_builder_end(&args));
-    webkit_web_context_set_web_extensions_initialization_user_data(context_,
-                                                                   g_variant_builder_end(&data));
     RegisterSchemes(context_);
   }
 

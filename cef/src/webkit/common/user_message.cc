@@ -1,6 +1,7 @@
 #include "webkit/common/user_message.h"
 
 #include <cstring>
+#include <string>
 
 namespace cefwk {
 
@@ -20,9 +21,16 @@ GVariant* ArgumentsToVariant(CefRefPtr<CefListValue> arguments) {
       case VTYPE_BOOL: g_variant_builder_add(&builder, "b", arguments->GetBool(k)); break;
       case VTYPE_INT: g_variant_builder_add(&builder, "i", arguments->GetInt(k)); break;
       case VTYPE_DOUBLE: g_variant_builder_add(&builder, "d", arguments->GetDouble(k)); break;
-      case VTYPE_STRING:
-        g_variant_builder_add(&builder, "s", arguments->GetString(k).ToString().c_str());
+      case VTYPE_STRING: {
+        std::string text = arguments->GetString(k).ToString();
+        // A GVariant string ends at its first NUL: such a text travels as bytes.
+        if (text.find('\0') == std::string::npos)
+          g_variant_builder_add(&builder, "s", text.c_str());
+        else
+          g_variant_builder_add_value(
+              &builder, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1));
         break;
+      }
       default:
         g_variant_builder_add_value(&builder, g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr));
         break;
@@ -49,6 +57,11 @@ CefRefPtr<CefProcessMessage> MessageFromVariant(const char* name, GVariant* para
       list->SetDouble(k, g_variant_get_double(child));
     else if (g_variant_is_of_type(child, G_VARIANT_TYPE_STRING))
       list->SetString(k, g_variant_get_string(child, nullptr));
+    else if (g_variant_is_of_type(child, G_VARIANT_TYPE_BYTESTRING)) {
+      gsize size = 0;
+      const char* bytes = static_cast<const char*>(g_variant_get_fixed_array(child, &size, 1));
+      list->SetString(k, std::string(bytes ? bytes : "", size));
+    }
     else if (g_variant_is_of_type(child, G_VARIANT_TYPE("mv")) && g_variant_n_children(child) == 0)
       list->SetNull(k);
     else

@@ -1,6 +1,7 @@
 // Process messages as the parameters of WebKit user messages: the argument
 // list becomes a GVariant tuple of the same types (s, i, b, d; null is an
-// empty maybe), and back. Both processes use it; it needs GLib only.
+// empty maybe; a string holding NUL goes as bytes, ay), and back. Both
+// processes use it; it needs GLib only.
 #ifndef ZENNO_CEF_SRC_WEBKIT_COMMON_USER_MESSAGE_H_
 #define ZENNO_CEF_SRC_WEBKIT_COMMON_USER_MESSAGE_H_
 

@@ -53,19 +53,20 @@ JSValueRef CallNative(JSContextRef ctx, JSObjectRef function, JSObjectRef receiv
 
   CefRefPtr<CefV8Value> retval;
   CefString error;
+  bool handled = false;
   JSValueRef outer_pending = engine->TakePendingException();
   engine->Push(context, false);
   engine->set_native_depth(engine->native_depth() + 1);
   switch (data->kind) {
     case NativeData::FUNCTION:
-      data->handler->Execute(data->name, object, arguments, retval, error);
+      handled = data->handler->Execute(data->name, object, arguments, retval, error);
       break;
     case NativeData::GETTER:
-      data->accessor->Get(data->name, object, retval, error);
+      handled = data->accessor->Get(data->name, object, retval, error);
       break;
     case NativeData::SETTER:
-      data->accessor->Set(data->name, object,
-                          arguments.empty() ? CefV8Value::CreateUndefined() : arguments[0], error);
+      handled = data->accessor->Set(data->name, object,
+                                    arguments.empty() ? CefV8Value::CreateUndefined() : arguments[0], error);
       break;
     case NativeData::ACCESSOR_OBJECT:
       break;
@@ -79,6 +80,8 @@ JSValueRef CallNative(JSContextRef ctx, JSObjectRef function, JSObjectRef receiv
     *exception = rethrown;
     return JSValueMakeUndefined(ctx);
   }
+  // A call the handler did not take gives undefined, whatever it left behind.
+  if (!handled) return JSValueMakeUndefined(ctx);
   if (!error.empty()) {
     JSValueRef message = MakeString(ctx, error);
     *exception = JSObjectMakeError(ctx, 1, &message, nullptr);

@@ -335,7 +335,8 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
   JscEngine* engine = cefwk::RunningEngine();
-  if (!engine) return nullptr;
+  // Objects, arrays and functions belong to a context: CEF gives none without.
+  if (!engine || !engine->CurrentContext()) return nullptr;
   JSContextRef ctx = engine->WorkContext();
   JSObjectRef object = accessor ? cefwk::MakeAccessorObject(engine, ctx, accessor)
                                 : JSObjectMake(ctx, nullptr, nullptr);
@@ -344,7 +345,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
   JscEngine* engine = cefwk::RunningEngine();
-  if (!engine) return nullptr;
+  if (!engine || !engine->CurrentContext() || length < 0) return nullptr;
   JSContextRef ctx = engine->WorkContext();
   JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
   if (!array) return nullptr;
@@ -359,7 +360,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
 CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
                                                  CefRefPtr<CefV8Handler> handler) {
   JscEngine* engine = cefwk::RunningEngine();
-  if (!engine || !handler) return nullptr;
+  if (!engine || !engine->CurrentContext() || !handler) return nullptr;
   JSObjectRef fn = cefwk::MakeNativeFunction(engine, engine->CurrentContext(), name, handler);
   return cefwk::V8ValueImpl::Wrap(engine, fn, engine->CurrentContext());
 }

@@ -109,7 +109,6 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* extension, GVariant* user_data) {
-  cefwk::StartWebProcess(extension, user_data, new TestApp);
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  cefwk::StartWebProcess(extension, new TestApp);
 }

@@ -210,7 +210,7 @@ class WebProcess : public RenderHostClient {
 
 }  // namespace
 
-bool StartWebProcess(WebKitWebExtension* extension, GVariant*, CefRefPtr<CefApp> application) {
+bool StartWebProcess(WebKitWebExtension* extension, CefRefPtr<CefApp> application) {
   // Lives as long as the web process, which ends without unwinding.
   static WebProcess* process = nullptr;
   if (process) return false;

@@ -17,11 +17,8 @@
 namespace cefwk {
 
 // Starts the render side in this web process for `application`; call once,
-// from the module's initializer. `user_data` is what the UI process gave its
-// web extensions (a dictionary; "args" holds the render command line's
-// arguments). Returns false when the runtime could not start.
-bool StartWebProcess(WebKitWebExtension* extension, GVariant* user_data,
-                     CefRefPtr<CefApp> application);
+// from the module's initializer. Returns false when the runtime could not start.
+bool StartWebProcess(WebKitWebExtension* extension, CefRefPtr<CefApp> application);
 
 }  // namespace cefwk
 

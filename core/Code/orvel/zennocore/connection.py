@@ -66,6 +66,11 @@ def serve(incoming, outgoing, signal_fd, core):
     finally:
         core.stop_tasks()
         # Each connection runs on a new thread with its own hub; free it so
-        # that threads do not leave event loops behind.
+        # that threads do not leave event loops behind. A hub that has run is
+        # left suspended by destroy, holding its frames and through them the
+        # connection's objects, in a thread that is about to end: nothing
+        # would ever finish it, so it is finished here.
         hub = gevent.get_hub()
         hub.destroy(destroy_loop=True)
+        if not hub.dead:
+            hub.throw()

@@ -6,6 +6,7 @@ import re
 import urllib.parse
 
 from .headers import decode_words
+from .kept import kept
 
 _MONTHS = {m: i for i, m in enumerate(
     (b"JAN", b"FEB", b"MAR", b"APR", b"MAY", b"JUN", b"JUL", b"AUG", b"SEP", b"OCT", b"NOV",
@@ -23,12 +24,15 @@ def items_of(parsed):
     if len(parsed) < 4 or parsed[2].upper() != b"FETCH" or type(parsed[3]) is not list:
         return None, None
     seq = int(parsed[1]) if parsed[1].isdigit() else None
+    items = _plain_items(parsed[3])
+    if items is not None:
+        return seq, items
     items = {}
     tokens = iter(parsed[3])
     for key in tokens:
         if type(key) is not bytes:
             continue
-        if key[-1:] != b"]" and b"[" in key:
+        if b"[" in key and key[-1:] != b"]":
             # The section's list, then "]" (perhaps with a partial origin).
             for token in tokens:
                 if type(token) is bytes and token[:1] == b"]":
@@ -36,6 +40,31 @@ def items_of(parsed):
             key += b"]"
         items[key.upper()] = next(tokens, None)
     return seq, items
+
+
+def _plain_items(tokens):
+    """items_of's dictionary, read in bulk, for the usual reply: upper-case
+    names and no section but perhaps one at the end; None for any other."""
+    count = len(tokens)
+    section = None
+    if count % 2:
+        return None
+    if count >= 4 and tokens[count - 2] == b"]":
+        section = tokens[count - 4]
+        count -= 4
+    keys = tokens[0:count:2]
+    try:
+        names = b"".join(keys)
+    except TypeError:
+        return None
+    if b"[" in names or not names.isupper():
+        return None
+    items = dict(zip(keys, tokens[1:count:2]))
+    if section is not None:
+        if type(section) is not bytes or b"[" not in section or section[-1:] == b"]":
+            return None
+        items[section.upper() + b"]"] = tokens[-1]
+    return items
 
 
 def _days(year, month, day):
@@ -48,6 +77,40 @@ def _days(year, month, day):
         day_of_year - 719468
 
 
+def _day_start(day, month, year):
+    """Unix time of 00:00 UTC of a date given as words; None when they are no date."""
+    month_number = _MONTHS.get(month.upper())
+    if month_number is None or not day.isdigit() or not year.isdigit() or len(year) != 4:
+        return None
+    return _days(int(year), month_number, int(day)) * 86400
+
+
+def _zone_offset(zone):
+    """Seconds to add to local time for UTC: "+0130" gives -5400; None for no zone."""
+    if len(zone) != 5 or zone[:1] not in b"+-" or not zone[1:].isdigit():
+        return None
+    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
+    return -offset if zone[:1] == b"+" else offset
+
+
+def _clock(clock):
+    """Seconds since midnight of "hh:mm" or "hh:mm:ss"; None for anything else."""
+    if len(clock) == 8 and clock[2:3] == b":" and clock[5:6] == b":":
+        hours, minutes, seconds = clock[:2], clock[3:5], clock[6:]
+        if hours.isdigit() and minutes.isdigit() and seconds.isdigit():
+            return int(hours) * 3600 + int(minutes) * 60 + int(seconds)
+        return None
+    hms = clock.split(b":")
+    if len(hms) not in (2, 3) or not all(part.isdigit() for part in hms):
+        return None
+    return int(hms[0]) * 3600 + int(hms[1]) * 60 + (int(hms[2]) if len(hms) == 3 else 0)
+
+
+# A mailbox's dates fall on few days and in few zones: their values are kept.
+_day_starts = {}
+_zone_offsets = {}
+
+
 def _plain_date(value):
     """The common form, "Mon, 01 Jan 2024 05:19:49 -0000" (or without the
     weekday), read by splitting; None for anything else."""
@@ -57,16 +120,20 @@ def _plain_date(value):
     if len(words) < 5:
         return None
     day, month, year, clock, zone = words[:5]
-    month_number = _MONTHS.get(month.upper())
-    hms = clock.split(b":")
-    if (month_number is None or not day.isdigit() or not year.isdigit() or len(year) != 4
-            or len(hms) not in (2, 3) or not all(part.isdigit() for part in hms)
-            or len(zone) != 5 or zone[:1] not in b"+-" or not zone[1:].isdigit()):
+    start = _day_starts.get((day, month, year))
+    if start is None:
+        start = kept(_day_starts, (day, month, year), _day_start, day, month, year)
+        if start is None:
+            return None
+    offset = _zone_offsets.get(zone)
+    if offset is None:
+        offset = kept(_zone_offsets, zone, _zone_offset, zone)
+        if offset is None:
+            return None
+    seconds = _clock(clock)
+    if seconds is None:
         return None
-    stamp = (_days(int(year), month_number, int(day)) * 86400 + int(hms[0]) * 3600
-             + int(hms[1]) * 60 + (int(hms[2]) if len(hms) == 3 else 0))
-    offset = int(zone[1:3]) * 3600 + int(zone[3:5]) * 60
-    return stamp - offset if zone[:1] == b"+" else stamp + offset
+    return start + seconds + offset
 
 
 def unix_time(value):
@@ -94,7 +161,7 @@ def unix_time(value):
 
 
 def _text(value):
-    if not isinstance(value, bytes) or value.upper() == b"NIL":
+    if not isinstance(value, bytes) or (len(value) == 3 and value.upper() == b"NIL"):
         return ""
     return value.decode("utf-8", "replace")
 
@@ -103,8 +170,8 @@ def _params(value):
     """A body parameter list ("name" "value" ...) as {lower-cased name: bytes}."""
     if not isinstance(value, list):
         return {}
-    return {value[i].lower(): value[i + 1] for i in range(0, len(value) - 1, 2)
-            if isinstance(value[i], bytes) and isinstance(value[i + 1], bytes)}
+    return {name.lower(): item for name, item in zip(value[0::2], value[1::2])
+            if isinstance(name, bytes) and isinstance(item, bytes)}
 
 
 def _filename(params):
@@ -130,19 +197,24 @@ def leaf_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
     part number, type, charset, encoding, size, file name and whether the part
     is an attachment."""
+    parts = []
+    _add_leaves(structure, prefix, parts)
+    return parts
+
+
+def _add_leaves(structure, prefix, parts):
     if not isinstance(structure, list) or not structure:
-        return []
+        return
     if isinstance(structure[0], list):
-        parts = []
         number = 0
         for child in structure:
             if not isinstance(child, list):
                 break
             number += 1
-            parts.extend(leaf_parts(child, "%s%d." % (prefix, number)))
-        return parts
+            _add_leaves(child, "%s%d." % (prefix, number), parts)
+        return
     if len(structure) < 7:
-        return []
+        return
     kind = (_text(structure[0]) + "/" + _text(structure[1])).lower()
     params = _params(structure[2])
     # Where the disposition sits depends on the type: text has a line count,
@@ -159,15 +231,16 @@ def leaf_parts(structure, prefix=""):
         disposition_kind = disposition[0].lower() if isinstance(disposition[0], bytes) else b""
         if len(disposition) > 1:
             params = {**params, **_params(disposition[1])}
-    filename = _filename(params)
-    size = int(structure[6]) if isinstance(structure[6], bytes) and structure[6].isdigit() else 0
-    return [{
+    filename = _filename(params) if params else ""
+    size = structure[6]
+    charset = params.get(b"charset")
+    parts.append({
         "part": prefix[:-1] if prefix else "1",
         "type": kind,
-        "charset": _text(params.get(b"charset", b"")).lower(),
+        "charset": _text(charset).lower() if charset else "",
         "encoding": _text(structure[5]).lower() or "7bit",
-        "size": size,
+        "size": int(size) if isinstance(size, bytes) and size.isdigit() else 0,
         "filename": filename,
         "attachment": disposition_kind == b"attachment" or bool(filename)
                       or kind == "message/rfc822",
-    }]
+    })

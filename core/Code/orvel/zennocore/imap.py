@@ -2,13 +2,15 @@
 
 Replies are read as whole responses: a line that ends in a literal marker
 "{n}" is joined with the literal's n bytes directly after the "}" (the form
-fetchparse reads) and with the rest of the response after them. Commands can
-be pipelined: `send` returns the tag, `collect` reads up to that tag's
-completion and hands every untagged response to a callback as it arrives, so
-the caller's work overlaps with the server writing the next ones.
+fetchparse reads) and with the rest of the response after them. Each read
+takes what the socket has, and fetchparse cuts every whole response out of it
+at once. Commands can be pipelined: `send` returns the tag, `collect` reads up
+to that tag's completion and hands every untagged response to a callback as it
+arrives, so the caller's work overlaps with the server writing the next ones.
 """
 
 import base64
+import collections
 import re
 
 import fetchparse
@@ -19,6 +21,7 @@ _QUOTE_NEEDED = re.compile(rb'[\x00-\x1f"\\\x7f-\xff]')
 _RESPONSE_CODE = re.compile(rb"^\[([^\]]*)\]\s*")
 _READ_SIZE = 1 << 18
 
+_split_responses = fetchparse.split_responses
 _parser = fetchparse.ParenReplyParser()
 # One response (bytes, literals joined) into fetchparse's nested lists.
 parse_reply = _parser.parse
@@ -129,8 +132,8 @@ class ImapClient:
         self.timeout = float(timeout)
         self.sock = None
         self.capabilities = set()
-        self._buffer = b""
-        self._pos = 0
+        self._buffer = bytearray()  # received, not yet a whole response
+        self._ready = collections.deque()  # whole responses not yet read
         self._next_tag = 0
         self.selected = None
 
@@ -162,7 +165,7 @@ class ImapClient:
         return self
 
     def _start_tls(self):
-        if len(self._buffer) > self._pos:
+        if self._buffer or self._ready:
             raise ImapError("the server sent data before TLS started")
         self.sock = _tls_context(self.ca_file).wrap_socket(self.sock, server_hostname=self.host)
 
@@ -220,6 +223,7 @@ class ImapClient:
             raise ImapError(_describe(exc))
 
     def _fill(self):
+        """Reads what the socket has and queues the whole responses in it."""
         try:
             chunk = self.sock.recv(_READ_SIZE)
         except AttributeError:
@@ -230,47 +234,24 @@ class ImapClient:
         if not chunk:
             self.close()
             raise ImapError("the server closed the connection")
-        rest = self._buffer[self._pos:]
-        self._buffer = rest + chunk if rest else chunk
-        self._pos = 0
+        buffer = self._buffer
+        buffer += chunk
+        try:
+            responses, end = _split_responses(buffer)
+        except fetchparse.Error as exc:
+            self.close()
+            raise ImapError(str(exc))
+        if responses:
+            self._ready.extend(responses)
+            # Cheap: a bytearray drops its head without moving the rest.
+            del buffer[:end]
 
     def _read_response(self):
-        """One whole response, literals joined, without the final CRLF.
-
-        The buffer is read through a position, not cut at each response: a
-        large read holds hundreds of FETCH responses."""
-        pieces = None
-        search = self._pos
-        while True:
-            buf = self._buffer
-            end = buf.find(b"\r\n", search)
-            if end < 0:
-                resume = max(0, len(buf) - 1 - self._pos)
-                self._fill()
-                search = resume
-                continue
-            brace = -1
-            if buf[end - 1:end] == b"}":
-                brace = buf.rfind(b"{", max(self._pos, end - 24), end)
-            digits = buf[brace + 1:end - 1].rstrip(b"+") if brace >= 0 else b""
-            if not digits.isdigit():
-                line = buf[self._pos:end]
-                self._pos = end + 2
-                if pieces is None:
-                    return line
-                pieces.append(line)
-                return b"".join(pieces)
-            size = int(digits)
-            if pieces is None:
-                pieces = []
-            # The literal's data goes directly after its "}".
-            pieces.append(buf[self._pos:brace] + b"{%d}" % size)
-            self._pos = end + 2
-            while len(self._buffer) - self._pos < size:
-                self._fill()
-            pieces.append(self._buffer[self._pos:self._pos + size])
-            self._pos += size
-            search = self._pos
+        """One whole response, literals joined, without the final CRLF."""
+        ready = self._ready
+        while not ready:
+            self._fill()
+        return ready.popleft()
 
     def _send_line(self, command):
         self._next_tag += 1
@@ -398,7 +379,7 @@ class Idle:
         client = self.client
         if client.sock is None:
             raise ImapError("not connected")
-        if client._buffer.find(b"\r\n", client._pos) < 0 and not _pending(client.sock):
+        if not client._ready and not _pending(client.sock):
             try:
                 gevent.socket.wait_read(client.sock.fileno(), timeout=seconds,
                                         timeout_exc=_IdleTimeout)

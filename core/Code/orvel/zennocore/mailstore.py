@@ -6,6 +6,7 @@ Rows come back through rowshim, keyed by lower-cased column name.
 import contextlib
 import email.utils
 import json
+import os
 import time
 
 import apsw
@@ -64,9 +65,40 @@ _ORDERS = {"date": "m.sent_at, m.id", "-date": "m.sent_at DESC, m.id DESC",
            "subject": "m.subject, m.id", "from": "m.from_addr, m.id", "id": "m.id"}
 _LIST_COLUMNS = ("m.ID, m.Account, m.Folder, m.UID, m.Subject, m.From_Name, m.From_Addr, m.Date, "
                  "m.Size, m.Preview, m.Attachments, m.Seen, m.Flagged")
-_INSERT = ("INSERT OR REPLACE INTO messages (account, folder, uid, flags, seen, flagged, "
-           "message_id, subject, from_name, from_addr, to_addrs, date, sent_at, size, preview, "
-           "attachments, structure) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)")
+# The columns of a synced message's row, in the order of its values.
+_ROW_COLUMNS = ("account", "folder", "uid", "flags", "seen", "flagged", "message_id", "subject",
+                "from_name", "from_addr", "to_addrs", "date", "sent_at", "size", "attachments",
+                "structure")
+_INSERT = "INSERT OR REPLACE INTO messages (%s, preview) VALUES (%s, '')" % (
+    ", ".join(_ROW_COLUMNS), ", ".join("?" * len(_ROW_COLUMNS)))
+# The same with the rows as one JSON text: one statement, which SQLite runs
+# through without the interpreter's lock.
+_INSERT_JSON = "INSERT OR REPLACE INTO messages (%s, preview) SELECT %s, '' FROM json_each(?)" % (
+    ", ".join(_ROW_COLUMNS), ", ".join("value ->> %d" % i for i in range(len(_ROW_COLUMNS))))
+_json_rows = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
+
+
+class _Insert:
+    """One batch of rows, stored by a worker thread."""
+
+    def __init__(self, connection, cursor, rows):
+        self._job = None
+        data = _json_rows(rows)
+        if "\\u0000" in data:
+            # SQLite's JSON functions end a text at a zero character.
+            cursor.executemany(_INSERT, rows)
+            return
+        self._job = gevent.get_hub().threadpool.spawn(_insert_json, connection, data)
+
+    def wait(self):
+        """Returns once the rows are stored; raises what storing them raised."""
+        if self._job is not None:
+            self._job.get()
+            self._job = None
+
+
+def _insert_json(connection, data):
+    connection.cursor().execute(_INSERT_JSON, (data,))
 
 
 def _after_blank_line(data, position):
@@ -117,6 +149,14 @@ class MailStore:
 
     def __init__(self, path):
         self.path = path
+        # The user's mail is theirs alone: the file is made 0600 before SQLite
+        # opens it (its journal files take the database's mode), and an older
+        # store is narrowed to that.
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
+        try:
+            os.fchmod(fd, 0o600)
+        finally:
+            os.close(fd)
         self.connection = apsw.Connection(path)
         cursor = self.connection.cursor()
         cursor.execute("PRAGMA journal_mode=WAL")
@@ -214,6 +254,13 @@ class MailStore:
     @staticmethod
     def insert_rows(cursor, rows):
         cursor.executemany(_INSERT, rows)
+
+    def start_insert(self, cursor, rows):
+        """Inserts rows inside writing() on a worker thread, so that SQLite's
+        part runs while the caller parses the next ones; the answer's wait()
+        ends it and must come before the step ends. Other users of the
+        connection meanwhile wait on SQLite's own lock, a batch at most."""
+        return _Insert(self.connection, cursor, rows)
 
     @staticmethod
     def update_flags(cursor, account, folder, changes):

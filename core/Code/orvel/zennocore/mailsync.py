@@ -19,6 +19,7 @@ import mimehdr
 from . import fetchitems
 from .headers import addresses, decode_words
 from .imap import ImapError
+from .kept import kept
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -65,16 +66,29 @@ _PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc82
 
 def _recipients(headers):
     """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
-    out = []
-    for name in (b"to", b"cc"):
-        for value in headers.get(name, ()):
-            out += [addr for _, addr in _parse_addresses(b"To: " + value)]
-    return b", ".join(out).decode("utf-8", "replace")
+    to, cc = headers.get(b"to"), headers.get(b"cc")
+    if to and len(to) == 1 and not cc:
+        return _addresses_of(to[0]).decode("utf-8", "replace")
+    out = [_addresses_of(value) for name in (b"to", b"cc") for value in headers.get(name, ())]
+    return b", ".join([piece for piece in out if piece]).decode("utf-8", "replace")
+
+
+def _addresses_of(value):
+    """The addresses of one address header's value, joined by ", "."""
+    return b", ".join([addr for _, addr in _parse_addresses(b"To: " + value)])
 
 
 def _sender(value):
     if not value:
         return "", ""
+    return kept(_senders, value, _read_sender, value)
+
+
+# Most of a mailbox comes from few senders: their decoded addresses are kept.
+_senders = {}
+
+
+def _read_sender(value):
     if value.isascii():
         found = _parse_addresses(b"From: " + value)
         return (decode_words(found[0][0]), found[0][1].decode()) if found else ("", "")
@@ -210,6 +224,16 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         commands = [b"UID FETCH %d:* %s" % (highest + 1, FETCH_ITEMS)]
     rows = []
     stored = [0, highest]  # messages stored, highest UID
+    inserting = []  # the batch a worker thread is storing
+
+    def store_rows():
+        # SQLite stores one batch while the next one is parsed.
+        if inserting:
+            inserting[0].wait()
+            inserting.clear()
+        inserting.append(store.start_insert(cursor, rows[:]))
+        stored[0] += len(rows)
+        rows.clear()
 
     def on_fetch(data):
         if b"FETCH" not in data[:40]:
@@ -224,18 +248,26 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         if row[2] > stored[1]:
             stored[1] = row[2]
         if len(rows) >= BATCH:
-            store.insert_rows(cursor, rows)
-            stored[0] += len(rows)
-            rows.clear()
+            store_rows()
 
     tags = [client.send(command) for command in commands]
     try:
-        with _collector_paused():
-            for tag in tags:
-                client.collect(tag, on_fetch)
-    except ImapError:
-        client.close()  # the pipeline is out of step: the session starts over
+        try:
+            with _collector_paused():
+                for tag in tags:
+                    client.collect(tag, on_fetch)
+        except ImapError:
+            client.close()  # the pipeline is out of step: the session starts over
+            raise
+    except BaseException:
+        # The worker's rows belong to this step: they must be in before the
+        # step is rolled back, or they would outlive it.
+        for job in inserting:
+            with contextlib.suppress(Exception):
+                job.wait()
         raise
+    for job in inserting:
+        job.wait()
     if rows:
         store.insert_rows(cursor, rows)
         stored[0] += len(rows)

@@ -1,0 +1,94 @@
+"""Reading FETCH items and dates: the bulk paths give what the token-by-token
+reading gives."""
+
+import calendar
+import random
+
+import pytest
+
+from conftest import CORE_DIR  # noqa: F401  (puts the Core on sys.path)
+from zennocore import fetchitems
+
+
+def token_by_token(tokens):
+    items = {}
+    tokens = iter(tokens)
+    for key in tokens:
+        if type(key) is not bytes:
+            continue
+        if key[-1:] != b"]" and b"[" in key:
+            for token in tokens:
+                if type(token) is bytes and token[:1] == b"]":
+                    break
+            key += b"]"
+        items[key.upper()] = next(tokens, None)
+    return items
+
+
+SECTION = [b"BODY[HEADER.FIELDS", [b"FROM"], b"]", b"From: a\r\n"]
+SHAPES = [
+    [b"UID", b"5", b"FLAGS", [b"\\Seen"], b"RFC822.SIZE", b"10"] + SECTION,
+    [b"UID", b"5", b"FLAGS", []],
+    SECTION,
+    [],
+    # names in lower case, a section in the middle, a section with an origin
+    [b"uid", b"5", b"flags", []] + SECTION,
+    SECTION + [b"UID", b"7"],
+    [b"UID", b"1", b"BODY[HEADER.FIELDS", [b"TO"], b"]<0>", b"x"],
+    [b"UID", b"1", b"BODY[]", b"abc", b"UID", b"2"],
+    # not the usual shape: a list where a name belongs, a name without value,
+    # a stray "]", a section that never closes
+    [[b"X"], b"UID", b"1", b"FLAGS"],
+    [b"UID", b"1", b"FLAGS"],
+    [b"UID", b"1", b"FLAGS", [], b"]", b"v"],
+    [b"UID", b"1", b"BODY[TEXT", b"x"],
+    [b"UID", b"1", b"A", b"2", [b"B"], b"]", b"v"],
+]
+
+
+@pytest.mark.parametrize("tokens", SHAPES)
+def test_items_as_read_token_by_token(tokens):
+    seq, items = fetchitems.items_of([b"*", b"3", b"FETCH", tokens])
+    assert seq == 3 and items == token_by_token(tokens)
+
+
+def test_random_replies_read_alike():
+    rng = random.Random(5)
+    words = [b"UID", b"uid", b"1", b"]", b"BODY[X", b"BODY[]", b"FLAGS", [b"a"], [], b"NIL"]
+    for _ in range(3000):
+        tokens = [rng.choice(words) for _ in range(rng.randrange(12))]
+        assert fetchitems.items_of([b"*", b"1", b"FETCH", tokens])[1] == token_by_token(tokens)
+
+
+def test_not_a_fetch_reply():
+    assert fetchitems.items_of([b"*", b"3", b"EXISTS"]) == (None, None)
+    assert fetchitems.items_of([b"*", b"3", b"FETCH", b"x"]) == (None, None)
+
+
+def utc(*fields):
+    return calendar.timegm(fields)
+
+
+DATES = [
+    (b"Mon, 01 Jan 2024 05:19:49 -0000", utc(2024, 1, 1, 5, 19, 49)),
+    (b"1 Jan 2024 05:19:49 +0130", utc(2024, 1, 1, 3, 49, 49)),
+    (b"Tue, 29 Feb 2028 23:59 -0800", utc(2028, 3, 1, 7, 59, 0)),
+    (b"Wed, 31 dec 1969 1:2:3 +0000", utc(1969, 12, 31, 1, 2, 3)),
+    (b"Thu,  4  Jul 2024  12:00:00  +0200 (CEST)", utc(2024, 7, 4, 10, 0, 0)),
+    (b"01-Jan-2024 00:16:14 +0000", utc(2024, 1, 1, 0, 16, 14)),
+    # not the plain form: the pattern or the standard library reads them
+    (b"Mon, 01 Jan 2024 05:19:49 GMT", utc(2024, 1, 1, 5, 19, 49)),
+    (b"Mon, 01 Jan 2024 05:19:49", utc(2024, 1, 1, 5, 19, 49)),
+    (b"Mon, 01 Jan 24 05:19:49 +0000", utc(2024, 1, 1, 5, 19, 49)),
+    (b"Mon, 01 Foo 2024 05:19:49 +0000", None),
+    (b"Mon, 01 Jan 2024 05:1x:49 +0000", None),
+    (b"yesterday", None),
+    (b"", None),
+]
+
+
+@pytest.mark.parametrize("value, expected", DATES)
+def test_dates(value, expected):
+    # Twice: the second reading comes from what the first one kept.
+    assert fetchitems.unix_time(value) == expected
+    assert fetchitems.unix_time(value) == expected

@@ -1,0 +1,91 @@
+#include "links/client_pages.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isHostChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+int defaultPort(const std::string& scheme) {
+  if (scheme == "http") return 80;
+  if (scheme == "https") return 443;
+  return -1;
+}
+
+// The scheme before the first ":", lower-case; empty when there is none.
+std::string schemeOf(const std::string& url) {
+  const std::string::size_type colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return std::string();
+  for (std::string::size_type i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.') || (i == 0 && !std::isalpha(c)))
+      return std::string();
+  }
+  return lower(url.substr(0, colon));
+}
+
+bool parsePort(const std::string& text, int* port) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  const int value = std::atoi(text.c_str());
+  if (value < 1 || value > 65535) return false;
+  *port = value;
+  return true;
+}
+
+}  // namespace
+
+bool parseUrlOrigin(const std::string& url, UrlOrigin* origin) {
+  const std::string scheme = schemeOf(url);
+  if (scheme.empty() || url.compare(scheme.size(), 3, "://") != 0) return false;
+  const std::string::size_type start = scheme.size() + 3;
+  const std::string::size_type end = url.find_first_of("/?#", start);
+  std::string authority = url.substr(start, end == std::string::npos ? end : end - start);
+  // Browsers read a backslash as a slash in web URLs: what looks like user
+  // information before the host may be the host.
+  if (authority.find('\\') != std::string::npos) return false;
+  const std::string::size_type at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  UrlOrigin result;
+  result.scheme = scheme;
+  result.port = defaultPort(scheme);
+  std::string::size_type hostEnd;
+  if (!authority.empty() && authority[0] == '[') {
+    hostEnd = authority.find(']');
+    if (hostEnd == std::string::npos) return false;
+    ++hostEnd;
+    for (std::string::size_type i = 1; i + 1 < hostEnd; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(authority[i])) && authority[i] != ':' &&
+          authority[i] != '.')
+        return false;
+  } else {
+    hostEnd = authority.find(':');
+    if (hostEnd == std::string::npos) hostEnd = authority.size();
+    for (std::string::size_type i = 0; i < hostEnd; ++i)
+      if (!isHostChar(authority[i])) return false;
+  }
+  result.host = lower(authority.substr(0, hostEnd));
+  if (result.host.empty()) return false;
+  if (hostEnd < authority.size()) {
+    if (authority[hostEnd] != ':' || !parsePort(authority.substr(hostEnd + 1), &result.port))
+      return false;
+  }
+  *origin = result;
+  return true;
+}
+
+bool isClientPage(const std::string& url, const std::string& startPage) {
+  const std::string scheme = schemeOf(url);
+  if (scheme == "zenno" || scheme == "file") return true;
+  UrlOrigin page, start;
+  return parseUrlOrigin(url, &page) && parseUrlOrigin(startPage, &start) && page == start;
+}

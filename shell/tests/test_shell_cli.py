@@ -1,0 +1,102 @@
+"""zenno-shell as a user meets it on the command line: its version, what it
+says about a page that does not load, mailto: URLs handed to the page, and the
+one client per session of --client (on the session bus this test runs on)."""
+import os
+import socket
+import subprocess
+
+import pytest
+from zenno_shell import home_env, shell_command
+
+VERSION = os.environ["ZENNO_VERSION"]
+
+
+def run(home, target, *options, **env):
+    # No default applications: a URL the link rule sends out goes nowhere.
+    empty = home / "empty"
+    empty.mkdir(exist_ok=True)
+    environment = home_env(home, drop=("DISPLAY", "WAYLAND_DISPLAY"), XDG_DATA_DIRS=empty,
+                           XDG_CONFIG_DIRS=empty, XDG_CONFIG_HOME=empty, **env)
+    return subprocess.run(shell_command(target, *options, timeout=30), env=environment,
+                          capture_output=True, text=True, timeout=60)
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_version():
+    done = subprocess.run([os.environ["ZENNO_SHELL"], "--version"], capture_output=True,
+                          text=True, timeout=30)
+    assert (done.returncode, done.stdout) == (0, f"zenno-shell {VERSION}\n")
+
+
+@pytest.mark.parametrize("case", ["missing file", "refused", "link rule"])
+def test_load_failures_are_named(tmp_path, case):
+    port = closed_port()
+    if case == "missing file":
+        target, expected = tmp_path / "nowhere.html", "net::ERR_FILE_NOT_FOUND (no such file)"
+    elif case == "refused":
+        # The start page's origin: loaded inside, and the server is not there.
+        (tmp_path / "zenno.url").write_text(f"http://127.0.0.1:{port}/\n")
+        target = f"http://127.0.0.1:{port}/page.html"
+        expected = "net::ERR_CONNECTION_REFUSED (the server refused the connection)"
+    else:
+        target = f"http://127.0.0.1:{port}/page.html"
+        expected = "is not loaded here: the client's link rule sends it to the desktop"
+    done = run(tmp_path, target)
+    assert done.returncode == 2, done.stderr
+    assert expected in done.stderr
+    assert "(error -" not in done.stderr
+
+
+def test_mailto_arguments_reach_the_mail_listener(tmp_path):
+    page = tmp_path / "mail.html"
+    page.write_text("""<script>
+var links = [];
+zenno_cef.addSendEmailListener(function (url) {
+  links.push(url);
+  if (links.length == 2) { console.log(links.join(" ")); zenno_cef.shutdown(); }
+});
+setTimeout(function () { zenno_cef.composerReady(true); }, 50);
+</script>""")
+    done = run(tmp_path, page, "mailto:a@example.org", "MAILTO:b@example.org?subject=x")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "mailto:a@example.org MAILTO:b@example.org?subject=x\n"
+
+
+MAIL_PAGE = """<script>
+var links = 0;
+zenno_cef.addSendEmailListener(function (url) {
+  console.log("mail link: " + url);
+  if (++links == %d) zenno_cef.shutdown();
+});
+zenno_cef.composerReady(true);
+</script>"""
+
+
+@pytest.mark.skipif(not os.environ.get("DBUS_SESSION_BUS_ADDRESS"), reason="needs a session bus")
+def test_client_hands_later_links_to_the_running_one(tmp_path):
+    (tmp_path / "client.html").write_text(MAIL_PAGE % 2)
+    (tmp_path / "zenno.url").write_text("\n  %s \r\n" % (tmp_path / "client.html").as_uri())
+    env = home_env(tmp_path, drop=("DISPLAY", "WAYLAND_DISPLAY"))
+    client = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_HELPER"],
+              "--timeout", "30", "--client"]
+    first = subprocess.Popen(client + ["mailto:a@example.org"], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        # The start page of zenno.url got the link it was started with.
+        assert first.stdout.readline() == "mail link: mailto:a@example.org\n"
+        # A run without --client is on its own, beside the client.
+        (tmp_path / "alone.html").write_text(MAIL_PAGE % 1)
+        alone = run(tmp_path, tmp_path / "alone.html", "mailto:c@example.org")
+        assert (alone.returncode, alone.stdout) == (0, "mail link: mailto:c@example.org\n")
+        second = subprocess.run(client + ["mailto:b@example.org"], env=env, capture_output=True,
+                                text=True, timeout=30)
+        assert (second.returncode, second.stdout, second.stderr) == (0, "", "")
+        out, err = first.communicate(timeout=30)
+    finally:
+        first.kill()
+    assert (first.returncode, out) == (0, "mail link: mailto:b@example.org\n"), err
