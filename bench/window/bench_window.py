@@ -145,6 +145,7 @@ def percentile(values, share):
 def main():
     args = parse_args()
     os.environ["ZENNO_BUILD_DIR"] = args.build
+    os.environ["ZENNO_CORE_DIR"] = str(pathlib.Path(args.build) / "lib" / "zenno" / "Core")
     import bench_report
     from xvfb import private_display
     rounds = 2 if bench_report.quick() else args.rounds
