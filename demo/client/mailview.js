@@ -61,15 +61,23 @@ var MailView = (function () {
         }
       }
     });
-    doc.querySelectorAll("[href]").forEach(function (el) {
-      var out = outboundHref(el.getAttribute("href"));
-      if (out === null || el.tagName !== "A" && el.tagName !== "AREA") {
-        el.removeAttribute("href");
-        return;
+    // href and SVG's xlink:href: a link's leaves the client, any other
+    // element keeps only a reference inside the mail.
+    doc.querySelectorAll("*").forEach(function (el) {
+      for (var i = el.attributes.length - 1; i >= 0; --i) {
+        var attribute = el.attributes[i];
+        if (attribute.localName.toLowerCase() !== "href") continue;
+        var isLink = /^(a|area)$/i.test(el.localName);
+        var out = isLink ? outboundHref(attribute.value) :
+            (/^\s*#/.test(attribute.value) ? attribute.value : null);
+        el.removeAttributeNode(attribute);
+        if (out === null) continue;
+        el.setAttribute("href", out);
+        if (isLink) {
+          el.setAttribute("target", "_blank");
+          el.setAttribute("rel", "noopener noreferrer");
+        }
       }
-      el.setAttribute("href", out);
-      el.setAttribute("target", "_blank");
-      el.setAttribute("rel", "noopener noreferrer");
     });
     var meta = doc.createElement("meta");
     meta.setAttribute("http-equiv", "Content-Security-Policy");

@@ -5,6 +5,7 @@ would drive it. Screenshots of its states go to build/test-artifacts/window/."""
 import email.header
 import email.utils
 import http.server
+import json
 import os
 import pathlib
 import signal
@@ -356,3 +357,57 @@ def test_frames_that_are_not_the_clients_own_get_no_native_objects(tmp_path):
             run.close()
     assert seen == {"main": "object object", "own": "object object",
                     "srcdoc": "undefined undefined", "sandboxed": "undefined undefined"}
+
+
+SANITIZED_CASES = {
+    # name: (mail HTML, what must not survive in the frame's document)
+    "script": ("<p>x</p><script>alert(1)</script>", ["<script"]),
+    "handlers": ('<img src="cid:a" onerror="alert(1)"><body onload="x()">', ["onerror", "onload"]),
+    "javascript link": ('<a href="javascript:alert(1)">x</a>', ["javascript:"]),
+    "file link": ('<a href="file:///etc/passwd">x</a>', ["file:"]),
+    "refresh": ('<meta http-equiv="refresh" content="0; url=http://x.example/">', ["refresh"]),
+    "base": ('<base href="http://x.example/"><a href="y">y</a>', ["<base", "x.example"]),
+    "embedded": ('<iframe src="http://x.example/"></iframe><object data="x"></object>'
+                 '<embed src="x"><form action="http://x.example/"><input></form>',
+                 ["<iframe", "<object", "<embed", "<form", "<input"]),
+    "svg script": ('<svg><script>alert(1)</script><a xlink:href="javascript:x()">s</a></svg>',
+                   ["<script", "javascript:"]),
+}
+
+
+def test_mail_html_is_stripped_of_what_could_act(tmp_path):
+    """MailView's document for the frame, case by case: the policy comes first,
+    nothing that runs, refreshes, embeds or rebases survives, and web links
+    leave as new windows marked for the default browser."""
+    cases = dict(SANITIZED_CASES, link=('<a href="https://x.example/a?b=1#c">x</a>', []))
+    with private_display() as display:
+        run = Window(tmp_path, display, url="zenno:///file/client/mailview-test.html")
+        (run.plugin / "client" / "mailview-test.html").write_text(
+            '<!DOCTYPE html><title>Zenno</title>'
+            '<script src="zenno:///file/client/mailview.js"></script><script>'
+            'var cases = %s;'
+            'Object.keys(cases).forEach(function (name) {'
+            '  var shown = MailView.frameDocument(cases[name], false);'
+            '  console.log("window: case " + JSON.stringify({name: name, html: shown.html}));'
+            '});'
+            'setTimeout(function () { zenno_cef.shutdown(); }, 500);</script>'
+            # The cases' own "</script>" must not end the page's script.
+            % json.dumps({k: v[0] for k, v in cases.items()}).replace("</", "<\\/"))
+        try:
+            run.start()
+            shown = {}
+            for _ in cases:
+                case = run.wait("case", lambda d: d["name"] not in shown)
+                shown[case["name"]] = case["html"]
+        finally:
+            run.close()
+    for name, (_, forbidden) in SANITIZED_CASES.items():
+        document = shown[name]
+        head = document.split("<head>", 1)[1]
+        assert head.startswith('<meta http-equiv="Content-Security-Policy" content="default-src '
+                               "'none'"), (name, document)
+        assert "script-src 'none'" in head
+        for text in forbidden:
+            assert text not in document.split("<style>", 1)[1], (name, text, document)
+    assert ('href="https://x.example/a?b=1&amp;zennoexternal=true#c" target="_blank" '
+            'rel="noopener noreferrer"') in shown["link"]
