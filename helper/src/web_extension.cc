@@ -2,7 +2,6 @@
 // into each web process, where the helper does what its `main` does in a
 // render process of its own.
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
@@ -13,24 +12,20 @@
 
 namespace {
 
-// The process is WebKit's, so the installation's resources are found from
-// this module (<prefix>/lib/zenno/web-extensions), as a helper beside it
-// would find them.
-void ChooseResourcesDirectory() {
-  const char* chosen = getenv("ZENNO_RESOURCES_DIR");
-  if (chosen && *chosen) return;
+// The process is WebKit's, so the installation's directories (resources, the
+// included Core) are found from this module (<prefix>/lib/zenno/web-extensions),
+// as a helper in <prefix>/lib/zenno would find them.
+void ChooseProgramPath() {
   Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&ChooseResourcesDirectory), &info) || !info.dli_fname) return;
+  if (!dladdr(reinterpret_cast<void*>(&ChooseProgramPath), &info) || !info.dli_fname) return;
   std::string module = info.dli_fname;
   std::string directory = module.substr(0, module.find_last_of('/'));
-  std::string resources =
-      platform::resourcesDirectoryFor(directory.substr(0, directory.find_last_of('/')) + "/helper");
-  if (!resources.empty()) setenv("ZENNO_RESOURCES_DIR", resources.c_str(), 1);
+  platform::setProgramPath(directory.substr(0, directory.find_last_of('/')) + "/helper");
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-  ChooseResourcesDirectory();
+  ChooseProgramPath();
   cefwk::StartWebProcess(extension, new ZennoApp());
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 namespace platform {
 
@@ -75,7 +76,14 @@ std::string desktopFromUserDirs(const std::string& home) {
   return desktop;
 }
 
+std::mutex program_mutex;
+std::string program_path;  // setProgramPath's; empty: the running executable
+
 std::string executablePath() {
+  {
+    std::lock_guard<std::mutex> lock(program_mutex);
+    if (!program_path.empty()) return program_path;
+  }
   std::string buffer(4096, '\0');
   ssize_t length = readlink("/proc/self/exe", &buffer[0], buffer.size());
   if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return std::string();
@@ -135,6 +143,11 @@ std::string resourcesDirectoryFor(const std::string& executable) {
 
 std::string includedCoreDirectoryFor(const std::string& executable) {
   return installationPath(executable, "/lib/zenno/Core");
+}
+
+void setProgramPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(program_mutex);
+  program_path = path;
 }
 
 std::string resourcesDirectory() {

@@ -14,6 +14,12 @@ std::string userDataDirectory();
 // $XDG_CONFIG_HOME (else $HOME/.config), else $HOME/Desktop. "" without a home.
 std::string userDesktopDirectory();
 
+// Names the program that the installation's directories are found from, in
+// place of the running executable: for code loaded into another program's
+// process (a web extension in WebKit's web process), the path it would have
+// as a program of the installation.
+void setProgramPath(const std::string& path);
+
 // The installation's resources directory: $ZENNO_RESOURCES_DIR when it is an
 // absolute path (tests and the demo point programs at resources of their
 // own), else found from the running executable with resourcesDirectoryFor.
