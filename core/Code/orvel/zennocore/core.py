@@ -13,6 +13,7 @@ import time
 
 import gevent
 
+from . import client_ops
 from . import codecs_ops
 from . import fetch
 from . import headers
@@ -80,6 +81,9 @@ class Core:
             "set_flags": self.mail.set_flags,
             "watch": self.mail.watch,
         }
+        client = client_ops.ClientOperations(self._mail_store, self.mail, plugin_dir)
+        self._operations.update(client.operations())
+        self._server_operations.update(client.server_operations())
 
     # -- dispatch ---------------------------------------------------------
 

@@ -1,0 +1,227 @@
+"""Operations of the mail window: search over sender and subject, unread
+counts per folder, and attachments saved where the user chose or written
+into a private folder of the plug-in directory for opening.
+
+Search uses an FTS5 index of the store when SQLite has FTS5; triggers keep it
+in step with the messages table, so the sync needs to know nothing of it.
+"""
+
+import os
+import re
+import tempfile
+
+from . import fetchitems
+from .codecs_ops import decode_body
+from .errors import RequestError
+from .mailstore import _LIST_COLUMNS, _listing_row
+
+SEARCH_LIMIT = 200
+ATTACHMENTS_DIR = "Attachments"
+_NAME_LIMIT = 120
+
+# The index keeps its own copy of the two texts under the message's id. A
+# REPLACE in the messages table deletes without firing delete triggers, so
+# the insert trigger replaces whatever row the id had, and every search joins
+# back to the messages table: an entry left behind by a deleted row never
+# shows.
+_INDEX = """
+CREATE VIRTUAL TABLE message_search USING fts5(
+    sender, subject, tokenize = 'unicode61 remove_diacritics 2');
+CREATE TRIGGER message_search_insert AFTER INSERT ON messages BEGIN
+    INSERT OR REPLACE INTO message_search (rowid, sender, subject) VALUES (new.id,
+        coalesce(new.from_name, '') || ' ' || coalesce(new.from_addr, ''), new.subject);
+END;
+CREATE TRIGGER message_search_update AFTER UPDATE OF subject, from_name, from_addr
+        ON messages BEGIN
+    INSERT OR REPLACE INTO message_search (rowid, sender, subject) VALUES (new.id,
+        coalesce(new.from_name, '') || ' ' || coalesce(new.from_addr, ''), new.subject);
+END;
+CREATE TRIGGER message_search_delete AFTER DELETE ON messages BEGIN
+    DELETE FROM message_search WHERE rowid = old.id;
+END;
+INSERT INTO message_search (rowid, sender, subject)
+    SELECT id, coalesce(from_name, '') || ' ' || coalesce(from_addr, ''), subject FROM messages;
+"""
+
+
+def _words(query):
+    return re.findall(r"\w+", query)
+
+
+def fts_query(query):
+    """The user's words as an FTS5 query: each a quoted prefix, all required.
+    Only word characters reach the query, so no text can change its syntax."""
+    return " ".join('"%s"*' % word for word in _words(query))
+
+
+def _like_pattern(word):
+    return "%" + word.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%"
+
+
+def safe_file_name(name, fallback):
+    """A file name from a mail, made harmless: one path component, no control
+    characters, not hidden, of bounded length with its extension kept."""
+    name = re.sub(r"[\x00-\x1f\x7f/\\]", "_", name or "").strip().lstrip(".").strip()
+    if not name:
+        name = fallback
+    if len(name) > _NAME_LIMIT:
+        stem, dot, extension = name.rpartition(".")
+        if dot and 0 < len(extension) <= 16:
+            name = stem[:_NAME_LIMIT - len(extension) - 1] + "." + extension
+        else:
+            name = name[:_NAME_LIMIT]
+    return name
+
+
+def _write_file(path, data, mode):
+    """Writes `data` to `path` all or nothing: a temporary file beside it,
+    renamed over it once complete."""
+    directory = os.path.dirname(path)
+    handle, temporary = tempfile.mkstemp(prefix=".zenno-", dir=directory)
+    try:
+        with os.fdopen(handle, "wb") as out:
+            out.write(data)
+        os.chmod(temporary, mode)
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        raise
+
+
+class ClientOperations:
+    def __init__(self, store, mail, plugin_dir):
+        self._store = store
+        self._mail = mail
+        self._plugin_dir = plugin_dir
+        self._indexed = None  # the store whose index is known to exist
+
+    def operations(self):
+        """Operations answered at once."""
+        return {"search": self.search, "unread_counts": self.unread_counts,
+                "account_get": self.account_get}
+
+    def server_operations(self):
+        """Operations that reach the mail server."""
+        return {"save_attachment": self.save_attachment,
+                "open_attachment": self.open_attachment}
+
+    # -- search ----------------------------------------------------------------
+
+    def _has_fts5(self, store):
+        if self._indexed is store:
+            return True
+        cursor = store.connection.cursor()
+        if not cursor.execute("SELECT sqlite_compileoption_used('ENABLE_FTS5')").fetchall()[0][0]:
+            return False
+        present = cursor.execute("SELECT 1 FROM sqlite_master WHERE name = 'message_search'")
+        if not present.fetchall():
+            with store.writing() as writer:
+                writer.execute(_INDEX)
+        self._indexed = store
+        return True
+
+    def search(self, args):
+        query = args.get("query")
+        if not isinstance(query, str):
+            raise RequestError("search needs a query")
+        limit = args.get("limit", SEARCH_LIMIT)
+        offset = args.get("offset", 0)
+        if not isinstance(limit, int) or not isinstance(offset, int):
+            raise RequestError("limit and offset are numbers")
+        words = _words(query)
+        if not words:
+            return []
+        store = self._store()
+        where, params = store._scope(args.get("account"), args.get("folder"))
+        where = where or " WHERE 1"
+        if self._has_fts5(store):
+            source = "messages m JOIN message_search s ON s.rowid = m.id"
+            where += " AND message_search MATCH ?"
+            params.append(fts_query(query))
+        else:
+            source = "messages m"
+            for word in words:
+                where += (" AND (m.subject LIKE ? ESCAPE '\\' OR m.from_name LIKE ? ESCAPE '\\'"
+                          " OR m.from_addr LIKE ? ESCAPE '\\')")
+                params.extend([_like_pattern(word)] * 3)
+        sql = "SELECT %s FROM %s%s ORDER BY m.sent_at DESC, m.id DESC LIMIT ? OFFSET ?" % (
+            _LIST_COLUMNS, source, where)
+        params.extend([max(0, limit), max(0, offset)])
+        cursor = store.connection.cursor()
+        return [_listing_row(cursor, row) for row in cursor.execute(sql, params)]
+
+    def account_get(self, args):
+        """An account's stored settings (never a password): the named one, else
+        the first."""
+        name = args.get("name")
+        account = self._store().account(name if isinstance(name, str) else None)
+        if account is None:
+            raise RequestError("no account %s" % name if name else "no account is set up")
+        return account
+
+    # -- unread counts ------------------------------------------------------------
+
+    def unread_counts(self, args):
+        """Unseen messages of each folder of an account (every folder of the
+        last sync, those without unseen mail as 0) and their total."""
+        account = self.account_get(args)
+        store = self._store()
+        cursor = store.connection.cursor()
+        counts = {folder: 0 for (folder,) in cursor.execute(
+            "SELECT name FROM folders WHERE account = ?", (account["name"],))}
+        counts.update(cursor.execute(
+            "SELECT folder, COUNT(*) FROM messages WHERE account = ? AND seen = 0 "
+            "GROUP BY folder", (account["name"],)))
+        return {"account": account["name"], "folders": counts, "total": sum(counts.values())}
+
+    # -- attachments ----------------------------------------------------------------
+
+    def _part_data(self, args):
+        """The row, the chosen part and its decoded bytes."""
+        part = args.get("part")
+        if not isinstance(part, str) or not part:
+            raise RequestError("the request needs part")
+        row, account = self._mail._message(args)
+        with self._mail._session(account, args.get("password")) as client:
+            parts = row["structure"]
+            if parts is None:
+                items = self._mail._fetch_one(client, row["folder"], row["uid"],
+                                              b"(UID BODYSTRUCTURE)")
+                parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+                self._store().set_structure(row["id"], parts)
+            # Only a part the structure names reaches the command.
+            chosen = next((p for p in parts if p["part"] == part), None)
+            if chosen is None:
+                raise RequestError("message %d has no part %s" % (row["id"], part))
+            section = chosen["part"].encode("ascii")
+            items = self._mail._fetch_one(client, row["folder"], row["uid"],
+                                          b"(UID BODY.PEEK[%s])" % section)
+        raw = items.get(b"BODY[%s]" % section)
+        return row, chosen, decode_body(raw if isinstance(raw, bytes) else b"", chosen["encoding"])
+
+    def save_attachment(self, args):
+        path = args.get("path")
+        if not isinstance(path, str) or not os.path.isabs(path):
+            raise RequestError("save_attachment needs an absolute path")
+        if not os.path.isdir(os.path.dirname(path)):
+            raise RequestError("no folder %s" % os.path.dirname(path))
+        _, _, data = self._part_data(args)
+        umask = os.umask(0)
+        os.umask(umask)
+        _write_file(path, data, 0o666 & ~umask)
+        return {"path": path, "size": len(data)}
+
+    def open_attachment(self, args):
+        """Writes the part into the plug-in directory's private attachments
+        folder, one folder per message, for the page to open."""
+        row, chosen, data = self._part_data(args)
+        folder = os.path.join(self._plugin_dir, ATTACHMENTS_DIR, str(row["id"]))
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        os.chmod(os.path.join(self._plugin_dir, ATTACHMENTS_DIR), 0o700)
+        name = safe_file_name(chosen.get("filename"), "attachment-" + chosen["part"])
+        path = os.path.join(folder, name)
+        _write_file(path, data, 0o600)
+        return {"path": path, "size": len(data), "type": chosen["type"]}

@@ -1,0 +1,203 @@
+// The message list, virtualised: a spacer as tall as every row together and
+// a small pool of row elements placed over the visible part. Rows come in
+// pages from `fetchPage(offset, limit, done)` and are kept; a row not loaded
+// yet shows empty until its page arrives.
+function MessageList(viewport, fetchPage, onChoose) {
+  this.viewport = viewport;
+  this.fetchPage = fetchPage;
+  this.onChoose = onChoose;
+  this.rowHeight = 44;
+  this.pageSize = 200;
+  this.total = 0;
+  this.rows = [];
+  this.requested = {};
+  this.selected = -1;
+  this.pool = [];
+  this.work = 0;  // milliseconds of the page's own work since the last frame
+  this.spacer = document.createElement("div");
+  this.spacer.className = "list-spacer";
+  viewport.appendChild(this.spacer);
+  var self = this;
+  this.scheduled = false;
+  viewport.addEventListener("scroll", function () { self.schedule(); }, { passive: true });
+  viewport.addEventListener("click", function (event) {
+    var row = event.target.closest(".row");
+    if (row && row.dataset.index !== "") self.select(Number(row.dataset.index), true);
+  });
+  window.addEventListener("resize", function () { self.schedule(); });
+}
+
+// keepId: the message to keep selected wherever it now is; the view stays
+// where it was when one is given (null for none), else goes to the top.
+MessageList.prototype.reset = function (total, keepId) {
+  this.total = total;
+  this.selectById = keepId === undefined ? null : keepId;
+  var keepView = keepId !== undefined;
+  this.rows = [];
+  this.requested = {};
+  this.generation = (this.generation || 0) + 1;
+  this.selected = -1;
+  this.spacer.style.height = total * this.rowHeight + "px";
+  if (!keepView) this.viewport.scrollTop = 0;
+  this.draw();
+};
+
+// Rows given whole (search results): no paging.
+MessageList.prototype.show = function (rows) {
+  this.reset(rows.length);
+  this.rows = rows.slice();
+  this.requested = { all: true };
+  this.draw();
+};
+
+MessageList.prototype.schedule = function () {
+  if (this.scheduled) return;
+  this.scheduled = true;
+  var self = this;
+  requestAnimationFrame(function () {
+    self.scheduled = false;
+    self.draw();
+  });
+};
+
+MessageList.prototype.visibleRange = function () {
+  var top = this.viewport.scrollTop;
+  var height = this.viewport.clientHeight || 600;
+  var first = Math.max(0, Math.floor(top / this.rowHeight) - 2);
+  var last = Math.min(this.total, Math.ceil((top + height) / this.rowHeight) + 2);
+  return [first, last];
+};
+
+MessageList.prototype.ensureLoaded = function (first, last) {
+  if (this.requested.all) return;
+  var self = this;
+  var generation = this.generation;
+  // The page under the view and the one after it, so scrolling on finds it.
+  for (var page = Math.floor(first / this.pageSize);
+       page <= Math.floor((last + this.pageSize / 2) / this.pageSize); ++page) {
+    var offset = page * this.pageSize;
+    if (offset >= this.total || this.requested[page]) continue;
+    this.requested[page] = true;
+    this.fetchPage(offset, this.pageSize, (function (offset) {
+      return function (rows) {
+        if (generation !== self.generation) return;
+        for (var i = 0; i < rows.length; ++i) {
+          self.rows[offset + i] = rows[i];
+          // The message selected before a reload stays selected where it now is.
+          if (self.selectById === rows[i].id) {
+            self.selected = offset + i;
+            self.selectById = null;
+          }
+        }
+        self.schedule();
+      };
+    })(offset));
+  }
+};
+
+MessageList.prototype.rowElement = function (slot) {
+  while (this.pool.length <= slot) {
+    var row = document.createElement("div");
+    row.className = "row";
+    row.setAttribute("role", "option");
+    row.innerHTML = '<span class="marks"><span class="flag"></span><span class="clip">' +
+        '</span></span><span class="from"></span><span class="date"></span>' +
+        '<span class="subject"></span><span class="size"></span>';
+    row.parts = { flag: row.querySelector(".flag"), clip: row.querySelector(".clip"),
+                  from: row.querySelector(".from"), date: row.querySelector(".date"),
+                  subject: row.querySelector(".subject"), size: row.querySelector(".size") };
+    this.viewport.appendChild(row);
+    this.pool.push(row);
+  }
+  return this.pool[slot];
+};
+
+MessageList.prototype.draw = function () {
+  var started = performance.now();
+  var range = this.visibleRange();
+  this.ensureLoaded(range[0], range[1]);
+  var slot = 0;
+  for (var index = range[0]; index < range[1]; ++index, ++slot) {
+    var row = this.rowElement(slot);
+    var message = this.rows[index];
+    row.style.transform = "translateY(" + index * this.rowHeight + "px)";
+    row.style.display = "";
+    if (row.index === index && row.message === message && row.drawnSelected ===
+        (index === this.selected)) continue;
+    row.index = index;
+    row.message = message;
+    row.drawnSelected = index === this.selected;
+    row.dataset.index = index;
+    row.classList.toggle("selected", index === this.selected);
+    row.setAttribute("aria-selected", index === this.selected ? "true" : "false");
+    if (!message) {
+      row.classList.remove("unread", "flagged");
+      row.parts.from.textContent = row.parts.subject.textContent = row.parts.date.textContent =
+          row.parts.size.textContent = row.parts.flag.textContent = "";
+      row.parts.clip.classList.remove("on");
+      continue;
+    }
+    row.classList.toggle("unread", !message.seen);
+    row.classList.toggle("flagged", !!message.flagged);
+    row.parts.from.textContent = message.from_name || message.from_addr || "(no sender)";
+    row.parts.subject.textContent = message.subject || "(no subject)";
+    row.parts.date.textContent = Format.date(message.date);
+    row.parts.size.textContent = Format.size(message.size);
+    row.parts.flag.textContent = message.flagged ? "\u2691" : "";
+    row.parts.clip.classList.toggle("on", !!(message.attachments && message.attachments.length));
+  }
+  for (; slot < this.pool.length; ++slot) this.pool[slot].style.display = "none";
+  this.work += performance.now() - started;
+};
+
+MessageList.prototype.loadedCount = function () {
+  var range = this.visibleRange();
+  var count = 0;
+  for (var i = range[0]; i < range[1]; ++i) if (this.rows[i]) ++count;
+  return count;
+};
+
+MessageList.prototype.current = function () {
+  return this.selected >= 0 ? this.rows[this.selected] : null;
+};
+
+MessageList.prototype.select = function (index, open) {
+  if (this.total === 0) return;
+  index = Math.max(0, Math.min(this.total - 1, index));
+  this.selected = index;
+  var top = index * this.rowHeight;
+  var view = this.viewport;
+  if (top < view.scrollTop) view.scrollTop = top;
+  else if (top + this.rowHeight > view.scrollTop + view.clientHeight)
+    view.scrollTop = top + this.rowHeight - view.clientHeight;
+  this.draw();
+  if (open && this.rows[index]) this.onChoose(this.rows[index], index);
+};
+
+MessageList.prototype.move = function (step) {
+  this.select(this.selected < 0 ? 0 : this.selected + step, false);
+};
+
+// A message changed (read, flagged): every copy of it shows the change.
+MessageList.prototype.update = function (id, changes) {
+  for (var i = 0; i < this.rows.length; ++i) {
+    var row = this.rows[i];
+    if (row && row.id === id) {
+      for (var key in changes) row[key] = changes[key];
+      this.rows[i] = Object.assign({}, row);
+    }
+  }
+  this.draw();
+};
+
+// The engine's first scroll of the list costs several frames (its scrolling
+// layer and tiles are made then): done once by a pixel and back while the
+// person is still reading the first rows.
+MessageList.prototype.warmScrolling = function () {
+  var view = this.viewport;
+  if (view.scrollTop !== 0 || view.scrollHeight <= view.clientHeight) return;
+  view.scrollTop = 1;
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () { if (view.scrollTop === 1) view.scrollTop = 0; });
+  });
+};

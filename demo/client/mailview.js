@@ -1,0 +1,129 @@
+// How a mail body is shown. Mail is hostile input: HTML goes into a frame
+// sandboxed with scripts, forms, popups and top navigation off, whose content
+// security policy lets it use only the message's own inline parts (remote
+// images and styles only when the user asks for them for that message); plain
+// text only ever becomes text nodes.
+var MailView = (function () {
+  var EXTERNAL = "zennoexternal=true";
+  var DROPPED = "script, noscript, iframe, frame, frameset, object, embed, applet, base, " +
+                "link, form, input, button, select, textarea, portal, template, meta";
+
+  function policy(remote) {
+    var web = remote ? " https: http:" : "";
+    return "default-src 'none'; img-src data:" + web + "; style-src 'unsafe-inline'" + web +
+           "; font-src data:" + web + "; media-src data:; form-action 'none'; " +
+           "frame-src 'none'; child-src 'none'; script-src 'none'; connect-src 'none'";
+  }
+
+  // Links leave the client: each opens as a new window, which the client never
+  // opens (the shell ignores every new window after the link rule has seen it),
+  // and the mark makes the rule hand it to the default browser. A new window
+  // is not a navigation of the frame, so the page's own policy, which keeps
+  // every web page out of its frames, still holds. Any scheme the browser
+  // should not be handed goes.
+  function outboundHref(href) {
+    var url = String(href || "").trim();
+    if (!/^(https?:|mailto:)/i.test(url)) return null;
+    if (url.indexOf(EXTERNAL) >= 0) return url;
+    var hash = url.indexOf("#");
+    var base = hash >= 0 ? url.slice(0, hash) : url;
+    var rest = hash >= 0 ? url.slice(hash) : "";
+    return base + (base.indexOf("?") >= 0 ? "&" : "?") + EXTERNAL + rest;
+  }
+
+  function hasRemote(doc) {
+    var found = false;
+    doc.querySelectorAll("[src], [background], [srcset], [poster]").forEach(function (el) {
+      ["src", "background", "srcset", "poster"].forEach(function (name) {
+        var value = el.getAttribute(name);
+        if (value && /^\s*(https?:)?\/\//i.test(value)) found = true;
+      });
+    });
+    doc.querySelectorAll("style, [style]").forEach(function (el) {
+      var css = el.tagName === "STYLE" ? el.textContent : el.getAttribute("style");
+      if (/url\(\s*['"]?\s*(https?:)?\/\//i.test(css || "")) found = true;
+    });
+    return found;
+  }
+
+  // The document for the frame: the mail parsed inertly (a parsed document
+  // runs nothing and loads nothing), stripped of what could act, with the
+  // policy first in its head.
+  function frameDocument(html, remote) {
+    var doc = new DOMParser().parseFromString(String(html), "text/html");
+    doc.querySelectorAll(DROPPED).forEach(function (el) { el.remove(); });
+    doc.querySelectorAll("*").forEach(function (el) {
+      for (var i = el.attributes.length - 1; i >= 0; --i) {
+        var name = el.attributes[i].name.toLowerCase();
+        if (name.indexOf("on") === 0 || name === "formaction" || name === "target" ||
+            name === "ping") {
+          el.removeAttribute(el.attributes[i].name);
+        }
+      }
+    });
+    // href and SVG's xlink:href: a link's leaves the client, any other
+    // element keeps only a reference inside the mail.
+    doc.querySelectorAll("*").forEach(function (el) {
+      for (var i = el.attributes.length - 1; i >= 0; --i) {
+        var attribute = el.attributes[i];
+        if (attribute.localName.toLowerCase() !== "href") continue;
+        var isLink = /^(a|area)$/i.test(el.localName);
+        var out = isLink ? outboundHref(attribute.value) :
+            (/^\s*#/.test(attribute.value) ? attribute.value : null);
+        el.removeAttributeNode(attribute);
+        if (out === null) continue;
+        el.setAttribute("href", out);
+        if (isLink) {
+          el.setAttribute("target", "_blank");
+          el.setAttribute("rel", "noopener noreferrer");
+        }
+      }
+    });
+    var meta = doc.createElement("meta");
+    meta.setAttribute("http-equiv", "Content-Security-Policy");
+    meta.setAttribute("content", policy(remote));
+    doc.head.insertBefore(meta, doc.head.firstChild);
+    // Nor do the hosts its links name get looked up ahead of a click.
+    var prefetch = doc.createElement("meta");
+    prefetch.setAttribute("http-equiv", "x-dns-prefetch-control");
+    prefetch.setAttribute("content", "off");
+    meta.after(prefetch);
+    var style = doc.createElement("style");
+    style.textContent = ":root { color-scheme: light; } body { font-family: system-ui, " +
+        "sans-serif; margin: 12px; overflow-wrap: anywhere; } img { max-width: 100%; }";
+    prefetch.after(style);
+    return { html: "<!DOCTYPE html>\n" + doc.documentElement.outerHTML, remote: hasRemote(doc) };
+  }
+
+  // Plain text as text nodes, with its web addresses as links that leave the
+  // client.
+  function fillText(container, text) {
+    container.textContent = "";
+    var pattern = /\bhttps?:\/\/[^\s<>"']+[^\s<>"'.,;:!?)\]]/g;
+    var last = 0;
+    var match;
+    while ((match = pattern.exec(text)) !== null) {
+      container.appendChild(document.createTextNode(text.slice(last, match.index)));
+      var link = document.createElement("a");
+      link.href = outboundHref(match[0]);
+      link.textContent = match[0];
+      container.appendChild(link);
+      last = match.index + match[0].length;
+    }
+    container.appendChild(document.createTextNode(text.slice(last)));
+  }
+
+  function makeFrame() {
+    var frame = document.createElement("iframe");
+    // No allow-scripts, allow-same-origin, allow-forms nor allow-top-navigation:
+    // the mail runs nothing and reaches nothing. Popups carry its links out.
+    frame.setAttribute("sandbox", "allow-popups");
+    frame.setAttribute("referrerpolicy", "no-referrer");
+    frame.className = "mail-frame";
+    frame.title = "Message";
+    return frame;
+  }
+
+  return { frameDocument: frameDocument, fillText: fillText, makeFrame: makeFrame,
+           outboundHref: outboundHref, policy: policy };
+})();

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the mail window in zenno-shell's WebKit window from BUILD.
+#
+#   run_window.sh BUILD [--keep] [shell options]
+#       the private demo server (scripts/mailserver, 300 generated messages and
+#       one more once INBOX is watched), a fresh plug-in directory under a
+#       temporary XDG_DATA_HOME and a private D-Bus session with its own
+#       keyring; the account form is filled in and sent for you
+#   run_window.sh BUILD --account [USER@HOST[:PORT]] [shell options]
+#       your own server, on your own desktop session: the form (pre-filled
+#       from USER@HOST), the password into your keyring, the client's data in
+#       your plug-in directory
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+if [ "${1:-}" = "--inside" ]; then
+  # Inside the mail server's run: its account for the page, then the session.
+  data=$2
+  shift 2
+  /usr/bin/python3 "$here/write_config.py" "$data/share/Orvel/Plugin/client/data/config.js" \
+    --mailserver
+  ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
+    env XDG_DATA_HOME="$data/share" "$@"
+fi
+
+build=$1
+shift
+keep=0
+account=
+own=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --keep) keep=1; shift ;;
+    --account)
+      own=1
+      shift
+      if [ $# -gt 0 ] && [[ "$1" != -* ]]; then account=$1; shift; fi ;;
+    *) break ;;
+  esac
+done
+shell=("$build/bin/zenno-shell" --engine webkit --size 1280x800 "$@")
+page="zenno:///file/client/index.html"
+
+if [ "$own" = 1 ]; then
+  plugin="${XDG_DATA_HOME:-$HOME/.local/share}/Orvel/Plugin"
+  "$here/install.sh" "$plugin"
+  config=("$plugin/client/data/config.js")
+  [ -n "$account" ] && config+=(--account "$account")
+  /usr/bin/python3 "$here/write_config.py" "${config[@]}"
+  exec "${shell[@]}" "$page"
+fi
+
+data=$(mktemp -d "${TMPDIR:-/tmp}/zenno-window.XXXXXX")
+if [ "$keep" = 1 ]; then
+  echo "window: data directory $data" >&2
+else
+  trap 'rm -rf "$data"' EXIT
+fi
+mkdir -p "$data/session"
+"$here/install.sh" "$data/share/Orvel/Plugin"
+"$root/scripts/mailserver" --count 300 --deliver-on "watching INBOX" -- \
+  "$here/run_window.sh" --inside "$data" "${shell[@]}" "$page"

@@ -1,0 +1,413 @@
+"""The mail window end to end: zenno-shell's WebKit window on a private X
+display against a private Dovecot, driven through the X server as a person
+would drive it. Screenshots of its states go to build/test-artifacts/window/."""
+
+import email.header
+import email.utils
+import http.server
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import threading
+import time
+
+import pytest
+
+import mailgen
+from conftest import fixture_messages
+from dovecot import Dovecot, append
+import window_session
+from window_session import Window, write_config
+from xvfb import private_display
+
+
+class Recorder(http.server.BaseHTTPRequestHandler):
+    """A web server that notes every request: nothing a mail names may reach it
+    unless the user asked for the mail's remote content."""
+    requests = []
+
+    def do_GET(self):
+        Recorder.requests.append(self.path)
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png" if self.path.endswith(".png") else
+                         "text/plain")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture(scope="module")
+def web():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    yield "http://127.0.0.1:%d" % server.server_port
+    server.shutdown()
+
+
+def hostile_mail(web):
+    """HTML mail that tries every way of running script and of reaching the web."""
+    html = """<html><head>
+<link rel="stylesheet" href="{w}/style.css">
+<meta http-equiv="refresh" content="0; url={w}/refresh">
+<style>body {{ background: url({w}/background.png); }}</style>
+</head><body onload="new Image().src='{w}/onload'">
+<a id="pay" href="{w}/link" target="_top" style="position: fixed; left: 0; top: 0;
+   width: 300px; height: 60px; display: block; background: #fd0">Pay the invoice</a>
+<script>new Image().src = "{w}/script"; top.location = "{w}/top";</script>
+<img src="{w}/remote.png" width="20" height="20">
+<img src="missing.png" onerror="new Image().src='{w}/onerror'">
+<iframe src="{w}/frame"></iframe>
+<form action="{w}/form"><input name="q"></form>
+<p>Invoice text.</p>
+</body></html>""".format(w=web)
+    return ("From: Mallory <mallory@invoices.example>\nSubject: Your invoice\n"
+            "Date: Thu, 05 Mar 2026 09:00:00 +0000\nMIME-Version: 1.0\n"
+            "Content-Type: text/html; charset=utf-8\n\n" + html).encode()
+
+
+def encoded_mail():
+    return ("From: =?utf-8?q?Zo=C3=AB_Caf=C3=A9?= <zoe@cafe.example>\n"
+            "Subject: =?utf-8?b?RXNwcmVzc28gbWFjaGluZSDimJU=?=\n"
+            "Date: Tue, 03 Mar 2026 09:00:00 +0000\nMIME-Version: 1.0\n"
+            "Content-Type: text/plain; charset=utf-8\n"
+            "Content-Transfer-Encoding: quoted-printable\n\n"
+            "The machine in the caf=C3=A9 is broken again.=0AIt needs a n=\new pump.\n").encode()
+
+
+def fake_opener(root, name, types):
+    """A default application of the session for `types` that only notes what
+    it is given, in root/<name>.txt."""
+    applications = root / "share" / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    script = root / (name + ".sh")
+    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % (root / (name + ".txt")))
+    script.chmod(0o755)
+    (applications / ("test-%s.desktop" % name)).write_text(
+        "[Desktop Entry]\nType=Application\nName=Test %s\nExec=%s %%u\nMimeType=%s;\n"
+        % (name, script, ";".join(types)))
+    lists = applications / "mimeapps.list"
+    text = lists.read_text() if lists.exists() else "[Default Applications]\n"
+    lists.write_text(text + "".join("%s=test-%s.desktop\n" % (t, name) for t in types))
+    return root / (name + ".txt")
+
+
+def wait_for_file(path, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and not path.exists():
+        time.sleep(0.1)
+    return path.exists()
+
+
+@pytest.fixture(scope="module")
+def display():
+    with private_display() as value:
+        yield value
+
+
+@pytest.fixture(scope="module")
+def server(web):
+    known, _ = fixture_messages()
+    # The second known message is replaced by one with encoded header and body.
+    messages = mailgen.mailbox(40, seed=5, folders=False) + [
+        known[0], ("INBOX", encoded_mail(), "S", 1772528400),
+        ("INBOX", hostile_mail(web), "", 1772701200)]
+    with Dovecot() as dovecot:
+        dovecot.fill(messages)
+        dovecot.start()
+        yield dovecot
+
+
+def inbox_by_date(server):
+    """(subject, date) of the server's INBOX, newest first, as a reader decodes them."""
+    imap = server.client()
+    imap.select("INBOX", readonly=True)
+    _, data = imap.fetch("1:*", "(BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)])")
+    imap.logout()
+    out = []
+    for item in data:
+        if not isinstance(item, tuple):
+            continue
+        headers = email.message_from_bytes(item[1])
+        subject = str(email.header.make_header(email.header.decode_header(
+            headers.get("Subject", ""))))
+        out.append((" ".join(subject.split()),
+                    email.utils.mktime_tz(email.utils.parsedate_tz(headers["Date"]))))
+    return sorted(out, key=lambda entry: entry[1], reverse=True)
+
+
+def server_flags(server, subject):
+    imap = server.client()
+    imap.select("INBOX", readonly=True)
+    _, found = imap.search("UTF-8", "SUBJECT", subject.encode())
+    _, data = imap.fetch(found[0].split()[-1], "(FLAGS)")
+    imap.logout()
+    return data[0].decode()
+
+
+@pytest.fixture(scope="module")
+def window(tmp_path_factory, server, display):
+    root = tmp_path_factory.mktemp("window")
+    run = Window(root, display)
+    opened_by_browser = fake_opener(root, "browser", ["x-scheme-handler/http",
+                                                      "x-scheme-handler/https"])
+    write_config(run.plugin, server.account(name="test"), server.password)
+    run.start()
+    run.browser_log = opened_by_browser
+    yield run
+    run.close()
+
+
+def test_list_shows_the_synced_messages_in_date_order(window, server):
+    window.wait("synced", timeout=60)
+    rows = window.wait("rows", lambda d: d["total"] == 43)
+    expected = inbox_by_date(server)
+    assert [" ".join(s.split()) for s in rows["subjects"]] == [s for s, _ in expected]
+    assert rows["subjects"][:3] == ["Your invoice", "Espresso machine \u2615", "Quarterly numbers"]
+    window.screenshot("inbox-light")
+
+
+def test_opening_a_message_shows_its_decoded_subject_and_body(window):
+    window.key("j", "j", "Return")
+    shown = window.wait("opened", lambda d: d["subject"].startswith("Espresso"))
+    assert shown["subject"] == "Espresso machine \u2615"
+    assert shown["from"] == "Zo\u00eb Caf\u00e9 <zoe@cafe.example>"
+    assert shown["text"].startswith("The machine in the caf\u00e9 is broken again.\nIt needs a "
+                                    "new pump.")
+    assert shown["type"] == "text/plain" and shown["frame"] is None
+    window.screenshot("message-light")
+
+
+def test_flag_and_unread_keys_reach_the_server(window, server):
+    assert "\\Flagged" not in server_flags(server, "Espresso")
+    window.key("s")
+    assert window.wait("flags", lambda d: d["flagged"])["seen"] is True
+    assert "\\Flagged" in server_flags(server, "Espresso")
+    window.key("u")
+    assert window.wait("flags", lambda d: not d["seen"])["flagged"] is True
+    assert "\\Seen" not in server_flags(server, "Espresso")
+    # Unread again: the folder's count and the title say so.
+    window.wait("unread", lambda d: d["title"].startswith("Inbox ("))
+
+
+def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, web):
+    Recorder.requests.clear()
+    window.key("k", "Return")
+    shown = window.wait("opened", lambda d: d["subject"] == "Your invoice")
+    assert shown["type"] == "text/html" and shown["frame"] is not None
+    assert shown["remoteButton"] is not None, "the page offers no remote content"
+    time.sleep(2)
+    window.screenshot("html-mail-blocked-light")
+    assert Recorder.requests == []
+
+    # A click on the mail's link goes to the default browser; the client stays.
+    frame = shown["frame"]
+    window.click(frame["x"] + 40, frame["y"] + 20)
+    assert wait_for_file(window.browser_log), window.helper_log()
+    assert window.browser_log.read_text().split() == [web + "/link?zennoexternal=true"]
+    assert Recorder.requests == []
+
+    # Asked for, the mail's remote images and styles load; its scripts still never run.
+    button = shown["remoteButton"]
+    window.click(button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
+    window.wait("remote-loaded")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and "/remote.png" not in Recorder.requests:
+        time.sleep(0.1)
+    time.sleep(1)
+    assert set(Recorder.requests) <= {"/remote.png", "/background.png"}
+    assert "/remote.png" in Recorder.requests
+
+
+def test_search_and_escape(window):
+    window.key("slash")
+    window.type("espresso")
+    found = window.wait("search", lambda d: d["query"] == "espresso")
+    assert found["subjects"] == ["Espresso machine \u2615"]
+    window.screenshot("search-light")
+    window.key("Escape")
+    assert window.wait("rows")["total"] == 43
+
+
+def test_new_mail_updates_the_list_and_raises_a_notification_and_the_badge(window, server):
+    window.wait("watching", timeout=30)
+    imap = server.client()
+    append(imap, "INBOX", b"From: Bo <bo@example.org>\r\nSubject: Fresh news\r\n"
+           b"Date: %s\r\n\r\nJust now.\r\n" % email.utils.formatdate().encode())
+    imap.logout()
+    rows = window.wait("rows", lambda d: d["subjects"][:1] == ["Fresh news"], timeout=30)
+    assert rows["total"] == 44
+    window.wait("notified", lambda d: d["subject"] == "Fresh news")
+    unread = window.wait("unread", lambda d: d["inbox"] > 0)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        events = window.recorded()
+        notes = [e for e in events if e.get("call") == "Notify" and "Fresh news" in e.get("body", "")]
+        badges = [e for e in events if e.get("signal") == "Update"]
+        if notes and badges and badges[-1]["properties"].get("count") == unread["inbox"]:
+            break
+        time.sleep(0.2)
+    assert notes, events
+    assert badges[-1]["properties"]["count"] == unread["inbox"]
+    assert badges[-1]["properties"]["count-visible"] is True
+    assert unread["title"] == "Inbox (%d) \u2014 Zenno" % unread["inbox"]
+
+
+def test_first_run_form_attachments_and_mailto_in_dark(tmp_path, server):
+    """The account form with a wrong and then the right password, a mailto link
+    from the desktop, and an attachment saved and opened, in the dark scheme."""
+    _, blob = fixture_messages()
+    saved = tmp_path / "saved-report.bin"
+    with private_display() as display:
+        first_run(tmp_path, server, display, blob, saved)
+
+
+def first_run(tmp_path, server, display, blob, saved):
+    run = Window(tmp_path, display, dark=True, options=[
+        "--save-dialog", str(saved),
+        "--send", 'Zenno.OpenComposerWindow.Request:["mailto:ann@example.org?subject=Hello%20there"]'])
+    opened_files = fake_opener(tmp_path, "opener", ["application/octet-stream"])
+    settings = server.account(name="mine")
+    write_config(run.plugin, settings)  # no password: the form asks for it
+    try:
+        run.start()
+        assert run.wait("setup", timeout=30)["focused"] == "password"
+        run.focus()
+        time.sleep(1)  # the window's first frames
+        run.screenshot("account-form-dark")
+        run.type("wrong")
+        run.key("Return")
+        failed = run.wait("setup", lambda d: d["error"])
+        assert failed["focused"] == "password"
+        run.type(server.password)
+        run.key("Return")
+        run.wait("synced", timeout=60)
+        rows = run.wait("rows", lambda d: "Quarterly numbers" in d["subjects"])
+        compose = run.wait("compose")
+        assert (compose["to"], compose["subject"]) == ("ann@example.org", "Hello there")
+        run.screenshot("compose-dark")
+        run.key(*["j"] * (rows["subjects"].index("Quarterly numbers") + 1), "Return")
+        shown = run.wait("opened", lambda d: d["subject"] == "Quarterly numbers")
+        run.screenshot("message-with-attachment-dark")
+        [attachment] = shown["attachments"]
+        assert attachment["size"] in ("767 B", "768 B", "769 B")  # from the encoded size
+
+        save = attachment["save"]
+        run.click(save["x"] + save["width"] / 2, save["y"] + save["height"] / 2)
+        assert run.wait("saved")["path"] == str(saved)
+        assert saved.read_bytes() == blob
+
+        button = attachment["open"]
+        run.click(button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
+        written = run.wait("attachment-opened")
+        assert wait_for_file(opened_files), run.helper_log()
+        path = opened_files.read_text().split("\n")[0]
+        assert path == written["path"] or path == "file://" + written["path"]
+        private = run.plugin / "Attachments"
+        assert pathlib.Path(written["path"]).parent.parent == private
+        assert pathlib.Path(written["path"]).read_bytes() == blob
+    finally:
+        run.close()
+
+
+def test_run_window_connects_to_the_demo_server_without_typing():
+    """What scripts/run does with a display: the private server, the form
+    filled in and sent, the inbox synced and watched."""
+    with private_display() as display:
+        env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        process = subprocess.Popen(
+            [str(window_session.CLIENT / "run_window.sh"), str(window_session.BUILD),
+             "--timeout", "90"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, start_new_session=True)
+        try:
+            lines = []
+            for line in process.stdout:
+                lines.append(line)
+                if "watching INBOX" in line:
+                    break
+            assert lines and "watching INBOX" in lines[-1], "".join(lines)
+        finally:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=30)
+
+
+def test_frames_that_are_not_the_clients_own_get_no_native_objects(tmp_path):
+    """A mail's frame never gets the native objects, even were its scripts to
+    run: only the client's own pages (zenno:, file:) do."""
+    with private_display() as display:
+        run = Window(tmp_path, display, url="zenno:///file/client/frames.html")
+        report = ("<script>console.log('window: frame ' + JSON.stringify({name: '%s', "
+                  "native: typeof _zenno + ' ' + typeof zenno_cef}))</script>")
+        (run.plugin / "client" / "frames.html").write_text(
+            "<!DOCTYPE html><title>Zenno</title>%s"
+            '<iframe srcdoc="%s"></iframe><iframe sandbox="allow-scripts" srcdoc="%s"></iframe>'
+            '<iframe src="zenno:///file/client/own.html"></iframe>'
+            % (report % "main", report % "srcdoc", report % "sandboxed"))
+        (run.plugin / "client" / "own.html").write_text(report % "own")
+        try:
+            run.start()
+            seen = {}
+            for _ in range(4):
+                frame = run.wait("frame", lambda d: d["name"] not in seen)
+                seen[frame["name"]] = frame["native"]
+        finally:
+            run.close()
+    assert seen == {"main": "object object", "own": "object object",
+                    "srcdoc": "undefined undefined", "sandboxed": "undefined undefined"}
+
+
+SANITIZED_CASES = {
+    # name: (mail HTML, what must not survive in the frame's document)
+    "script": ("<p>x</p><script>alert(1)</script>", ["<script"]),
+    "handlers": ('<img src="cid:a" onerror="alert(1)"><body onload="x()">', ["onerror", "onload"]),
+    "javascript link": ('<a href="javascript:alert(1)">x</a>', ["javascript:"]),
+    "file link": ('<a href="file:///etc/passwd">x</a>', ["file:"]),
+    "refresh": ('<meta http-equiv="refresh" content="0; url=http://x.example/">', ["refresh"]),
+    "base": ('<base href="http://x.example/"><a href="y">y</a>', ["<base", "x.example"]),
+    "embedded": ('<iframe src="http://x.example/"></iframe><object data="x"></object>'
+                 '<embed src="x"><form action="http://x.example/"><input></form>',
+                 ["<iframe", "<object", "<embed", "<form", "<input"]),
+    "svg script": ('<svg><script>alert(1)</script><a xlink:href="javascript:x()">s</a></svg>',
+                   ["<script", "javascript:"]),
+}
+
+
+def test_mail_html_is_stripped_of_what_could_act(tmp_path):
+    """MailView's document for the frame, case by case: the policy comes first,
+    nothing that runs, refreshes, embeds or rebases survives, and web links
+    leave as new windows marked for the default browser."""
+    cases = dict(SANITIZED_CASES, link=('<a href="https://x.example/a?b=1#c">x</a>', []))
+    with private_display() as display:
+        run = Window(tmp_path, display, url="zenno:///file/client/mailview-test.html")
+        (run.plugin / "client" / "mailview-test.html").write_text(
+            '<!DOCTYPE html><title>Zenno</title>'
+            '<script src="zenno:///file/client/mailview.js"></script><script>'
+            'var cases = %s;'
+            'Object.keys(cases).forEach(function (name) {'
+            '  var shown = MailView.frameDocument(cases[name], false);'
+            '  console.log("window: case " + JSON.stringify({name: name, html: shown.html}));'
+            '});'
+            'setTimeout(function () { zenno_cef.shutdown(); }, 500);</script>'
+            # The cases' own "</script>" must not end the page's script.
+            % json.dumps({k: v[0] for k, v in cases.items()}).replace("</", "<\\/"))
+        try:
+            run.start()
+            shown = {}
+            for _ in cases:
+                case = run.wait("case", lambda d: d["name"] not in shown)
+                shown[case["name"]] = case["html"]
+        finally:
+            run.close()
+    for name, (_, forbidden) in SANITIZED_CASES.items():
+        document = shown[name]
+        head = document.split("<head>", 1)[1]
+        assert head.startswith('<meta http-equiv="Content-Security-Policy" content="default-src '
+                               "'none'"), (name, document)
+        assert "script-src 'none'" in head
+        for text in forbidden:
+            assert text not in document.split("<style>", 1)[1], (name, text, document)
+    assert ('href="https://x.example/a?b=1&amp;zennoexternal=true#c" target="_blank" '
+            'rel="noopener noreferrer"') in shown["link"]

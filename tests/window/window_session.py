@@ -1,0 +1,189 @@
+"""The mail window run as scripts/run runs it, for the tests and the
+benchmarks: the client installed into a fresh plug-in directory, zenno-shell's
+WebKit window on a private X display, a private D-Bus session with its own
+keyring and the recording notification server. The page's trace lines
+("window: EVENT JSON") arrive as events; keys and clicks go to the window
+through the X server (xdotool), screenshots come from it (ImageMagick)."""
+
+import json
+import os
+import pathlib
+import queue
+import signal
+import subprocess
+import threading
+import time
+
+SOURCE = pathlib.Path(os.environ.get("ZENNO_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+BUILD = pathlib.Path(os.environ.get("ZENNO_BUILD_DIR", SOURCE / "build"))
+CLIENT = SOURCE / "demo" / "client"
+SESSION = SOURCE / "tests" / "desktop_services" / "session.sh"
+ARTIFACTS = BUILD / "test-artifacts" / "window"
+SIZE = (1024, 768)
+
+
+def write_config(plugin, account=None, password=None, trace=True, bench=None):
+    config = {"trace": trace}
+    if account:
+        config["account"] = account
+    if password:
+        config["password"] = password
+    if bench:
+        config["bench"] = bench
+    path = plugin / "client" / "data" / "config.js"
+    path.write_text("var ZennoClientConfig = %s;\n" % json.dumps(config))
+
+
+class Window:
+    """One run of the window. `display` is the X display to show it on."""
+
+    def __init__(self, root, display, dark=False, timeout=120, extra_env=None, options=(),
+                 url="zenno:///file/client/index.html", size=SIZE):
+        self.root = pathlib.Path(root)
+        self.display = display
+        self.plugin = self.root / "share" / "Orvel" / "Plugin"
+        self.session = self.root / "session"
+        self.session.mkdir(parents=True, exist_ok=True)
+        subprocess.run([str(CLIENT / "install.sh"), str(self.plugin)], check=True)
+        self.dark = dark
+        self.timeout = timeout
+        self.extra_env = extra_env or {}
+        self.options = list(options)
+        self.url = url
+        self.size = size
+        self.events = queue.Queue()
+        self.seen = []
+        self.output = []
+        self.process = None
+        self.window_id = None
+
+    def start(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "WAYLAND_DISPLAY")}
+        env.update(DISPLAY=self.display, NO_AT_BRIDGE="1",
+                   GSETTINGS_SCHEMA_DIR="/usr/share/glib-2.0/schemas",
+                   ZENNO_SESSION_KEEP=str(self.session))
+        # GTK's dark variant is what WebKit reports as prefers-color-scheme.
+        env["GTK_THEME"] = "Adwaita:dark" if self.dark else "Adwaita"
+        env.update(self.extra_env)
+        self.started_at = time.time()
+        self.process = subprocess.Popen(
+            [str(SESSION), "env", "XDG_DATA_HOME=%s" % (self.root / "share"),
+             str(BUILD / "bin" / "zenno-shell"), "--engine", "webkit",
+             "--size", "%dx%d" % self.size, "--timeout", str(self.timeout), *self.options,
+             self.url],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            start_new_session=True)
+        threading.Thread(target=self._read, args=(self.process.stdout, True), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.process.stderr, False),
+                         daemon=True).start()
+        return self
+
+    def _read(self, stream, events):
+        for line in stream:
+            self.output.append(line)
+            if events and line.startswith("window: "):
+                name, _, detail = line[len("window: "):].partition(" ")
+                self.events.put((time.time(), name, json.loads(detail or "{}")))
+
+    def wait(self, name, check=lambda detail: True, timeout=30):
+        """The first event `name` (since the last wait that took it) whose
+        detail passes `check`."""
+        for index, (when, event, detail) in enumerate(self.seen):
+            if event == name and check(detail):
+                del self.seen[index]
+                return detail
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                when, event, detail = self.events.get(timeout=0.2)
+            except queue.Empty:
+                if self.process.poll() is not None:
+                    break
+                continue
+            if event == name and check(detail):
+                self.last_time = when
+                return detail
+            self.seen.append((when, event, detail))
+        raise AssertionError("no %s event; output:\n%s" % (name, "".join(self.output[-40:])))
+
+    def drop_events(self):
+        while not self.events.empty():
+            self.seen.append(self.events.get())
+        self.seen = []
+
+    # -- input and pictures through the X server ------------------------------
+
+    def _xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
+                              check=True, capture_output=True, text=True).stdout
+
+    def focus(self):
+        # The display is this run's own: the one visible Zenno window is ours.
+        if self.window_id is None:
+            self.window_id = self._xdotool("search", "--sync", "--onlyvisible", "--name",
+                                           "Zenno").split()[0]
+        self._xdotool("windowfocus", "--sync", self.window_id)
+
+    def key(self, *keys):
+        self.focus()
+        self._xdotool("key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.focus()
+        self._xdotool("type", "--delay", "30", text)
+
+    def click(self, x, y):
+        self.focus()
+        self._xdotool("mousemove", "--sync", str(int(x)), str(int(y)), "click", "1")
+
+    def screenshot(self, name):
+        # The frame after the last change is out by now.
+        time.sleep(0.3)
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        path = ARTIFACTS / (name + ".png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                        "%dx%d+0+0" % self.size, str(path)], check=True)
+        return path
+
+    def recorded(self):
+        log = self.session / "recorder.jsonl"
+        if not log.exists():
+            return []
+        return [json.loads(line) for line in log.read_text().splitlines() if line.strip()]
+
+    def shell_started(self):
+        """When the shell process of this run started (and made its window), in
+        seconds since the epoch, to the kernel's clock tick."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            found = subprocess.run(["pgrep", "-g", str(self.process.pid), "^zenno-shell"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                with open("/proc/%s/stat" % found[0]) as stat:
+                    ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
+                with open("/proc/stat") as stat:
+                    boot = next(int(l.split()[1]) for l in stat if l.startswith("btime"))
+                return boot + ticks / os.sysconf("SC_CLK_TCK")
+            time.sleep(0.005)
+        raise AssertionError("no zenno-shell in the run")
+
+    def helper_log(self):
+        log = self.plugin / "zenno-browser.log"
+        return log.read_text(errors="replace")[-3000:] if log.exists() else "(no helper log)"
+
+    def close(self):
+        # The run is a process group of its own: the session, its bus, the
+        # keyring, the shell and its web processes end together.
+        if self.process is None:
+            return
+        for signal_number, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+            try:
+                os.killpg(self.process.pid, signal_number)
+            except ProcessLookupError:
+                break
+            try:
+                self.process.wait(timeout=wait)
+                break
+            except subprocess.TimeoutExpired:
+                continue
