@@ -151,7 +151,7 @@ def main():
     parser.add_argument("--count", type=int, default=5000 if bench_report.quick() else 20000)
     parser.add_argument("--rounds", type=int, default=2 if bench_report.quick() else 3)
     args = parser.parse_args()
-    core_dir = pathlib.Path(args.build) / "share" / "zenno" / "Core"
+    core_dir = pathlib.Path(args.build) / "lib" / "zenno" / "Core"
     os.environ["ZENNO_CORE_DIR"] = str(core_dir)
     sys.path[:0] = [str(pathlib.Path(args.build) / "python")]
     import core_connection  # noqa: F401  (puts the Core on sys.path)
