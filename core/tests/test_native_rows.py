@@ -95,8 +95,8 @@ def replies():
 def test_every_generated_shape_gives_the_reference_row(replies):
     assert len(replies) == MESSAGES + len(odd_messages())
     native = sum(assert_same(reply) for reply in replies)
-    # The usual shapes are built natively; 8-bit names and RFC 2231 file names are not.
-    assert native >= 0.8 * len(replies)
+    # The usual shapes are built natively (8-bit names with commas are not).
+    assert native >= 0.95 * len(replies)
 
 
 def mangled(rng, reply):
@@ -165,7 +165,16 @@ def part(kind, params=b"NIL", disposition=b"NIL", size=b"10"):
     (reply(items=b'UID 99999999999999999999'), False),
     # headers: folded, repeated, 8-bit, empty, with a zero byte
     (reply(b"To: a@x,\r\n b@y\r\nTo: c@z\r\nCC: d@w\r\nFROM: =?utf-8?q?Zo=C3=AB?= <z@x>\r\n"), True),
-    (reply(b"From: Zo\xc3\xab <z@x>\r\n"), False),
+    # 8-bit senders: only "words <address>" is read natively
+    (reply(b"From: Zo\xc3\xab  Ann.\tB <z.y@x.example>  \r\n"), True),
+    (reply(b"From: <z@x>\r\nTo: Zo\xc3\xab <z@x>\r\n"), True),
+    (reply(b"From: Zo\xc3\xab Doe, Jr. <z@x>\r\n"), False),
+    (reply(b"From: Zo\xc3\xab (c) <z@x>\r\n"), False),
+    (reply(b"From: \"Zo\xc3\xab\" <z@x>\r\n"), False),
+    (reply(b"From: Zo\xc3\xab <z@x> b@y\r\n"), False),
+    (reply(b"From: Zo\xc3\xab <z..y@x>\r\n"), False),
+    (reply(b"From: Zo\xff <z@x>\r\n"), False),
+    (reply(b"From: z@x (Zo\xc3\xab)\r\n"), False),
     (reply(b"Subject: caf\xe9 \xc3\xa9\r\nMessage-ID:  <\xff@x> \r\n"), True),
     (reply(b""), True),
     (reply(b"Subject: a\x00b\r\n"), False),
@@ -177,8 +186,11 @@ def part(kind, params=b"NIL", disposition=b"NIL", size=b"10"):
     (reply(structure=b'(("MESSAGE" "RFC822" NIL NIL NIL "7BIT" 30 NIL ' + PART +
            b' 3 NIL NIL NIL NIL) "MIXED")'), True),
     (reply(structure=part(b"APPLICATION/X", b'("name" "a\\"b\\\\c\x01")', size=b"x")), True),
-    (reply(structure=part(b"APPLICATION/X", disposition=b'("attachment" ("FILENAME*" "utf-8\'\'a%C3%A9"))')),
-     False),
+    (reply(structure=part(b"APPLICATION/X", disposition=b'("attachment" ("FILENAME*" "utf-8\'\'a%C3%A9%zz%4"))')),
+     True),
+    (reply(structure=part(b"APPLICATION/X", b'("name*" "iso-8859-1\'fr\'caf%E9" "name" "x")')), True),
+    (reply(structure=part(b"APPLICATION/X", b'("name*" "\'\'%C3" "filename*" "")')), True),
+    (reply(structure=part(b"APPLICATION/X", b'("name*" "x-none\'\'caf%E9")')), False),
     (reply(structure=part(b"APPLICATION/\xc3\xa9", b'("name" "x")')), False),
     (reply(structure=b'NIL'), True),
     (reply(structure=b'(("TEXT" "PLAIN") "MIXED" ("name" "x"))'), True),

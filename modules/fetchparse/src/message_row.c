@@ -164,11 +164,89 @@ static int take_first(void *ctx, const char *name, size_t name_len, const char *
     return 1; /* the first address is all a row needs */
 }
 
+static int is_fws(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+static int is_dot_atom(const char *s, size_t len)
+{
+    if (len == 0 || s[0] == '.' || s[len - 1] == '.')
+        return 0;
+    for (size_t i = 0; i < len; i++) {
+        unsigned char c = (unsigned char)s[i];
+        if (c <= ' ' || c >= 0x7f || strchr("()<>@,:;\"[]\\", c) || (c == '.' && s[i + 1] == '.'))
+            return 0;
+    }
+    return 1;
+}
+
+/* An 8-bit value of the one form "words <local@domain>" (raw UTF-8 words, no
+ * quotes, comments or specials), read as email.utils.getaddresses reads it:
+ * the words joined by single spaces, and the address. 0 for any other form. */
+static int plain_8bit_sender(span from, mh_growbuf *name, span *address)
+{
+    const char *s = from.s, *end = s + from.len;
+    while (s < end && *s != '<') {
+        if (is_fws(*s)) {
+            s++;
+            continue;
+        }
+        const char *word = s;
+        while (s < end && !is_fws(*s) && *s != '<') {
+            if (strchr("()>@,:;\"[]\\", *s))
+                return 0;
+            s++;
+        }
+        if ((name->len && mh_growbuf_append(name, " ", 1)) || mh_growbuf_append(name, word, (size_t)(s - word)))
+            return -1;
+    }
+    const char *close = s < end ? memchr(s, '>', (size_t)(end - s)) : NULL;
+    if (close == NULL)
+        return 0;
+    const char *at = memchr(s + 1, '@', (size_t)(close - s - 1));
+    if (at == NULL || !is_dot_atom(s + 1, (size_t)(at - s - 1)) || !is_dot_atom(at + 1, (size_t)(close - at - 1)))
+        return 0;
+    for (const char *rest = close + 1; rest < end; rest++)
+        if (!is_fws(*rest))
+            return 0;
+    *address = (span){s + 1, (size_t)(close - s - 1)};
+    return 1;
+}
+
+/* (name, address) of an 8-bit From value, or unhandled. */
+static enum row_result sender_8bit(span from, PyObject **name, PyObject **address)
+{
+    PyObject *valid = PyUnicode_DecodeUTF8(from.s, (Py_ssize_t)from.len, NULL);
+    if (valid == NULL) {
+        if (PyErr_ExceptionMatches(PyExc_MemoryError))
+            return ROW_ERROR;
+        PyErr_Clear();
+        return ROW_UNHANDLED;
+    }
+    Py_DECREF(valid);
+    mh_growbuf words = MH_GROWBUF_INIT;
+    span addr;
+    int rc = plain_8bit_sender(from, &words, &addr);
+    enum row_result r = rc == 0 ? ROW_UNHANDLED : ROW_ERROR;
+    if (rc < 0)
+        PyErr_NoMemory();
+    if (rc > 0 && (r = row_decode_words(words.data ? words.data : "", words.len, name)) == ROW_OK) {
+        *address = row_utf8(addr.s, addr.len);
+        if (*address == NULL) {
+            Py_CLEAR(*name);
+            r = ROW_ERROR;
+        }
+    }
+    mh_growbuf_free(&words);
+    return r;
+}
+
 static enum row_result sender(span from, PyObject **name, PyObject **address)
 {
     *name = *address = NULL;
     if (from.len && !is_ascii(from.s, from.len))
-        return ROW_UNHANDLED; /* 8-bit names: the standard library reads them */
+        return sender_8bit(from, name, address);
     first_address a = {MH_GROWBUF_INIT, MH_GROWBUF_INIT, 0, 0};
     int rc = from.len ? read_addresses("From: ", from, take_first, &a) : MH_OK;
     enum row_result r = ROW_ERROR;

@@ -140,12 +140,67 @@ static int put_json_string(mh_growbuf *b, const char *s, size_t len)
     return put(b, s + run, len - run) != 0 || put(b, "\"", 1) != 0 ? -1 : 0;
 }
 
-/* filename or name, encoded words decoded; RFC 2231 values are left to the
- * general reading. */
+static int hex_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+/* An RFC 2231 value, "charset'language'percent-encoded", as the Core reads it
+ * (urllib's unquote_to_bytes, then the charset with replacement). A charset
+ * Python does not know is left to the general reading. */
+static enum row_result extended_value(const rt_node *raw, PyObject **out)
+{
+    const char *s = raw->bytes, *end = s + raw->len;
+    const char *quote = memchr(s, '\'', raw->len);
+    size_t charset_len = quote ? (size_t)(quote - s) : raw->len;
+    const char *encoded = end;
+    if (quote != NULL) {
+        const char *second = memchr(quote + 1, '\'', (size_t)(end - quote - 1));
+        encoded = second ? second + 1 : end;
+    }
+    char charset[65];
+    if (charset_len > 64)
+        return ROW_UNHANDLED;
+    for (size_t i = 0; i < charset_len; i++) {
+        if (s[i] == 0 || (unsigned char)s[i] >= 0x80)
+            return ROW_UNHANDLED;
+        charset[i] = s[i];
+    }
+    charset[charset_len] = '\0';
+    char *bytes = PyMem_Malloc((size_t)(end - encoded) + 1);
+    if (bytes == NULL) {
+        PyErr_NoMemory();
+        return ROW_ERROR;
+    }
+    size_t len = 0;
+    for (const char *p = encoded; p < end; p++) {
+        int high, low;
+        if (*p == '%' && end - p >= 3 && (high = hex_digit((unsigned char)p[1])) >= 0 &&
+            (low = hex_digit((unsigned char)p[2])) >= 0) {
+            bytes[len++] = (char)(high * 16 + low);
+            p += 2;
+        } else {
+            bytes[len++] = *p;
+        }
+    }
+    *out = PyUnicode_Decode(bytes, (Py_ssize_t)len, charset_len ? charset : "utf-8", "replace");
+    PyMem_Free(bytes);
+    if (*out != NULL)
+        return ROW_OK;
+    if (PyErr_ExceptionMatches(PyExc_MemoryError))
+        return ROW_ERROR;
+    PyErr_Clear();
+    return ROW_UNHANDLED;
+}
+
+/* filename* or name* (RFC 2231), else filename or name with encoded words
+ * decoded. */
 static enum row_result filename_of(const params *p, PyObject **out)
 {
-    if ((p->encoded_filename && p->encoded_filename->len) || (p->encoded_name && p->encoded_name->len))
-        return ROW_UNHANDLED;
+    if (p->encoded_filename && p->encoded_filename->len)
+        return extended_value(p->encoded_filename, out);
+    if (p->encoded_name && p->encoded_name->len)
+        return extended_value(p->encoded_name, out);
     const rt_node *raw = p->filename && p->filename->len ? p->filename
                          : p->name && p->name->len      ? p->name
                                                         : NULL;
