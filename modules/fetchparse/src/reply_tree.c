@@ -42,8 +42,17 @@ static int add_node(reply_tree *t, const char *bytes, size_t len)
 static int open_list(void *ctx)
 {
     reply_tree *t = ctx;
+    if (t->skipped_depth) {
+        t->skipped_depth++;
+        return 0;
+    }
     if (t->depth == RT_MAX_DEPTH || add_node(t, NULL, 0) != 0)
         return -1;
+    if (t->depth == 1 && t->after_envelope) {
+        t->skipped_depth = 1;
+        return 0;
+    }
+    t->after_envelope = 0;
     t->open[++t->depth] = t->count - 1;
     return 0;
 }
@@ -51,18 +60,30 @@ static int open_list(void *ctx)
 static int close_list(void *ctx)
 {
     reply_tree *t = ctx;
+    if (t->skipped_depth) {
+        if (--t->skipped_depth == 0)
+            t->after_envelope = 0;
+        return 0;
+    }
     t->nodes[t->open[t->depth--]].end = t->count;
     return 0;
 }
 
 static int add_string(void *ctx, const char *bytes, size_t len)
 {
-    return add_node(ctx, bytes, len);
+    reply_tree *t = ctx;
+    if (t->skipped_depth)
+        return 0;
+    t->after_envelope = t->depth == 1 && len == 8 && memcmp(bytes, "ENVELOPE", 8) == 0;
+    return add_node(t, bytes, len);
 }
 
 static int add_quoted(void *ctx, const char *raw, size_t raw_len, size_t len)
 {
     reply_tree *t = ctx;
+    if (t->skipped_depth)
+        return 0;
+    t->after_envelope = 0;
     if (raw_len == len)
         return add_node(t, raw, len);
     if (grow((void **)&t->unescaped, &t->unescaped_cap, t->unescaped_len + len + 1, 1) != 0 ||

@@ -1,7 +1,9 @@
 /* A FETCH reply as a flat tree of tokens, read without making Python objects:
  * nodes in reading order, each list followed by its subtree. Strings point
  * into the reply, or into the tree's own buffer for quoted strings whose
- * escapes were resolved. */
+ * escapes were resolved. A list that follows the atom ENVELOPE among a
+ * response's items is kept empty: no row reads an envelope, and it is the
+ * largest part of a sync's reply. */
 #ifndef FETCHPARSE_REPLY_TREE_H
 #define FETCHPARSE_REPLY_TREE_H
 
@@ -23,6 +25,8 @@ typedef struct reply_tree {
     size_t unescaped_len, unescaped_cap;
     size_t open[RT_MAX_DEPTH + 1];
     size_t depth;
+    size_t skipped_depth; /* lists open inside an envelope being passed over */
+    int after_envelope;   /* the last item token was the atom ENVELOPE */
 } reply_tree;
 
 /* 0 when `data` was read (as far as fetchparse's parser reads it), -1 when it
