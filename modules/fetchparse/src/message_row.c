@@ -385,9 +385,9 @@ static int digits_of(const rt_node *n, long long *out)
     for (size_t i = 0; i < n->len; i++) {
         if (n->bytes[i] < '0' || n->bytes[i] > '9')
             return 0;
-        v = v * 10 + (n->bytes[i] - '0');
         if (i == MAX_DIGITS)
             return -1;
+        v = v * 10 + (n->bytes[i] - '0');
     }
     *out = v;
     return 1;
