@@ -257,7 +257,7 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
     def on_fetch(data):
         if b"FETCH" not in data[:40]:
             return
-        row = reply_row(account, folder, data)
+        row = _native_row(data, account, folder) or python_row(account, folder, data)
         if row is None or row[2] <= highest:
             return  # "n:*" always answers with the last message
         rows.append(row)
