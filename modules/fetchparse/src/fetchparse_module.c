@@ -1,12 +1,14 @@
 /* The fetchparse extension module: ParenReplyParser turns an IMAP FETCH reply
- * into nested lists of bytes, and split_responses cuts a server's byte stream
- * into whole responses in the form it reads. The tokenizer (paren_reply.c) and
+ * into nested lists of bytes, split_responses cuts a server's byte stream
+ * into whole responses in the form it reads, and message_row makes the sync's
+ * store row of one response without building the lists. The tokenizer (paren_reply.c) and
  * the framing (response_split.c) are plain C; this file builds the Python
  * objects. Open lists are kept on explicit stacks, so a
  * reply nested a million levels deep costs memory, not the thread's stack. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "message_row.h"
 #include "paren_reply.h"
 #include "response_split.h"
 
@@ -242,8 +244,36 @@ done:
     return responses;
 }
 
+/* message_row */
+
+PyDoc_STRVAR(message_row_doc,
+"message_row(reply, account, folder, /) -> tuple or None\n\n"
+"The store's row of one whole \"* n FETCH (...)\" response in the form\n"
+"split_responses gives: (account, folder, uid, flags, seen, flagged,\n"
+"message id, subject, sender name, sender address, recipients, date text,\n"
+"unix time, size, attachments JSON, structure JSON or None). None when the\n"
+"reply is not of the usual shape (no BODYSTRUCTURE, lower-case names, 8-bit\n"
+"sender names, RFC 2231 file names, dates in other forms, ...): the caller\n"
+"then reads it item by item.");
+
+static PyObject *message_row(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+{
+    (void)module;
+    if (nargs != 3) {
+        PyErr_SetString(PyExc_TypeError, "message_row expects reply, account and folder");
+        return NULL;
+    }
+    Py_buffer reply;
+    if (PyObject_GetBuffer(args[0], &reply, PyBUF_SIMPLE) != 0)
+        return NULL;
+    PyObject *row = fp_message_row(reply.buf, (size_t)reply.len, args[1], args[2]);
+    PyBuffer_Release(&reply);
+    return row;
+}
+
 static PyMethodDef fetchparse_functions[] = {
     {"split_responses", split_responses, METH_VARARGS, split_responses_doc},
+    {"message_row", (PyCFunction)(void (*)(void))message_row, METH_FASTCALL, message_row_doc},
     {NULL, NULL, 0, NULL},
 };
 

@@ -27,6 +27,7 @@ FETCH_ITEMS = (b"(UID FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE "
                b"BODY.PEEK[HEADER.FIELDS (" + HEADER_FIELDS + b")])")
 _HEADER_KEY = b"BODY[HEADER.FIELDS]"
 _parse = fetchparse.ParenReplyParser().parse
+_native_row = fetchparse.message_row
 _parse_header = mimehdr.parse_header
 _parse_addresses = mimehdr.parse_addresses
 _unix_time = fetchitems.unix_time
@@ -130,6 +131,24 @@ def message_row(account, folder, items, data):
             _recipients(headers), date.decode("utf-8", "replace"),
             _unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
             int(size) if size and size.isdigit() else 0, attachments, structure)
+
+
+def reply_row(account, folder, data):
+    """The row of one "* n FETCH" reply that carries a BODYSTRUCTURE, or None.
+    fetchparse builds the usual reply's row natively; any other reply is read
+    here item by item, which gives the same row value for value."""
+    row = _native_row(data, account, folder)
+    if row is not None:
+        return row
+    return python_row(account, folder, data)
+
+
+def python_row(account, folder, data):
+    """reply_row read through fetchitems and message_row only."""
+    _, items = fetchitems.items_of(_parse(data, None))
+    if not items or b"BODYSTRUCTURE" not in items:
+        return None  # an unsolicited flag update; the next sync sees it
+    return message_row(account, folder, items, data)
 
 
 def _uid_ranges(low, high):
@@ -238,10 +257,7 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
     def on_fetch(data):
         if b"FETCH" not in data[:40]:
             return
-        _, items = fetchitems.items_of(_parse(data, None))
-        if not items or b"BODYSTRUCTURE" not in items:
-            return  # an unsolicited flag update; the next sync sees it
-        row = message_row(account, folder, items, data)
+        row = _native_row(data, account, folder) or python_row(account, folder, data)
         if row is None or row[2] <= highest:
             return  # "n:*" always answers with the last message
         rows.append(row)

@@ -1,0 +1,86 @@
+#include "row_text.h"
+
+#include "encoded_words.h"
+#include "mimehdr_core.h"
+
+#include <string.h>
+
+#define ROW_CHARSET_MAX 64
+
+typedef struct {
+    PyObject *parts;
+    enum row_result result;
+} words_ctx;
+
+static PyObject *decode_part(const char *text, size_t len, const char *charset, size_t charset_len,
+                             enum row_result *result)
+{
+    if (charset == NULL || charset_len == 0)
+        return row_utf8(text, len);
+    char name[ROW_CHARSET_MAX + 1];
+    if (charset_len > ROW_CHARSET_MAX) {
+        *result = ROW_UNHANDLED;
+        return NULL;
+    }
+    for (size_t i = 0; i < charset_len; i++) {
+        unsigned char c = (unsigned char)charset[i];
+        if (c == 0 || c >= 0x80) {
+            *result = ROW_UNHANDLED;
+            return NULL;
+        }
+        name[i] = (char)c;
+    }
+    name[charset_len] = '\0';
+    PyObject *decoded = PyUnicode_Decode(text, (Py_ssize_t)len, name, "replace");
+    if (decoded != NULL)
+        return decoded;
+    if (PyErr_ExceptionMatches(PyExc_LookupError)) {
+        PyErr_Clear();
+        return PyUnicode_DecodeLatin1(text, (Py_ssize_t)len, NULL);
+    }
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) {
+        PyErr_Clear();
+        *result = ROW_UNHANDLED;
+    }
+    return NULL;
+}
+
+static int add_part(void *arg, const char *text, size_t text_len, const char *charset,
+                    size_t charset_len)
+{
+    words_ctx *ctx = arg;
+    enum row_result result = ROW_ERROR;
+    PyObject *part = decode_part(text, text_len, charset, charset_len, &result);
+    if (part == NULL) {
+        ctx->result = result;
+        return -1;
+    }
+    int rc = PyList_Append(ctx->parts, part);
+    Py_DECREF(part);
+    return rc;
+}
+
+enum row_result row_decode_words(const char *raw, size_t len, PyObject **out)
+{
+    if (len < 2 || memmem(raw, len, "=?", 2) == NULL) {
+        *out = row_utf8(raw, len);
+        return *out ? ROW_OK : ROW_ERROR;
+    }
+    if (memchr(raw, '\0', len) != NULL)
+        return ROW_UNHANDLED;
+    words_ctx ctx = {PyList_New(0), ROW_ERROR};
+    if (ctx.parts == NULL)
+        return ROW_ERROR;
+    int rc = mh_decode_words(raw, len, add_part, &ctx);
+    if (rc != MH_OK) {
+        Py_DECREF(ctx.parts);
+        if (rc == MH_ENOMEM && !PyErr_Occurred())
+            PyErr_NoMemory();
+        return ctx.result;
+    }
+    PyObject *empty = PyUnicode_New(0, 0);
+    *out = empty ? PyUnicode_Join(empty, ctx.parts) : NULL;
+    Py_XDECREF(empty);
+    Py_DECREF(ctx.parts);
+    return *out ? ROW_OK : ROW_ERROR;
+}
