@@ -32,8 +32,16 @@ def xdotool(display, *args):
 
 def answer(display, title, *keys, text=None):
     """Waits for the dialog titled `title`, then types into it."""
-    window = xdotool(display, "search", "--sync", "--onlyvisible", "--name", title)
-    window = window.splitlines()[0]
+    # A search can end empty-handed while GTK maps and unmaps its windows
+    # (xdotool gives up on a window that goes away mid-search): search again.
+    deadline = time.monotonic() + 30
+    found = ""
+    while not found and time.monotonic() < deadline:
+        found = xdotool(display, "search", "--sync", "--onlyvisible", "--name", title)
+        if not found:
+            time.sleep(0.2)
+    assert found, "no window titled %r appeared" % title
+    window = found.splitlines()[0]
     time.sleep(0.4)  # let GTK finish mapping its widgets
     xdotool(display, "windowfocus", "--sync", window)
     if text is not None:
