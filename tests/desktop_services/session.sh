@@ -35,8 +35,10 @@ shift
 
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 # Reads the new login keyring's password from standard input: created and
-# unlocked with it, no prompt.
-echo -n "session-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+# unlocked with it, no prompt. The daemon outlives this script until the bus
+# goes, so it keeps none of the caller's output open: whoever reads that
+# output would wait for it.
+echo -n "session-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
 
 export ZENNO_RECORDER_LOG="$ZENNO_SESSION_DIR/recorder.jsonl"
 : >>"$ZENNO_RECORDER_LOG"

@@ -248,7 +248,12 @@ def test_new_mail_updates_the_list_and_raises_a_notification_and_the_badge(windo
         badges = [e for e in events if e.get("signal") == "Update"]
         if notes and badges and badges[-1]["properties"].get("count") == unread["inbox"]:
             break
-        time.sleep(0.2)
+        # The count may change again (a message read meanwhile): the badge
+        # follows the newest one.
+        try:
+            unread = window.wait("unread", lambda d: d["inbox"] > 0, timeout=0.2)
+        except AssertionError:
+            pass
     assert notes, events
     assert badges[-1]["properties"]["count"] == unread["inbox"]
     assert badges[-1]["properties"]["count-visible"] is True
