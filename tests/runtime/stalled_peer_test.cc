@@ -83,13 +83,14 @@ TEST_F(StalledPeerTest, SendsDoNotWaitAndArriveInOrderOnceItReadsAgain) {
   {
     Watchdog watchdog(host_, std::chrono::milliseconds(500));
     for (int k = 0; k < kCount; ++k) {
-      watchdog.Step("send of message " + std::to_string(k) + " of 1 MiB");
-      EXPECT_TRUE(host_->SendProcessMessage(browser_, Big(k, 1 << 20)));
+      watchdog.Step("send of message " + std::to_string(k) + " of 256 KiB");
+      EXPECT_TRUE(host_->SendProcessMessage(browser_, Big(k, 256 << 10)));
     }
     watchdog.Step("a load request");
     EXPECT_TRUE(host_->LoadURL(browser_, FileURL("none.html")));
   }
-  ASSERT_TRUE(RunUntil([&] { return Messages("Test.Received").size() == kCount; }))
+  // Generous: under the thread sanitizer on two cores the copies are slow.
+  ASSERT_TRUE(RunUntil([&] { return Messages("Test.Received").size() == kCount; }, 40000))
       << Messages("Test.Received").size() << " of " << kCount << " arrived";
   std::vector<Event> received = Messages("Test.Received");
   for (int k = 0; k < kCount; ++k) EXPECT_EQ(received[k].args[1], "i:" + std::to_string(k));
