@@ -162,8 +162,10 @@ class Window:
             if found:
                 with open("/proc/%s/stat" % found[0]) as stat:
                     ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
-                with open("/proc/stat") as stat:
-                    boot = next(int(l.split()[1]) for l in stat if l.startswith("btime"))
+                # The start is counted from boot; the boot's wall-clock time
+                # comes from the two clocks, since /proc/stat's btime is cut
+                # to whole seconds (which put the start up to 1 s early).
+                boot = time.time() - time.clock_gettime(time.CLOCK_BOOTTIME)
                 return boot + ticks / os.sysconf("SC_CLK_TCK")
             time.sleep(0.005)
         raise AssertionError("no zenno-shell in the run")

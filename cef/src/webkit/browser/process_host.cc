@@ -17,6 +17,7 @@
 
 #include "cef_browser_host.h"
 #include "cef_task.h"
+#include "webkit/browser/acceleration.h"
 #include "webkit/browser/browser_runtime.h"
 #include "webkit/browser/scheme_bridge.h"
 #include "webkit/common/user_message.h"
@@ -79,10 +80,12 @@ class WebKitProcessHost : public CefRenderProcessHost {
     v.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
     // A page that is navigated away from ends (its context is released and
     // its Core connections close) instead of waiting in the back/forward cache.
-    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(v.view), FALSE);
+    WebKitSettings* settings = webkit_web_view_get_settings(v.view);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, MachineAcceleration());
 #ifndef NDEBUG
     // The remote inspector, for developers' builds only.
-    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(v.view), TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
     v.window = gtk_application_window_new(Application());
     gtk_window_set_default_size(GTK_WINDOW(v.window), width_, height_);
