@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Render processes (and WebKit's web processes) inherit the environment.
+  if (options.preload_core) setenv("ZENNO_PRELOAD_CORE", "1", 1);
   // A render process that goes away must not take the shell with it.
   signal(SIGPIPE, SIG_IGN);
   CefMainArgs args(argc, argv);

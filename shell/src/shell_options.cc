@@ -84,6 +84,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
       options->version = true;
     } else if (name == "--client") {
       options->client = true;
+    } else if (name == "--preload-core") {
+      options->preload_core = true;
     } else if (name == "--helper") {
       if (!need_value()) return false;
       options->helper = value;
@@ -223,6 +225,11 @@ std::string ShellUsage() {
       "                        lib/zenno beside this program's bin directory); with\n"
       "                        webkit, the directory of web extension modules (default:\n"
       "                        lib/zenno/web-extensions)\n"
+      "  --preload-core        start the Core's interpreter and import its modules as each\n"
+      "                        render process starts, for a page that connects to the Core\n"
+      "                        at once. The interpreter is then the Core's of that moment:\n"
+      "                        a page that installs another Core before its first startup\n"
+      "                        is moved to a new render process to run it\n"
       "  --size WxH            the window's size in pixels (webkit; default 1024x768)\n"
       "  --screenshot FILE     write a PNG of the view to FILE once the page has loaded,\n"
       "                        and again when the run ends (webkit)\n"

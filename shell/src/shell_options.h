@@ -19,6 +19,9 @@ struct ShellOptions {
   std::string helper;  // empty for the default helper (or web extension directory)
   std::string engine;  // "webkit" or "spidermonkey"; empty: by the display
   int width = 0, height = 0;  // --size; 0: the default
+  // --preload-core: render processes get the Core's interpreter ready as
+  // they start (ZENNO_PRELOAD_CORE=1 in their environment).
+  bool preload_core = false;
   std::string screenshot_path;
   // mailto: URLs given as arguments: handed to the page's mail link
   // listeners, never loaded.

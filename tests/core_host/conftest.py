@@ -108,11 +108,11 @@ class Home:
         with open(os.path.join(self.plugin, "core.ini"), "w") as f:
             f.write("[install]\nlocation=%s\n" % core)
 
-    def run(self, script, timeout=30, on_line=None):
+    def run(self, script, timeout=30, on_line=None, options=()):
         page = os.path.join(self.root, "page.html")
         with open(page, "w") as f:
             f.write("<script>\n" + PRELUDE + script + "\n</script>\n")
-        return run_page(page, self, timeout, on_line)
+        return run_page(page, self, timeout, on_line, options)
 
     def browser_log(self):
         return read(os.path.join(self.plugin, "zenno-browser.log"))
@@ -129,10 +129,11 @@ def read(path):
         return None
 
 
-def run_page(page, home, timeout, on_line=None):
+def run_page(page, home, timeout, on_line=None, options=()):
     """Runs the page until it prints DONE and the shell ends (stopped if it
-    lingers), or until `timeout`. on_line(line) sees each line as it comes."""
-    process = subprocess.Popen(shell_command(page, timeout=timeout), env=home.env(),
+    lingers), or until `timeout`. on_line(line) sees each line as it comes;
+    `options` go to the shell."""
+    process = subprocess.Popen(shell_command(page, *options, timeout=timeout), env=home.env(),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     home.shell_pid = process.pid
     out = []

@@ -171,6 +171,41 @@ def test_startup_module_failures(home, startup, line):
         assert "ImportError: broken Core" in home.debug_log()
 
 
+# Tells whether its preload() ran (in the interpreter, before this run).
+PRELOADING_CORE = r'''
+import json, sys
+import testcore
+
+def preload():
+    sys.zenno_preloaded = True
+
+def launch_main(*args):
+    testcore.serve(args, lambda op, text, n: (b"preloaded",
+                                              json.dumps(getattr(sys, "zenno_preloaded", False)),
+                                              n))
+'''
+
+
+@pytest.mark.parametrize("options, preloaded", [((), False), (("--preload-core",), True)])
+def test_preload_core_gets_the_interpreter_ready_before_the_first_startup(home, options,
+                                                                          preloaded):
+    home.make_core(PRELOADING_CORE)
+    # The page gives the preparation a head start: it races the page's startup.
+    run = home.run(ASK + "later(2000, function () { ask([false, false], done); });",
+                   options=options)
+    assert run.one("facts") is preloaded
+    assert ("Preparing the Core in " in home.browser_log()) is preloaded
+
+
+def test_a_preloaded_core_that_fails_to_import_is_reported_by_the_startup(home):
+    home.make_core("raise ImportError('broken Core')")
+    run = home.run(DROPPED_WITHIN, options=("--preload-core",))
+    assert run.one("dropped") is True
+    assert "Unable to import startup script: " in home.browser_log()
+    # Once: the preload keeps its own failure to itself.
+    assert home.debug_log().count("ImportError: broken Core") == 1
+
+
 def test_no_core_at_all_leaves_the_interpreter_untouched(home):
     home.no_cores()
     run = home.run(DROPPED_WITHIN)

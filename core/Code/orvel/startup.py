@@ -33,6 +33,14 @@ if "zope" not in sys.modules and os.path.isdir(os.path.join(_DIST_PACKAGES, "zop
     sys.modules["zope"] = _zope
 
 
+def preload():
+    """Imports what launch_main needs. The helper calls this once, on a thread
+    of its own, while the first page of its process loads."""
+    import qbridge  # noqa: F401
+    from zennocore.connection import serve  # noqa: F401
+    from zennocore.core import Core  # noqa: F401
+
+
 def launch_main(script_path, plugin_dir, first_text, second_text, base_url, debug_flag,
                 console_flag, components_dir, allocator_context, ui_to_core_queue,
                 core_to_ui_queue, signal_fd):

@@ -3,6 +3,7 @@
 #include "app/appfuncs.h"
 #include "cef_request.h"
 #include "engine/core_object.h"
+#include "engine/core_preload.h"
 #include "jsbridge/utf.h"
 #include "links/client_pages.h"
 #include "links/urlhandling.h"
@@ -17,7 +18,11 @@ void ZennoApp::OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) 
   RegisterCustomSchemes(registrar);
 }
 
-void ZennoApp::OnBrowserCreated(CefRefPtr<CefBrowser>) { AppStartLogging(PID_RENDERER); }
+void ZennoApp::OnBrowserCreated(CefRefPtr<CefBrowser>) {
+  AppStartLogging(PID_RENDERER);
+  // Asked for by the client: the interpreter gets ready while the page loads.
+  if (coreWantedAtOnce()) preloadCoreInBackground();
+}
 
 void ZennoApp::OnBrowserDestroyed(CefRefPtr<CefBrowser>) { AppStopLogging(); }
 

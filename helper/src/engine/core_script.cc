@@ -112,6 +112,18 @@ StartupStatus importStartup(const std::string& directory, PyRef& launchMain) {
   return StartupStatus::kImported;
 }
 
+void preloadStartup(const std::string& directory) {
+  if (!putFirstOnPath(directory) || !forgetStartup()) {
+    PyErr_Clear();
+    return;
+  }
+  PyRef module(PyImport_ImportModule("startup"));
+  PyRef preload(module ? PyObject_GetAttrString(module.get(), "preload") : nullptr);
+  PyRef result(preload && PyCallable_Check(preload.get()) ? PyObject_CallNoArgs(preload.get())
+                                                          : nullptr);
+  PyErr_Clear();
+}
+
 bool callLaunchMain(PyObject* launchMain, const LaunchValues& values) {
   // "(ssssssssnnni)": the paths decoded as the interpreter decodes file
   // names, so that a path that is not UTF-8 still arrives.

@@ -28,6 +28,12 @@ enum class StartupStatus {
 // kImported `launchMain` holds the module's `launch_main`.
 StartupStatus importStartup(const std::string& directory, PyRef& launchMain);
 
+// Imports `startup` from `directory` as importStartup does and calls its
+// `preload()` when it has one, so that the first connection finds the Core's
+// modules imported. Quiet: whatever fails is cleared, for that connection's
+// own start to meet and report.
+void preloadStartup(const std::string& directory);
+
 // The twelve values of `launch_main`, in their order.
 struct LaunchValues {
   std::string scriptPath;

@@ -27,13 +27,13 @@ const char kDebugLogName[] = "python-debug.log";
 // runCore is the body of run after the early exits; its lines are run's.
 #define RUN_LOG() CORE_OBJECT_LOG_IN("run")
 
-std::string homeFor(const std::string& coreDirectory) {
+}  // namespace
+
+std::string interpreterHomeFor(const std::string& coreDirectory) {
   std::lock_guard<std::mutex> lock(s_homeMutex);
   if (g_PYTHONHOME == nullptr) g_PYTHONHOME = new std::string(joinPath(coreDirectory, "Python"));
   return *g_PYTHONHOME;
 }
-
-}  // namespace
 
 bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home) {
   std::lock_guard<std::mutex> lock(s_homeMutex);
@@ -73,7 +73,7 @@ void CoreThread::run() {
     releaseInfo();
     finish(-1);
   }
-  std::string home = homeFor(coreDirectory);
+  std::string home = interpreterHomeFor(coreDirectory);
   CORE_OBJECT_LOG()("Set PYTHONHOME: %s", home.c_str());
 
   std::string pluginDirectory = orvellib::orvel_paths::getPluginDirectory();

@@ -21,6 +21,10 @@ extern std::string* g_PYTHONHOME;
 // interpreter's home when there is one. Any thread.
 bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home);
 
+// The interpreter's home for the Core in `coreDirectory`; the first caller in
+// the process fixes it (see g_PYTHONHOME). Any thread.
+std::string interpreterHomeFor(const std::string& coreDirectory);
+
 class CoreThread : public orvellib::Thread_posix {
  public:
   // Takes the connection's record; the thread waits until start().
