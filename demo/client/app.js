@@ -70,10 +70,7 @@
   var list = new MessageList($("list"), function (offset, limit, done) {
     if (searching) return;
     call("list_messages", { account: session.account.name, folder: folder,
-                            order: "-date", offset: offset, limit: limit }, function (rows) {
-      done(rows);
-      if (offset === 0) firstRows(rows);
-    });
+                            order: "-date", offset: offset, limit: limit }, done);
   }, function (message) { reader.open(message); });
 
   var firstPainted = false;
@@ -95,11 +92,26 @@
     });
   }
 
+  // The count and the first page go out together, so the rows need not wait
+  // for the count to come back before they are asked for.
   function reloadList(keepSelection) {
     var selectedId = keepSelection && list.current() ? list.current().id : null;
-    call("count_messages", { account: session.account.name, folder: folder }, function (total) {
-      list.reset(total, keepSelection ? selectedId : undefined);
+    var total = null;
+    var first = null;
+    function both() {
+      if (total === null || first === null || searching) return;
+      list.reset(total, keepSelection ? selectedId : undefined, first);
       status(total + (total === 1 ? " message" : " messages"));
+      if (total) firstRows(first);
+    }
+    call("count_messages", { account: session.account.name, folder: folder }, function (count) {
+      total = count;
+      both();
+    });
+    call("list_messages", { account: session.account.name, folder: folder, order: "-date",
+                            offset: 0, limit: list.pageSize }, function (rows) {
+      first = rows;
+      both();
     });
   }
 
@@ -215,11 +227,18 @@
     $("main").hidden = false;
     $("list").focus();
     trace("main", { account: session.account.name });
-    refreshFolders();
+    // The list first: the folders' counts are slower and can come after it.
     reloadList();
+    refreshFolders();
     if (config.bench) return;  // the store as it is, without the server
+    // The stored mail shows without the password; the server needs it.
+    var secret = password();
+    if (!secret) {
+      form.show(session.account, "The password is not in the keyring.");
+      return;
+    }
     status("Syncing\u2026");
-    call("sync", { name: session.account.name, password: password() }, function (result) {
+    call("sync", { name: session.account.name, password: secret }, function (result) {
       trace("synced", { messages: result.messages, new: result.new });
       reloadList(true);
       refreshFolders(function () { watchInbox(); });
@@ -269,10 +288,6 @@
   client.call("account_get", {}, function (stored) {
     // Set up before: the settings are in the store, the password in the keyring.
     session.account = stored;
-    if (!password() && !config.bench) {
-      form.show(stored, "The password is not in the keyring.");
-      return;
-    }
     startMain();
   }, function () {
     // First run.

@@ -29,7 +29,8 @@ function MessageList(viewport, fetchPage, onChoose) {
 
 // keepId: the message to keep selected wherever it now is; the view stays
 // where it was when one is given (null for none), else goes to the top.
-MessageList.prototype.reset = function (total, keepId) {
+// firstPage: the rows of the first page when the caller has them already.
+MessageList.prototype.reset = function (total, keepId, firstPage) {
   this.total = total;
   this.selectById = keepId === undefined ? null : keepId;
   var keepView = keepId !== undefined;
@@ -37,6 +38,10 @@ MessageList.prototype.reset = function (total, keepId) {
   this.requested = {};
   this.generation = (this.generation || 0) + 1;
   this.selected = -1;
+  if (firstPage) {
+    this.requested[0] = true;
+    this.place(0, firstPage);
+  }
   this.spacer.style.height = total * this.rowHeight + "px";
   if (!keepView) this.viewport.scrollTop = 0;
   this.draw();
@@ -81,17 +86,21 @@ MessageList.prototype.ensureLoaded = function (first, last) {
     this.fetchPage(offset, this.pageSize, (function (offset) {
       return function (rows) {
         if (generation !== self.generation) return;
-        for (var i = 0; i < rows.length; ++i) {
-          self.rows[offset + i] = rows[i];
-          // The message selected before a reload stays selected where it now is.
-          if (self.selectById === rows[i].id) {
-            self.selected = offset + i;
-            self.selectById = null;
-          }
-        }
+        self.place(offset, rows);
         self.schedule();
       };
     })(offset));
+  }
+};
+
+MessageList.prototype.place = function (offset, rows) {
+  for (var i = 0; i < rows.length && offset + i < this.total; ++i) {
+    this.rows[offset + i] = rows[i];
+    // The message selected before a reload stays selected where it now is.
+    if (this.selectById === rows[i].id) {
+      this.selected = offset + i;
+      this.selectById = null;
+    }
   }
 };
 

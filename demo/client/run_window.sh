@@ -39,7 +39,8 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-shell=("$build/bin/zenno-shell" --engine webkit --size 1280x800 "$@")
+# The window connects to the Core at once: its interpreter starts with the process.
+shell=("$build/bin/zenno-shell" --engine webkit --preload-core --size 1280x800 "$@")
 page="zenno:///file/client/index.html"
 
 if [ "$own" = 1 ]; then
