@@ -212,13 +212,27 @@ class MailService:
         with self._session(account, args.get("password")) as client:
             return self._body(client, row, args.get("part"))
 
-    def _body(self, client, row, wanted):
+    def parts(self, client, row):
+        """The message's leaf parts. The sync keeps the structure of messages
+        with named parts only, and stores written before parts kept their
+        Content-ID lack it: those are read from the server once and stored."""
         parts = row["structure"]
-        if parts is None:
-            # The sync keeps the structure of messages with named parts only.
+        if parts is None or any("id" not in part for part in parts):
             items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODYSTRUCTURE)")
             parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
             self._store().set_structure(row["id"], parts)
+            row["structure"] = parts
+        return parts
+
+    def part_bytes(self, client, row, part):
+        """The decoded bytes of one part of the message's structure."""
+        section = part["part"].encode("ascii")
+        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
+        raw = items.get(b"BODY[%s]" % section)
+        return decode_body(raw if isinstance(raw, bytes) else b"", part["encoding"])
+
+    def _body(self, client, row, wanted):
+        parts = self.parts(client, row)
         if wanted is not None:
             chosen = next((p for p in parts if p["part"] == str(wanted)), None)
             if chosen is None:
@@ -231,10 +245,7 @@ class MailService:
                   "part": None, "type": None, "text": ""}
         if chosen is None:
             return answer
-        section = chosen["part"].encode("ascii")
-        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
-        raw = items.get(b"BODY[%s]" % section)
-        data = decode_body(raw if isinstance(raw, bytes) else b"", chosen["encoding"])
+        data = self.part_bytes(client, row, chosen)
         answer.update(part=chosen["part"], type=chosen["type"], size=len(data))
         if chosen["type"].startswith("text/"):
             try:
