@@ -169,3 +169,26 @@ def test_structure_stored_without_content_ids_is_read_again(synced, server, inli
     assert json.loads(store.execute("SELECT structure FROM messages WHERE id = ?",
                                     (inline_mail["id"],)).fetchall()[0][0]) == parts
     store.close()
+
+
+def test_mail_that_arrived_while_watched_is_read_by_the_session_that_read_before(synced,
+                                                                                 server):
+    # The session has the folder selected from before each message arrives.
+    earlier = message_with(synced, "Quarterly numbers")
+    ok(synced.request("get_body", {"id": earlier["id"], "password": server.password}))
+    ok(synced.request("watch", {"name": "test", "password": server.password, "folder": "INBOX"}))
+
+    def arrives(subject):
+        imap = server.client()
+        append(imap, "INBOX", b"From: bo@example.org\r\nSubject: %s\r\n\r\nHello.\r\n"
+               % subject.encode())
+        imap.logout()
+        synced.receive_until(lambda name, reply, rid: name == b"new_mail", timeout=30)
+        return message_with(synced, subject)["id"]
+
+    flags = ok(synced.request("set_flags", {"id": arrives("Just arrived"), "flagged": True,
+                                            "password": server.password}))
+    assert flags["flagged"] is True
+    body = ok(synced.request("get_body", {"id": arrives("Then this"),
+                                          "password": server.password}))
+    assert body["text"].strip() == "Hello."
