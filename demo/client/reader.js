@@ -43,14 +43,14 @@ function Reader(session, markSeen) {
       wanted[part.part].push(cid);
     });
     var images = {};
-    var shown = {};
+    var inline = {};
     var numbers = Object.keys(wanted);
     var pending = numbers.length;
     function finished() {
-      if (--pending === 0) done(images, shown);
+      if (--pending === 0) done(images, inline);
     }
     if (!pending) {
-      done(images, shown);
+      done(images, inline);
       return;
     }
     numbers.forEach(function (number) {
@@ -60,7 +60,7 @@ function Reader(session, markSeen) {
           wanted[number].forEach(function (cid) {
             images[cid] = "data:" + image.type + ";base64," + image.data;
           });
-          shown[number] = true;
+          inline[number] = true;
         }
         finished();
       }, function (error) {
@@ -71,9 +71,9 @@ function Reader(session, markSeen) {
   };
 
   // The attachments less the images the body shows, unless sent as attachments.
-  function listed(attachments, shown) {
+  function listed(attachments, inline) {
     return (attachments || []).filter(function (part) {
-      return !shown[part.part] || (part.filename && part.disposition === "attachment");
+      return !inline[part.part] || (part.filename && part.disposition === "attachment");
     });
   }
 
