@@ -8,6 +8,7 @@ import io
 
 import pytest
 
+import mailgen
 from conftest import CORE_DIR
 
 
@@ -141,3 +142,13 @@ def test_fetch_transcript_file(connection, tmp_path):
     result = connection.call("parse_fetch_file", {"path": str(transcript)})["result"]
     assert {k: result[k] for k in ("count", "unseen", "flagged", "total_size")} == {
         "count": 2, "unseen": 1, "flagged": 1, "total_size": 150}
+
+
+def test_import_keeps_the_content_id_of_named_parts(connection, tmp_path):
+    mbox = tmp_path / "inline.mbox"
+    mbox.write_bytes(b"From ann@example.org Fri Mar  6 09:00:00 2026\n" + mailgen.related_mail(
+        "Logo", '<img src="cid:logo@x">',
+        [{"id": "logo@x", "data": mailgen.png(1, 1, (0, 0, 0)), "filename": "logo.png"}]))
+    assert connection.call("import_mbox", {"path": str(mbox)})["result"]["imported"] == 1
+    [row] = connection.call("list_messages")["result"]
+    assert [(a["filename"], a["id"]) for a in row["attachments"]] == [("logo.png", "logo@x")]

@@ -137,11 +137,11 @@ def reply(header=b"From: a@b\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\n",
             SECTION % (len(header), header))
 
 
-def part(kind, params=b"NIL", disposition=b"NIL", size=b"10"):
+def part(kind, params=b"NIL", disposition=b"NIL", size=b"10", content_id=b"NIL"):
     type_, subtype = kind.split(b"/")
     extra = b" 1" if type_ == b"TEXT" else b""
-    return (b'("%s" "%s" %s NIL NIL "BASE64" %s%s NIL %s NIL NIL)'
-            % (type_, subtype, params, size, extra, disposition))
+    return (b'("%s" "%s" %s %s NIL "BASE64" %s%s NIL %s NIL NIL)'
+            % (type_, subtype, params, content_id, size, extra, disposition))
 
 
 @pytest.mark.parametrize("data, native", [
@@ -192,6 +192,17 @@ def part(kind, params=b"NIL", disposition=b"NIL", size=b"10"):
     (reply(structure=part(b"APPLICATION/X", b'("name*" "\'\'%C3" "filename*" "")')), True),
     (reply(structure=part(b"APPLICATION/X", b'("name*" "x-none\'\'caf%E9")')), False),
     (reply(structure=part(b"APPLICATION/\xc3\xa9", b'("name" "x")')), False),
+    # Content-IDs and dispositions of inline parts
+    # (a structure is kept only with a named part)
+    (reply(structure=b"(" + part(b"TEXT/HTML") + part(b"IMAGE/PNG", b'("name" "logo.png")',
+                                                      content_id=b'"<logo@x>"',
+                                                      disposition=b'("INLINE" NIL)')
+           + part(b"IMAGE/GIF", content_id=b'"bare@x"') + part(b"IMAGE/GIF", content_id=b'"<>"')
+           + part(b"IMAGE/GIF", content_id=b'"<a\\"b>"', disposition=b'(NIL NIL)')
+           + b' "RELATED")'), True),
+    (reply(structure=part(b"IMAGE/PNG", b'("name" "x")', content_id=b'"<caf\xc3\xa9@x>"')), False),
+    (reply(structure=part(b"IMAGE/PNG", b'("name" "x")', disposition=b'("inl\xc3\xafne" NIL)')),
+     False),
     (reply(structure=b'NIL'), True),
     (reply(structure=b'(("TEXT" "PLAIN") "MIXED" ("name" "x"))'), True),
 ])

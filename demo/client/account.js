@@ -57,7 +57,7 @@ AccountForm.prototype.connect = function (settings, secret) {
   }
   session.call("account_set", wanted, function () {
     session.call("account_test", { name: wanted.name, password: secret }, function () {
-      zenno_cef.setCredentials(wanted.user, secret);
+      session.setPassword(wanted, secret);
       session.account = wanted;
       self.onConnected();
     }, failed);

@@ -2,7 +2,9 @@
 // sandboxed with scripts, forms, popups and top navigation off, whose content
 // security policy lets it use only the message's own inline parts (remote
 // images and styles only when the user asks for them for that message); plain
-// text only ever becomes text nodes.
+// text only ever becomes text nodes. The message's images that its HTML names
+// with cid: URLs come in as data: URLs the reader made of the parts; any
+// other cid: stays as it is, which the policy blocks.
 var MailView = (function () {
   var EXTERNAL = "zennoexternal=true";
   var DROPPED = "script, noscript, iframe, frame, frameset, object, embed, applet, base, " +
@@ -31,6 +33,58 @@ var MailView = (function () {
     return base + (base.indexOf("?") >= 0 ? "&" : "?") + EXTERNAL + rest;
   }
 
+  // url(cid:...) in CSS, quoted or not.
+  var CSS_CID = /url\(\s*(['"]?)\s*cid:([^'")\s]+)\s*\1\s*\)/gi;
+
+  // A Content-ID as a cid: URL writes it (RFC 2392: percent-encoded).
+  function decodedCid(text) {
+    try {
+      return decodeURIComponent(text);
+    } catch (e) {
+      return text;
+    }
+  }
+
+  function cidOf(url) {
+    var match = /^\s*cid:([^\s'"()]+)\s*$/i.exec(url || "");
+    return match ? decodedCid(match[1]) : null;
+  }
+
+  // Each cid: reference of an image (src, background, CSS url() in style
+  // attributes and sheets) goes to `lookup`; a URL it answers replaces it.
+  function eachInline(doc, lookup) {
+    doc.querySelectorAll("[src], [background]").forEach(function (el) {
+      ["src", "background"].forEach(function (name) {
+        var cid = cidOf(el.getAttribute(name));
+        var url = cid === null ? null : lookup(cid);
+        if (url) el.setAttribute(name, url);
+      });
+    });
+    doc.querySelectorAll("style, [style]").forEach(function (el) {
+      var sheet = el.localName === "style";
+      var css = sheet ? el.textContent : el.getAttribute("style");
+      if (!css || !/cid:/i.test(css)) return;
+      var out = css.replace(CSS_CID, function (whole, quote, name) {
+        var url = lookup(decodedCid(name));
+        return url ? 'url("' + url + '")' : whole;
+      });
+      if (sheet) el.textContent = out;
+      else el.setAttribute("style", out);
+    });
+  }
+
+  // The Content-IDs the mail's HTML shows, each once, in order.
+  function inlineReferences(html) {
+    var doc = new DOMParser().parseFromString(String(html), "text/html");
+    doc.querySelectorAll(DROPPED).forEach(function (el) { el.remove(); });
+    var found = [];
+    eachInline(doc, function (cid) {
+      if (found.indexOf(cid) < 0) found.push(cid);
+      return null;
+    });
+    return found;
+  }
+
   function hasRemote(doc) {
     var found = false;
     doc.querySelectorAll("[src], [background], [srcset], [poster]").forEach(function (el) {
@@ -48,10 +102,14 @@ var MailView = (function () {
 
   // The document for the frame: the mail parsed inertly (a parsed document
   // runs nothing and loads nothing), stripped of what could act, with the
-  // policy first in its head.
-  function frameDocument(html, remote) {
+  // policy first in its head. `images` maps Content-IDs to the data: URLs of
+  // the message's own image parts.
+  function frameDocument(html, remote, images) {
     var doc = new DOMParser().parseFromString(String(html), "text/html");
     doc.querySelectorAll(DROPPED).forEach(function (el) { el.remove(); });
+    eachInline(doc, function (cid) {
+      return images && Object.prototype.hasOwnProperty.call(images, cid) ? images[cid] : null;
+    });
     doc.querySelectorAll("*").forEach(function (el) {
       for (var i = el.attributes.length - 1; i >= 0; --i) {
         var name = el.attributes[i].name.toLowerCase();
@@ -124,6 +182,6 @@ var MailView = (function () {
     return frame;
   }
 
-  return { frameDocument: frameDocument, fillText: fillText, makeFrame: makeFrame,
-           outboundHref: outboundHref, policy: policy };
+  return { frameDocument: frameDocument, inlineReferences: inlineReferences, fillText: fillText,
+           makeFrame: makeFrame, outboundHref: outboundHref, policy: policy };
 })();

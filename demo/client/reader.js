@@ -1,7 +1,9 @@
 // The reading pane: a message's decoded headers, its body (HTML in the
-// sandboxed frame of MailView, plain text as text), its attachments with
-// "Save" (the save dialog, then the Core writes the part there) and "Open"
-// (the Core writes it into the plug-in directory, Desktop.open opens it).
+// sandboxed frame of MailView with the images of its own parts that it names
+// by cid:, plain text as text), its attachments with "Save" (the save
+// dialog, then the Core writes the part there) and "Open" (the Core writes it
+// into the plug-in directory, Desktop.open opens it). An image the body shows
+// is no attachment unless its sender made it one, with a file name.
 // `markSeen(message)` runs for a message opened unread.
 function Reader(session, markSeen) {
   this.session = session;
@@ -13,6 +15,67 @@ function Reader(session, markSeen) {
 (function () {
   var $ = function (id) { return document.getElementById(id); };
   var P = Reader.prototype;
+  // Raster images only: what a data: URL of a part may be.
+  var IMAGE_TYPES = /^image\/(png|jpeg|pjpeg|gif|webp|bmp|avif|x-icon|vnd\.microsoft\.icon)$/;
+  var IMAGE_LIMIT = 5 * 1024 * 1024;  // decoded bytes of one image
+  var IMAGES_LIMIT = 20 * 1024 * 1024;  // of all of a message's images
+
+  // The image parts that `html` names by cid:, fetched from the Core: `done`
+  // gets {Content-ID: data: URL} and the set of the part numbers shown. A
+  // part that is too large, of another type or not there stays out.
+  P.inlineImages = function (id, html, parts, done) {
+    var session = this.session;
+    var byCid = {};
+    parts.forEach(function (part) {
+      if (part.id && !Object.prototype.hasOwnProperty.call(byCid, part.id)) byCid[part.id] = part;
+    });
+    var wanted = {};  // part number: [Content-ID]
+    var budget = IMAGES_LIMIT;
+    MailView.inlineReferences(html).forEach(function (cid) {
+      var part = Object.prototype.hasOwnProperty.call(byCid, cid) ? byCid[cid] : null;
+      if (!part || !IMAGE_TYPES.test(part.type)) return;
+      if (!wanted[part.part]) {
+        var size = Format.decodedSize(part);
+        if (size > IMAGE_LIMIT || size > budget) return;
+        budget -= size;
+        wanted[part.part] = [];
+      }
+      wanted[part.part].push(cid);
+    });
+    var images = {};
+    var inline = {};
+    var numbers = Object.keys(wanted);
+    var pending = numbers.length;
+    function finished() {
+      if (--pending === 0) done(images, inline);
+    }
+    if (!pending) {
+      done(images, inline);
+      return;
+    }
+    numbers.forEach(function (number) {
+      session.call("get_body", { id: id, password: session.password(), part: number },
+                   function (image) {
+        if (IMAGE_TYPES.test(image.type) && image.data && image.size <= IMAGE_LIMIT) {
+          wanted[number].forEach(function (cid) {
+            images[cid] = "data:" + image.type + ";base64," + image.data;
+          });
+          inline[number] = true;
+        }
+        finished();
+      }, function (error) {
+        session.trace("error", { operation: "get_body", part: number, error: error });
+        finished();
+      });
+    });
+  };
+
+  // The attachments less the images the body shows, unless sent as attachments.
+  function listed(attachments, inline) {
+    return (attachments || []).filter(function (part) {
+      return !inline[part.part] || (part.filename && part.disposition === "attachment");
+    });
+  }
 
   P.showHeaders = function (message, full) {
     $("reader-empty").hidden = true;
@@ -33,7 +96,7 @@ function Reader(session, markSeen) {
     frameHolder.textContent = "";
     $("remote-bar").hidden = true;
     if (body.type === "text/html") {
-      var shown = MailView.frameDocument(body.text, remote);
+      var shown = MailView.frameDocument(body.text, remote, body.images);
       var frame = MailView.makeFrame();
       frame.srcdoc = shown.html;
       frameHolder.appendChild(frame);
@@ -83,17 +146,22 @@ function Reader(session, markSeen) {
       session.call("get_message", { id: id }, function (full) {
         if (self.openedId !== id) return;
         self.showHeaders(message, full);
-        self.showAttachments(message, body.attachments);
         var html = (full.structure || []).filter(function (p) {
           return p.type === "text/html" && !p.attachment;
         })[0];
         var done = function (shown) {
-          self.showBody(shown, false);
-          $("remote-load").onclick = function () {
-            self.showBody(shown, true);
-            session.trace("remote-loaded", { id: id });
-          };
-          session.trace("opened", self.described(id, shown));
+          var parts = shown.type === "text/html" ? full.structure || [] : [];
+          self.inlineImages(id, shown.text, parts, function (images, inline) {
+            if (self.openedId !== id) return;
+            shown.images = images;
+            self.showAttachments(message, listed(body.attachments, inline));
+            self.showBody(shown, false);
+            $("remote-load").onclick = function () {
+              self.showBody(shown, true);
+              session.trace("remote-loaded", { id: id });
+            };
+            session.trace("opened", self.described(id, shown));
+          });
         };
         if (html && body.type !== "text/html") {
           session.call("get_body", { id: id, password: session.password(), part: html.part },
@@ -105,6 +173,7 @@ function Reader(session, markSeen) {
       if (!message.seen) self.markSeen(message);
     }, function (error) {
       $("body-text").textContent = "The message could not be read: " + error;
+      session.trace("error", { operation: "get_body", error: error });
     });
   };
 
@@ -115,6 +184,7 @@ function Reader(session, markSeen) {
       return r && r.width ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
     }
     return { id: id, type: shown.type, subject: $("r-subject").textContent,
+             images: Object.keys(shown.images || {}),
              from: $("r-from").textContent, text: $("body-text").textContent.slice(0, 2000),
              frame: rect($("body-frame").firstChild),
              remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),

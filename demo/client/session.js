@@ -25,7 +25,30 @@ Session.prototype.call = function (operation, args, done, fail) {
   });
 };
 
-// The account's password, from the keyring: the Core never keeps one.
+// The keyring entry of an account: its user on its server, so that one user
+// name on two servers keeps two passwords.
+Session.credentialKey = function (account) {
+  var port = account.port || (account.security === "tls" || !account.security ? 993 : 143);
+  return account.user + "@" + account.host + ":" + port;
+};
+
+// The account's password, from the keyring: the Core never keeps one. An
+// entry of an earlier version, under the user name alone, moves to the
+// account's own entry the first time it is read.
 Session.prototype.password = function () {
-  return this.account ? zenno_cef.getPassword(this.account.user) : "";
+  if (!this.account) return "";
+  var key = Session.credentialKey(this.account);
+  var secret = zenno_cef.getPassword(key);
+  if (secret) return secret;
+  secret = zenno_cef.getPassword(this.account.user);
+  if (secret) {
+    zenno_cef.setCredentials(key, secret);
+    if (zenno_cef.getPassword(key) === secret) zenno_cef.deleteCredentials(this.account.user);
+    this.trace("credentials-moved", { key: key });
+  }
+  return secret;
+};
+
+Session.prototype.setPassword = function (account, secret) {
+  zenno_cef.setCredentials(Session.credentialKey(account), secret);
 };

@@ -2,6 +2,7 @@
 same seed: plain and multipart messages, attachments (with encoded and RFC 2231
 file names), encoded words in several charsets, raw 8-bit headers, long folded
 headers, quoted-printable and Base64 bodies, HTML alternatives and large bodies.
+related_mail makes HTML mail that shows its own images through cid: URLs.
 
 mailbox(count) spreads the messages over several folders and gives them flags;
 each is a (folder, raw bytes, Maildir flags, unix time) tuple, as
@@ -13,6 +14,8 @@ import email.header
 import email.utils
 import quopri
 import random
+import struct
+import zlib
 
 FIRST = ["Ann", "Björn", "Chloé", "Dmitri", "Eva", "François", "Grace", "Hiro", "Ines", "José",
          "Kai", "Lena", "Mårten", "Noor", "Olga", "Priya", "Quentin", "Rosa", "Søren", "Tomás"]
@@ -186,3 +189,35 @@ def mailbox(count, seed=1, folders=True):
         out.append((pick_folder(rng) if folders else "INBOX", message(rng, index, when), flags,
                     when))
     return out
+
+
+def png(width, height, rgb):
+    """A PNG image of one colour."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def related_mail(subject, html, images, date="Fri, 06 Mar 2026 09:00:00 +0000"):
+    """HTML mail in multipart/related with its images as parts: each image a
+    dictionary of `id` (the Content-ID without brackets), `data`, and perhaps
+    `type` (image/png), `filename` and `disposition` ("inline")."""
+    boundary = "=_related"
+    parts = ["Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: quoted-printable"
+             "\n\n" + quopri.encodestring(html.encode()).decode("ascii")]
+    for image in images:
+        filename = image.get("filename")
+        disposition = image.get("disposition", "inline")
+        parts.append("Content-Type: %s%s\nContent-ID: <%s>\nContent-Disposition: %s%s\n"
+                     "Content-Transfer-Encoding: base64\n\n%s"
+                     % (image.get("type", "image/png"),
+                        '; name="%s"' % filename if filename else "", image["id"], disposition,
+                        '; filename="%s"' % filename if filename else "",
+                        base64.encodebytes(image["data"]).decode("ascii")))
+    body = "".join("--%s\n%s\n" % (boundary, part) for part in parts) + "--%s--\n" % boundary
+    return ("From: Ann Lee <ann@example.org>\nSubject: %s\nDate: %s\nMIME-Version: 1.0\n"
+            'Content-Type: multipart/related; type="text/html"; boundary="%s"\n\n%s'
+            % (subject, date, boundary, body)).encode()

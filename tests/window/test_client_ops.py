@@ -1,11 +1,16 @@
 """The Core's operations for the mail window: search, unread counts per
-folder, and attachments saved or written for opening."""
+folder, attachments saved or written for opening, and the inline parts of
+HTML mail."""
 
+import base64
+import json
 import os
 import stat
 
+import apsw
 import pytest
 
+import mailgen
 from conftest import HOSTILE_NAME, fixture_messages
 from dovecot import append
 
@@ -110,3 +115,80 @@ def test_attachment_requests_that_fail(synced, server, tmp_path, change, error):
     reply = synced.call("save_attachment", args)
     assert not reply["ok"] and error in reply["error"]
     assert not (tmp_path / "x.bin").exists()
+
+
+LOGO = mailgen.png(4, 3, (200, 20, 120))
+
+
+@pytest.fixture
+def inline_mail(synced, server, tmp_path):
+    """An HTML mail whose image parts the HTML shows through cid: URLs, synced."""
+    imap = server.client()
+    append(imap, "INBOX", mailgen.related_mail(
+        "Inline logo", '<p><img src="cid:logo@x"></p>',
+        [{"id": "logo@x", "data": LOGO, "filename": "logo.png"},
+         {"id": "chart@x", "data": b"GIF89a", "type": "image/gif", "filename": "chart.gif",
+          "disposition": "attachment"}]))
+    imap.logout()
+    ok(synced.call("sync", {"name": "test", "password": server.password}))
+    return message_with(synced, "Inline logo")
+
+
+def test_inline_parts_keep_their_content_id_and_are_fetched(synced, server, inline_mail):
+    body = ok(synced.call("get_body", {"id": inline_mail["id"], "password": server.password}))
+    assert body["type"] == "text/html" and 'src="cid:logo@x"' in body["text"]
+    parts = ok(synced.call("get_message", {"id": inline_mail["id"]}))["structure"]
+    assert [(p["part"], p["type"], p["id"], p["disposition"]) for p in parts] == [
+        ("1", "text/html", "", ""), ("2", "image/png", "logo@x", "inline"),
+        ("3", "image/gif", "chart@x", "attachment")]
+    image = ok(synced.call("get_body", {"id": inline_mail["id"], "part": "2",
+                                        "password": server.password}))
+    assert (image["type"], image["size"]) == ("image/png", len(LOGO))
+    assert base64.b64decode(image["data"]) == LOGO
+
+
+def test_structure_stored_without_content_ids_is_read_again(synced, server, inline_mail,
+                                                            tmp_path):
+    # As a store written before parts kept their Content-ID and disposition.
+    store = apsw.Connection(str(tmp_path / "plugin" / "mail.db"))
+    parts = json.loads(store.execute("SELECT structure FROM messages WHERE id = ?",
+                                     (inline_mail["id"],)).fetchall()[0][0])
+    old = [{k: v for k, v in p.items() if k not in ("id", "disposition")} for p in parts]
+    store.execute("UPDATE messages SET structure = ? WHERE id = ?",
+                  (json.dumps(old), inline_mail["id"]))
+    stored = ok(synced.call("get_message", {"id": inline_mail["id"]}))["structure"]
+    assert [p.get("id") for p in stored] == [None, None, None]
+
+    # A part of it is still fetched by number; the structure is read again meanwhile.
+    image = ok(synced.call("save_attachment", {"id": inline_mail["id"], "part": "3",
+                                               "password": server.password,
+                                               "path": str(tmp_path / "chart.gif")}))
+    assert image["size"] == 6
+    parts = ok(synced.call("get_message", {"id": inline_mail["id"]}))["structure"]
+    assert [p["id"] for p in parts] == ["", "logo@x", "chart@x"]
+    assert json.loads(store.execute("SELECT structure FROM messages WHERE id = ?",
+                                    (inline_mail["id"],)).fetchall()[0][0]) == parts
+    store.close()
+
+
+def test_mail_that_arrived_while_watched_is_read_by_the_session_that_read_before(synced,
+                                                                                 server):
+    # The session has the folder selected from before each message arrives.
+    earlier = message_with(synced, "Quarterly numbers")
+    ok(synced.request("get_body", {"id": earlier["id"], "password": server.password}))
+    ok(synced.request("watch", {"name": "test", "password": server.password, "folder": "INBOX"}))
+
+    def arrives(subject):
+        imap = server.client()
+        append(imap, "INBOX", b"From: bo@example.org\r\nSubject: %s\r\n\r\nHello.\r\n"
+               % subject.encode())
+        imap.logout()
+        synced.receive_until(lambda name, reply, rid: name == b"new_mail", timeout=30)
+        return message_with(synced, subject)["id"]
+
+    flags = ok(synced.request("set_flags", {"id": arrives("Just arrived"), "flagged": True,
+                                            "password": server.password}))
+    assert flags["flagged"] is True
+    body = ok(synced.request("get_body", {"id": arrives("Then this"),
+                                          "password": server.password}))
+    assert body["text"].strip() == "Hello."

@@ -260,6 +260,90 @@ def test_new_mail_updates_the_list_and_raises_a_notification_and_the_badge(windo
     assert unread["title"] == "Inbox (%d) \u2014 Zenno" % unread["inbox"]
 
 
+LOGO_COLOUR = (200, 20, 120)
+CHART_COLOUR = (20, 160, 60)
+
+
+def inline_images_mail(web):
+    """HTML mail that shows two of its own parts by cid: (an inline logo and an
+    image its sender also attached), names a part it lacks and a remote image."""
+    html = """<html><body style="margin: 0">
+<img src="cid:logo@x" width="60" height="30" style="position: absolute; left: 16px; top: 16px">
+<div style="position: absolute; left: 16px; top: 66px; width: 120px; height: 30px;
+     background: url('cid:chart%40x')"></div>
+<img src="cid:missing@x" width="20" height="20" style="position: absolute; left: 16px; top: 116px">
+<img src="{w}/tracker.png" width="1" height="1">
+<p style="position: absolute; left: 16px; top: 146px">Our new logo, and this month's chart.</p>
+</body></html>""".format(w=web)
+    return mailgen.related_mail("Inline images", html, [
+        {"id": "logo@x", "data": mailgen.png(60, 30, LOGO_COLOUR), "filename": "logo.png"},
+        {"id": "chart@x", "data": mailgen.png(10, 10, CHART_COLOUR), "filename": "chart.png",
+         "disposition": "attachment"}], date=email.utils.formatdate())
+
+
+def pixel(path, x, y):
+    data = subprocess.run(["convert", str(path), "-crop", "1x1+%d+%d" % (x, y), "-depth", "8",
+                           "rgb:-"], check=True, capture_output=True).stdout
+    return tuple(data[:3])
+
+
+def near(colour, wanted):
+    return all(abs(a - b) <= 4 for a, b in zip(colour, wanted))
+
+
+def screenshot_of_inline_images(run, frame, name):
+    """A screenshot once the frame shows the logo and the chart where the mail
+    puts them (the window may take a moment to paint); fails when it never does."""
+    deadline = time.monotonic() + 10
+    while True:
+        shot = run.screenshot(name)
+        logo = pixel(shot, frame["x"] + 46, frame["y"] + 31)
+        chart = pixel(shot, frame["x"] + 76, frame["y"] + 81)
+        if near(logo, LOGO_COLOUR) and near(chart, CHART_COLOUR):
+            return shot
+        assert time.monotonic() < deadline, (logo, chart)
+
+
+def test_html_mail_shows_its_own_images_by_cid_and_nothing_remote(window, server, web):
+    Recorder.requests.clear()
+    imap = server.client()
+    append(imap, "INBOX", inline_images_mail(web))
+    imap.logout()
+    window.wait("rows", lambda d: d["subjects"][:1] == ["Inline images"], timeout=30)
+    window.key(*["k"] * 4)
+    window.wait("key", lambda d: d["selected"] == 0)
+    window.key("Return")
+    shown = window.wait("opened", lambda d: d["subject"] == "Inline images")
+    assert shown["type"] == "text/html" and sorted(shown["images"]) == ["chart@x", "logo@x"]
+    # The logo is part of the body; the chart its sender also attached.
+    assert [a["name"] for a in shown["attachments"]] == ["chart.png"]
+    assert shown["remoteButton"] is not None
+    shot = screenshot_of_inline_images(window, shown["frame"], "html-inline-images-light")
+    assert not near(pixel(shot, shown["frame"]["x"] + 26, shown["frame"]["y"] + 126), LOGO_COLOUR)
+    time.sleep(1)
+    assert Recorder.requests == []
+
+
+def test_inline_images_in_the_dark_scheme(tmp_path, server, web):
+    imap = server.client()
+    imap.select("INBOX", readonly=True)
+    if not imap.search(None, "SUBJECT", '"Inline images"')[1][0]:
+        append(imap, "INBOX", inline_images_mail(web))
+    imap.logout()
+    with private_display() as display:
+        run = Window(tmp_path, display, dark=True)
+        write_config(run.plugin, server.account(name="dark"), server.password)
+        try:
+            run.start()
+            rows = run.wait("rows", lambda d: "Inline images" in d["subjects"], timeout=60)
+            run.key(*["j"] * (rows["subjects"].index("Inline images") + 1), "Return")
+            shown = run.wait("opened", lambda d: d["subject"] == "Inline images")
+            assert sorted(shown["images"]) == ["chart@x", "logo@x"]
+            screenshot_of_inline_images(run, shown["frame"], "html-inline-images-dark")
+        finally:
+            run.close()
+
+
 def test_first_run_form_attachments_and_mailto_in_dark(tmp_path, server):
     """The account form with a wrong and then the right password, a mailto link
     from the desktop, and an attachment saved and opened, in the dark scheme."""
@@ -416,3 +500,38 @@ def test_mail_html_is_stripped_of_what_could_act(tmp_path):
             assert text not in document.split("<style>", 1)[1], (name, text, document)
     assert ('href="https://x.example/a?b=1&amp;zennoexternal=true#c" target="_blank" '
             'rel="noopener noreferrer"') in shown["link"]
+
+
+def test_keyring_entries_are_per_server_and_an_old_entry_moves(tmp_path):
+    """Two accounts of one user on two servers keep two passwords; the entry
+    of an earlier version, under the user name alone, moves to the account
+    that reads it first."""
+    with private_display() as display:
+        run = Window(tmp_path, display, url="zenno:///file/client/keyring-test.html")
+        (run.plugin / "client" / "keyring-test.html").write_text("""<!DOCTYPE html>
+<title>Zenno</title><script src="zenno:///file/client/session.js"></script><script>
+zenno_cef.setCredentials("ann@example.org", "old secret");
+function session(host, port, security) {
+  var s = new Session({});
+  s.account = {user: "ann@example.org", host: host, port: port, security: security};
+  return s;
+}
+var one = session("imap.one.example", 993, "tls");
+var two = session("imap.two.example", 143, "starttls");
+var report = {moved: one.password(), again: one.password(),
+              old: zenno_cef.getPassword("ann@example.org"),
+              entry: zenno_cef.getPassword("ann@example.org@imap.one.example:993"),
+              other: two.password()};
+two.setPassword(two.account, "two secret");
+one.setPassword(one.account, "one secret");
+report.both = [one.password(), two.password()];
+console.log("window: keyring " + JSON.stringify(report));
+setTimeout(function () { zenno_cef.shutdown(); }, 200);
+</script>""")
+        try:
+            run.start()
+            report = run.wait("keyring")
+        finally:
+            run.close()
+    assert report == {"moved": "old secret", "again": "old secret", "old": "",
+                      "entry": "old secret", "other": "", "both": ["one secret", "two secret"]}

@@ -217,7 +217,25 @@ typedef struct {
     const char *filename;
     Py_ssize_t filename_len;
     int attachment;
+    span id, disposition;
 } leaf;
+
+/* A Content-ID as a cid: URL names it, without its angle brackets; unhandled
+ * when it is not ASCII (the Core reads it with UTF-8 replacement). */
+static enum row_result content_id(const rt_node *n, span *id)
+{
+    *id = (span){"", 0};
+    if (!is_string(n) || equals_lower(n, "nil"))
+        return ROW_OK;
+    for (size_t i = 0; i < n->len; i++) {
+        if ((unsigned char)n->bytes[i] >= 0x80)
+            return ROW_UNHANDLED;
+    }
+    *id = (span){n->bytes, n->len};
+    if (id->len >= 2 && id->s[0] == '<' && id->s[id->len - 1] == '>')
+        *id = (span){id->s + 1, id->len - 2};
+    return ROW_OK;
+}
 
 static int put_leaf(walk *w, const leaf *l)
 {
@@ -231,7 +249,10 @@ static int put_leaf(walk *w, const leaf *l)
         put_json_string(b, l->encoding.s, l->encoding.len) || put_str(b, ",\"size\":") ||
         put(b, size, (size_t)size_len) || put_str(b, ",\"filename\":") ||
         put_json_string(b, l->filename, (size_t)l->filename_len) ||
-        put_str(b, l->attachment ? ",\"attachment\":true}" : ",\"attachment\":false}"))
+        put_str(b, l->attachment ? ",\"attachment\":true" : ",\"attachment\":false") ||
+        put_str(b, ",\"id\":") || put_json_string(b, l->id.s, l->id.len) ||
+        put_str(b, ",\"disposition\":") ||
+        put_json_string(b, l->disposition.s, l->disposition.len) || put(b, "}", 1))
         return -1;
     if (!l->attachment)
         return 0;
@@ -252,16 +273,17 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len)
 {
     const reply_tree *t = w->tree;
     char type[TEXT_MAX], subtype[TEXT_MAX], kind_buf[2 * TEXT_MAX + 1], charset[TEXT_MAX],
-        encoding[TEXT_MAX];
+        encoding[TEXT_MAX], disposition_kind[TEXT_MAX];
     span type_text, subtype_text;
     leaf l = {{w->prefix, prefix_len ? prefix_len - 1 : 0}, {kind_buf, 0}, {charset, 0},
-              {encoding, 0}, 0, NULL, 0, 0};
+              {encoding, 0}, 0, NULL, 0, 0, {"", 0}, {disposition_kind, 0}};
     if (prefix_len == 0)
         l.part = (span){"1", 1};
     enum row_result r;
     if ((r = lower_text(node_at(w, rt_child(t, at, 0)), type, TEXT_MAX, &type_text)) != ROW_OK ||
         (r = lower_text(node_at(w, rt_child(t, at, 1)), subtype, TEXT_MAX, &subtype_text)) != ROW_OK ||
-        (r = lower_text(node_at(w, rt_child(t, at, 5)), encoding, TEXT_MAX, &l.encoding)) != ROW_OK)
+        (r = lower_text(node_at(w, rt_child(t, at, 5)), encoding, TEXT_MAX, &l.encoding)) != ROW_OK ||
+        (r = content_id(node_at(w, rt_child(t, at, 3)), &l.id)) != ROW_OK)
         return r;
     memcpy(kind_buf, type_text.s, type_text.len);
     kind_buf[type_text.len] = '/';
@@ -282,7 +304,10 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len)
     size_t disposition = rt_child(t, at, disposition_at);
     if (disposition != (size_t)-1 && rt_is_list(&t->nodes[disposition]) &&
         t->nodes[disposition].len > 0) {
-        disposition_attachment = equals_lower(node_at(w, rt_child(t, disposition, 0)), "attachment");
+        const rt_node *kind = node_at(w, rt_child(t, disposition, 0));
+        disposition_attachment = equals_lower(kind, "attachment");
+        if ((r = lower_text(kind, disposition_kind, TEXT_MAX, &l.disposition)) != ROW_OK)
+            return r;
         read_params(w, rt_child(t, disposition, 1), &p);
     }
     if ((r = lower_text(p.charset && p.charset->len ? p.charset : NULL, charset, TEXT_MAX,

@@ -10,8 +10,6 @@ import os
 import re
 import tempfile
 
-from . import fetchitems
-from .codecs_ops import decode_body
 from .errors import RequestError
 from .mailstore import _LIST_COLUMNS, _listing_row
 
@@ -186,21 +184,11 @@ class ClientOperations:
             raise RequestError("the request needs part")
         row, account = self._mail._message(args)
         with self._mail._session(account, args.get("password")) as client:
-            parts = row["structure"]
-            if parts is None:
-                items = self._mail._fetch_one(client, row["folder"], row["uid"],
-                                              b"(UID BODYSTRUCTURE)")
-                parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
-                self._store().set_structure(row["id"], parts)
             # Only a part the structure names reaches the command.
-            chosen = next((p for p in parts if p["part"] == part), None)
+            chosen = next((p for p in self._mail.parts(client, row) if p["part"] == part), None)
             if chosen is None:
                 raise RequestError("message %d has no part %s" % (row["id"], part))
-            section = chosen["part"].encode("ascii")
-            items = self._mail._fetch_one(client, row["folder"], row["uid"],
-                                          b"(UID BODY.PEEK[%s])" % section)
-        raw = items.get(b"BODY[%s]" % section)
-        return row, chosen, decode_body(raw if isinstance(raw, bytes) else b"", chosen["encoding"])
+            return row, chosen, self._mail.part_bytes(client, row, chosen)
 
     def save_attachment(self, args):
         path = args.get("path")

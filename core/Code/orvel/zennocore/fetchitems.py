@@ -193,10 +193,19 @@ def _filename(params):
     return ""
 
 
+def content_id(value):
+    """A Content-ID as a cid: URL names it: without its angle brackets."""
+    text = _text(value)
+    if len(text) >= 2 and text[0] == "<" and text[-1] == ">":
+        return text[1:-1]
+    return text
+
+
 def leaf_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
-    part number, type, charset, encoding, size, file name and whether the part
-    is an attachment."""
+    part number, type, charset, encoding, size, file name, whether the part
+    is an attachment, its Content-ID ("id") and its disposition ("inline",
+    "attachment", ... or "")."""
     parts = []
     _add_leaves(structure, prefix, parts)
     return parts
@@ -243,4 +252,6 @@ def _add_leaves(structure, prefix, parts):
         "filename": filename,
         "attachment": disposition_kind == b"attachment" or bool(filename)
                       or kind == "message/rfc822",
+        "id": content_id(structure[3]),
+        "disposition": _text(disposition_kind),
     })

@@ -191,10 +191,23 @@ class MailService:
             raise RequestError("no account %s" % row["account"])
         return row, account
 
+    @staticmethod
+    def _in_folder(client, folder, attempt):
+        """attempt() with the folder selected; its answer. A session that
+        selected the folder before a message arrived (a watch's own connection
+        stored it) does not see that message yet: when attempt() finds
+        nothing, the folder is selected afresh and it runs once more."""
+        selected = client.selected == folder
+        if not selected:
+            client.select(folder)
+        found = attempt()
+        if not found and selected:
+            client.select(folder)
+            found = attempt()
+        return found
+
     def _fetch_one(self, client, folder, uid, item):
         """The items of one message's FETCH reply, selecting its folder first."""
-        if client.selected != folder:
-            client.select(folder)
         found = {}
 
         def on_fetch(data):
@@ -202,8 +215,11 @@ class MailService:
             if items and items.get(b"UID") == b"%d" % uid:
                 found.update(items)
 
-        client.command(b"UID FETCH %d %s" % (uid, item), on_fetch)
-        if not found:
+        def attempt():
+            client.command(b"UID FETCH %d %s" % (uid, item), on_fetch)
+            return found
+
+        if not self._in_folder(client, folder, attempt):
             raise RequestError("the message is no longer on the server")
         return found
 
@@ -212,13 +228,27 @@ class MailService:
         with self._session(account, args.get("password")) as client:
             return self._body(client, row, args.get("part"))
 
-    def _body(self, client, row, wanted):
+    def parts(self, client, row):
+        """The message's leaf parts. The sync keeps the structure of messages
+        with named parts only, and stores written before parts kept their
+        Content-ID lack it: those are read from the server once and stored."""
         parts = row["structure"]
-        if parts is None:
-            # The sync keeps the structure of messages with named parts only.
+        if parts is None or any("id" not in part for part in parts):
             items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODYSTRUCTURE)")
             parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
             self._store().set_structure(row["id"], parts)
+            row["structure"] = parts
+        return parts
+
+    def part_bytes(self, client, row, part):
+        """The decoded bytes of one part of the message's structure."""
+        section = part["part"].encode("ascii")
+        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
+        raw = items.get(b"BODY[%s]" % section)
+        return decode_body(raw if isinstance(raw, bytes) else b"", part["encoding"])
+
+    def _body(self, client, row, wanted):
+        parts = self.parts(client, row)
         if wanted is not None:
             chosen = next((p for p in parts if p["part"] == str(wanted)), None)
             if chosen is None:
@@ -231,10 +261,7 @@ class MailService:
                   "part": None, "type": None, "text": ""}
         if chosen is None:
             return answer
-        section = chosen["part"].encode("ascii")
-        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
-        raw = items.get(b"BODY[%s]" % section)
-        data = decode_body(raw if isinstance(raw, bytes) else b"", chosen["encoding"])
+        data = self.part_bytes(client, row, chosen)
         answer.update(part=chosen["part"], type=chosen["type"], size=len(data))
         if chosen["type"].startswith("text/"):
             try:
@@ -255,21 +282,23 @@ class MailService:
                    if key in args]
         if not changes or not all(isinstance(value, bool) for _, value in changes):
             raise RequestError("set_flags needs seen or flagged, true or false")
-        with self._session(account, args.get("password")) as client:
-            if client.selected != row["folder"]:
-                client.select(row["folder"])
-            flags = {}
+        flags = {}
 
-            def on_fetch(data):
-                _, items = fetchitems.items_of(parse_reply(data, None))
-                if items and isinstance(items.get(b"FLAGS"), list):
-                    uid = items.get(b"UID")
-                    if uid is None or uid == b"%d" % row["uid"]:
-                        flags["now"] = items[b"FLAGS"]
+        def on_fetch(data):
+            _, items = fetchitems.items_of(parse_reply(data, None))
+            if items and isinstance(items.get(b"FLAGS"), list):
+                uid = items.get(b"UID")
+                if uid is None or uid == b"%d" % row["uid"]:
+                    flags["now"] = items[b"FLAGS"]
 
+        def attempt():
             for flag, value in changes:
                 client.command(b"UID STORE %d %sFLAGS (%s)" % (row["uid"], b"+" if value else b"-",
                                                               flag), on_fetch)
+            return flags
+
+        with self._session(account, args.get("password")) as client:
+            self._in_folder(client, row["folder"], attempt)
         if "now" not in flags:
             raise RequestError("the message is no longer on the server")
         text = mailsync.flags_text(flags["now"])

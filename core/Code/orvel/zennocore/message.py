@@ -53,6 +53,9 @@ class Part:
         if match:
             self.filename = match.group(1)
         self.is_attachment = disposition.startswith(b"attachment") or bool(self.filename)
+        self.content_id = text(_first(headers, b"content-id")).strip()
+        if self.content_id.startswith("<") and self.content_id.endswith(">"):
+            self.content_id = self.content_id[1:-1]
         self.body = body
 
     def decoded(self):
@@ -100,7 +103,7 @@ def summarize(raw):
     for part in walk(headers, body):
         if part.is_attachment:
             attachments.append({"filename": decode_words(part.filename), "type": text(part.kind),
-                                "size": len(part.decoded())})
+                                "size": len(part.decoded()), "id": part.content_id})
         elif not preview and part.kind == b"text/plain":
             preview = " ".join(part.text().split())[:PREVIEW_LENGTH]
     sender_name, sender_addr = senders[0] if senders else ("", "")
