@@ -2,9 +2,24 @@
  * program does to show a page. A window with a WebKitWebView that loads
  * argv[1]; every text the page posts to the script message handler "bench"
  * is printed on a line of its own, and "loaded" when the main frame has
- * loaded. A text starting with "done" ends the program. */
+ * loaded. A text starting with "done" ends the program. Views composite as
+ * the runtime's do: through OpenGL with a GPU render node, else on the
+ * processor, so that the two are compared on the same kind of painting. */
+#include <dirent.h>
 #include <stdio.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
+
+static gboolean has_render_node(void) {
+  DIR *directory = opendir("/dev/dri");
+  gboolean found = FALSE;
+  struct dirent *entry;
+  if (!directory) return FALSE;
+  while (!found && (entry = readdir(directory)) != NULL)
+    found = strncmp(entry->d_name, "renderD", 7) == 0;
+  closedir(directory);
+  return found;
+}
 
 static void on_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
                        gpointer loop) {
@@ -37,6 +52,10 @@ int main(int argc, char **argv) {
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_message), loop);
   webkit_user_content_manager_register_script_message_handler(content, "bench");
   WebKitWebView *view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(view), has_render_node()
+                                              ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                              : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
   webkit_web_view_load_uri(view, argv[1]);
