@@ -7,8 +7,9 @@ private Xvfb:
   page; goal at most 1.2 times the anchor;
 - start to first paint: process start to the first requestAnimationFrame
   callback after load, the same two programs; goal at most 1.2 times;
-- resident memory of the UI process and its web processes with the demo
-  loaded, beside the anchor's with the same page (no goal of its own);
+- resident memory of the UI process and its web processes with the mail
+  window loaded (its account form, the Core running), beside the anchor's
+  with the same page (no goal of its own);
 - page -> Core -> page round trip (median of 10,000 pings) on WebKit, against
   the same page on SpiderMonkey; goal median at most 50 us and at most 1.2
   times SpiderMonkey's.
@@ -106,16 +107,15 @@ def memory(command, env, ready):
         process.wait()
 
 
-def demo_home():
-    """A home whose plug-in directory holds the demo and its sample mail."""
+def client_home():
+    """A home whose plug-in directory holds the mail window before its first
+    account: the window shows the account form once the Core has answered."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="zenno-webkit-bench-"))
-    demo = home / "data" / "Orvel" / "Plugin" / "demo"
-    (demo / "data").mkdir(parents=True)
-    for page in list((ROOT / "demo").glob("*.html")) + list((ROOT / "demo").glob("*.js")):
-        shutil.copy(page, demo)
-    subprocess.run(["/usr/bin/python3", str(ROOT / "demo" / "generate_sample.py"),
-                    str(demo / "data")], check=True, stdout=subprocess.DEVNULL)
-    return home, demo
+    plugin = home / "data" / "Orvel" / "Plugin"
+    subprocess.run([str(ROOT / "demo" / "client" / "install.sh"), str(plugin)], check=True)
+    (plugin / "client" / "data" / "config.js").write_text(
+        "var ZennoClientConfig = {\"trace\": true};\n")
+    return home, plugin / "client"
 
 
 def core_round_trip(shell, engine, env):
@@ -158,17 +158,18 @@ def main():
                                 "minimal WebKitWebView program", base, "ms", value / base,
                                 "ratio <= 1.20", value / base <= 1.2)
 
-        home, demo = demo_home()
+        home, client = client_home()
         try:
-            demo_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"))
+            client_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"))
             ours_kib = memory([shell, "--engine", "webkit", "--timeout", "60",
-                               "zenno:///file/demo/index.html"], demo_env, "Page to Core")
-            theirs_kib = memory([anchor, (demo / "index.html").as_uri()], demo_env, "loaded")
+                               "zenno:///file/client/index.html"], client_env, "window: setup")
+            theirs_kib = memory([anchor, (client / "index.html").as_uri()], client_env, "loaded")
         finally:
             shutil.rmtree(home, ignore_errors=True)
-        print("resident memory, UI and web processes, demo loaded: zenno-shell %d KiB, "
+        print("resident memory, UI and web processes, mail window loaded: zenno-shell %d KiB, "
               "minimal WebKitWebView %d KiB" % (ours_kib, theirs_kib))
-        bench_report.report(NAME, "resident memory, UI + web process, demo loaded", ours_kib / 1024,
+        bench_report.report(NAME, "resident memory, UI + web process, mail window loaded",
+                            ours_kib / 1024,
                             "MiB", "minimal WebKitWebView program, same page", theirs_kib / 1024,
                             "MiB", ours_kib / theirs_kib, "-", None)
 
