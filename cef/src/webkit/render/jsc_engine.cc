@@ -2,71 +2,22 @@
 
 #include <cmath>
 
-#include "cef_task.h"
+#include "render/v8_exception_impl.h"
 #include "webkit/render/jsc_private.h"
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/native_function.h"
 #include "webkit/render/v8_context_impl.h"
-#include "spidermonkey/v8_exception_impl.h"
 
 namespace cefwk {
 
-namespace {
-
-thread_local JscEngine* t_current_engine = nullptr;
-
-// The running engine of the process, for releases made on other threads.
-std::mutex g_engine_mutex;
-JscEngine* g_engine = nullptr;
-
-class DrainTask : public CefTask {
- public:
-  explicit DrainTask(JscEngine* engine) : engine_(engine) {}
-  void Execute() override {
-    if (JscEngine::Current() == engine_) engine_->DrainDeferred();
-  }
-
- private:
-  JscEngine* engine_;
-  IMPLEMENT_REFCOUNTING(DrainTask);
-};
-
-}  // namespace
-
-EngineRooted::~EngineRooted() { UnlinkRoot(); }
-
-void EngineRooted::LinkRoot(JscEngine* engine) {
-  if (engine) engine->LinkRoot(this);
-}
-
-void EngineRooted::UnlinkRoot() {
-  if (engine_) engine_->UnlinkRoot(this);
-}
-
-void DeleteOnEngineThread(EngineOwned* object) {
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    if (g_engine && t_current_engine != g_engine) {
-      g_engine->Defer(object);
-      return;
-    }
-  }
-  object->Destroy();
-}
+using cefimpl::t_current_engine;
 
 JscEngine::JscEngine() {}
 
 JscEngine::~JscEngine() { Shutdown(); }
 
-JscEngine* JscEngine::Current() { return t_current_engine; }
-
 bool JscEngine::Start(JSContextGroupRef group) {
-  if (running_ || t_current_engine) return false;
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    if (g_engine) return false;
-    g_engine = this;
-  }
+  if (running_ || t_current_engine || !Claim()) return false;
   t_current_engine = this;
   group_ = group ? JSContextGroupRetain(group) : JSContextGroupCreate();
   anchor_ = JSGlobalContextCreateInGroup(group_, nullptr);
@@ -79,11 +30,7 @@ bool JscEngine::Start(JSContextGroupRef group) {
 void JscEngine::Shutdown() {
   if (!running_) return;
   DrainDeferred();
-  while (roots_) {
-    EngineRooted* node = roots_;
-    UnlinkRoot(node);
-    node->ResetRoot();
-  }
+  DropRoots();
   while (!stack_.empty()) Pop();
   SetPendingException(nullptr);
   if (define_accessor_) JSValueUnprotect(anchor_, define_accessor_);
@@ -91,10 +38,7 @@ void JscEngine::Shutdown() {
   stopping_ = true;
   JSSynchronousGarbageCollectForDebugging(anchor_);
   DrainDeferred();
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    g_engine = nullptr;
-  }
+  Unclaim();
   // Releases that came in while stopping run here, without the engine.
   DrainDeferred();
   JSClassRelease(function_class_);
@@ -188,17 +132,6 @@ void JscEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception>
   if (reporter_) reporter_(context, exception);
 }
 
-void JscEngine::Defer(EngineOwned* object) {
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> lock(deferred_mutex_);
-    deferred_.push_back(object);
-    post = !drain_posted_;
-    drain_posted_ = true;
-  }
-  if (post) PostDrain();
-}
-
 void JscEngine::DeferFromFinalizer(EngineOwned* object) {
   // While stopping every value is dead already: nothing released calls the engine.
   if (stopping_)
@@ -207,43 +140,10 @@ void JscEngine::DeferFromFinalizer(EngineOwned* object) {
     Defer(object);
 }
 
-void JscEngine::PostDrain() { CefPostTask(TID_RENDERER, new DrainTask(this)); }
-
-void JscEngine::DrainDeferred() {
-  for (;;) {
-    std::vector<EngineOwned*> batch;
-    {
-      std::lock_guard<std::mutex> lock(deferred_mutex_);
-      batch.swap(deferred_);
-      drain_posted_ = false;
-    }
-    if (batch.empty()) return;
-    for (EngineOwned* object : batch) object->Destroy();
-  }
-}
-
 void JscEngine::CollectGarbage() {
   if (!running_) return;
   JSSynchronousGarbageCollectForDebugging(anchor_);
   DrainDeferred();
-}
-
-void JscEngine::LinkRoot(EngineRooted* node) {
-  node->engine_ = this;
-  node->prev_ = nullptr;
-  node->next_ = roots_;
-  if (roots_) roots_->prev_ = node;
-  roots_ = node;
-}
-
-void JscEngine::UnlinkRoot(EngineRooted* node) {
-  if (node->prev_)
-    node->prev_->next_ = node->next_;
-  else if (roots_ == node)
-    roots_ = node->next_;
-  if (node->next_) node->next_->prev_ = node->prev_;
-  node->prev_ = node->next_ = nullptr;
-  node->engine_ = nullptr;
 }
 
 }  // namespace cefwk
