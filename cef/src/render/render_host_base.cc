@@ -6,9 +6,7 @@
 namespace cefimpl {
 
 RenderHostBase::RenderHostBase(CefRefPtr<CefApp> app, RenderHostClient* client)
-    : app_(app),
-      client_(client),
-      browsers_([this](BrowserImpl* browser, FrameImpl* frame) {
+    : app_(app), client_(client), browsers_([this](BrowserImpl* browser, FrameImpl* frame) {
         ReleaseFrameContext(browser, frame);
       }) {}
 
@@ -41,8 +39,7 @@ void RenderHostBase::ReportConsole(CefV8Context* context, bool error, const std:
                             message, source, line);
 }
 
-void RenderHostBase::ReportException(CefV8Context* context,
-                                     CefRefPtr<CefV8Exception> exception) {
+void RenderHostBase::ReportException(CefV8Context* context, CefRefPtr<CefV8Exception> exception) {
   ReportConsole(context, true, exception->GetMessage().ToString(),
                 exception->GetScriptResourceName().ToString(), exception->GetLineNumber());
   if (handler_ && context)
@@ -68,9 +65,7 @@ CefRefPtr<CefBrowser> RenderHostBase::GetBrowser(int browser_id) const {
   return browsers_.Get(browser_id);
 }
 
-BrowserImpl* RenderHostBase::FindBrowser(int browser_id) const {
-  return browsers_.Get(browser_id);
-}
+BrowserImpl* RenderHostBase::FindBrowser(int browser_id) const { return browsers_.Get(browser_id); }
 
 FrameImpl* RenderHostBase::FindFrame(int browser_id, int64 frame_id) const {
   return browsers_.FindFrame(browser_id, frame_id);

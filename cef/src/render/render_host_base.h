@@ -29,8 +29,7 @@ class RenderHostBase {
  public:
   // Runs on a new context before the application's OnContextCreated, so the
   // driver can add globals of its own (location, for one).
-  typedef std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                             CefRefPtr<CefV8Context>)>
+  typedef std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>)>
       ContextHook;
 
   RenderHostBase(const RenderHostBase&) = delete;
@@ -78,8 +77,7 @@ class RenderHostBase {
 
   // Hands an incoming message to OnProcessMessageReceived; returns its result
   // (false for an unknown browser or without a handler).
-  bool DeliverMessage(int browser_id, CefProcessId source,
-                      CefRefPtr<CefProcessMessage> message);
+  bool DeliverMessage(int browser_id, CefProcessId source, CefRefPtr<CefProcessMessage> message);
 
   // Reports an uncaught exception of `context` (null when it has none): to
   // the console as an error, then to OnUncaughtException.

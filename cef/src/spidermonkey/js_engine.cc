@@ -98,7 +98,7 @@ JSObject* JsEngine::NewGlobal() {
 
 void JsEngine::Shutdown() {
   if (!cx_) return;
-  while (!stack_.empty()) Pop();
+  while (InContext()) Pop();
   unhandled_.clear();
   DrainDeferred();
   JS_GC(cx_);
@@ -138,21 +138,11 @@ void JsEngine::ReturnArguments(CefV8ValueList* list) {
 
 void JsEngine::Push(V8ContextImpl* context, bool entered) {
   context->AddEngineRef();
-  stack_.push_back(Entry{context, entered});
+  PushEntry(context, entered);
 }
 
 void JsEngine::Pop() {
-  V8ContextImpl* context = stack_.back().context;
-  stack_.pop_back();
-  context->ReleaseEngineRef();
-}
-
-V8ContextImpl* JsEngine::CurrentContext() const { return Top(); }
-
-V8ContextImpl* JsEngine::EnteredContext() const {
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (it->entered) return it->context;
-  return nullptr;
+  if (V8ContextImpl* context = PopEntry()) context->ReleaseEngineRef();
 }
 
 void JsEngine::RunJobs() {

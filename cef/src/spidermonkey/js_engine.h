@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cef_v8.h"
+#include "render/context_stack.h"
 #include "render/engine_base.h"
 
 namespace cefimpl {
@@ -34,7 +35,7 @@ class V8ContextImpl;
 // no engine can start afterwards. Also run at exit. Idempotent.
 void ShutDownEngineForProcess();
 
-class JsEngine : public EngineBase {
+class JsEngine : public EngineBase, public ContextStack<V8ContextImpl> {
  public:
   // Reports an exception that no script caught; `context` may be null.
   typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
@@ -66,15 +67,10 @@ class JsEngine : public EngineBase {
   // one, so values pass between contexts without wrappers).
   JSObject* NewGlobal();
 
-  // The stack of current contexts. `entered` tells an explicit entry (Enter,
-  // running a page's script) from a native call made by a context's script.
+  // The stack of current contexts (ContextStack); an entry holds an engine
+  // reference to its context.
   void Push(V8ContextImpl* context, bool entered);
   void Pop();
-  V8ContextImpl* CurrentContext() const;
-  V8ContextImpl* EnteredContext() const;
-  bool InContext() const { return !stack_.empty(); }
-  V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
-  bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
   // An empty argument list for a native call at the current depth, reused so
   // that a call allocates no list; give it back with ReturnArguments.
   CefV8ValueList* BorrowArguments();
@@ -129,11 +125,6 @@ class JsEngine : public EngineBase {
   void CollectGarbage() override;
 
  private:
-  struct Entry {
-    V8ContextImpl* context;
-    bool entered;
-  };
-
   static void TrackRejection(JSContext* cx, bool muted, JS::HandleObject promise,
                              JS::PromiseRejectionHandlingState state, void* data);
   void ReportUnhandledRejections();
@@ -142,7 +133,6 @@ class JsEngine : public EngineBase {
   std::thread::id thread_;
   JS::PersistentRooted<JSObject*>* anchor_root_ = nullptr;
   JSObject* anchor_ = nullptr;
-  std::vector<Entry> stack_;
   std::vector<CefV8ValueList*> spare_lists_;
   // Promises rejected with no handler yet, reported at the next checkpoint.
   std::vector<std::unique_ptr<JS::PersistentRooted<JSObject*>>> unhandled_;

@@ -31,7 +31,7 @@ void JscEngine::Shutdown() {
   if (!running_) return;
   DrainDeferred();
   DropRoots();
-  while (!stack_.empty()) Pop();
+  while (InContext()) Pop();
   SetPendingException(nullptr);
   if (define_accessor_) JSValueUnprotect(anchor_, define_accessor_);
   define_accessor_ = nullptr;
@@ -73,28 +73,17 @@ JSObjectRef JscEngine::define_accessor() {
 
 void JscEngine::Push(V8ContextImpl* context, bool entered) {
   context->AddRef();
-  stack_.push_back(Entry{context, entered});
+  PushEntry(context, entered);
 }
 
 void JscEngine::Pop() {
-  if (stack_.empty()) return;
-  V8ContextImpl* context = stack_.back().context;
-  stack_.pop_back();
-  context->Release();
-}
-
-V8ContextImpl* JscEngine::CurrentContext() const { return Top(); }
-
-V8ContextImpl* JscEngine::EnteredContext() const {
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (it->entered) return it->context;
-  return nullptr;
+  if (V8ContextImpl* context = PopEntry()) context->Release();
 }
 
 JSContextRef JscEngine::WorkContext() const {
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (it->context->ctx()) return it->context->ctx();
-  return anchor_;
+  V8ContextImpl* context =
+      FindFromTop([](const Entry& entry) { return entry.context->ctx() != nullptr; });
+  return context ? context->ctx() : anchor_;
 }
 
 void JscEngine::SetPendingException(JSValueRef exception) {

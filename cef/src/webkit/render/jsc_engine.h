@@ -9,9 +9,9 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "cef_v8.h"
+#include "render/context_stack.h"
 #include "render/engine_base.h"
 
 namespace cefwk {
@@ -22,7 +22,7 @@ using cefimpl::DeleteOnEngineThread;
 using cefimpl::EngineOwned;
 using cefimpl::EngineRooted;
 
-class JscEngine : public cefimpl::EngineBase {
+class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8ContextImpl> {
  public:
   typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
       UncaughtReporter;
@@ -55,15 +55,10 @@ class JscEngine : public cefimpl::EngineBase {
   // Collected objects' releases happen at once while the engine stops.
   bool stopping() const { return stopping_; }
 
-  // The context stack: Enter pushes entered entries, native calls push the
-  // context they run in.
+  // The context stack (ContextStack): Enter pushes entered entries, native
+  // calls push the context they run in; an entry holds a reference.
   void Push(V8ContextImpl* context, bool entered);
   void Pop();
-  V8ContextImpl* CurrentContext() const;
-  V8ContextImpl* EnteredContext() const;
-  bool InContext() const { return !stack_.empty(); }
-  V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
-  bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
   // The context to make values in: the current one, else the anchor.
   JSContextRef WorkContext() const;
 
@@ -88,11 +83,6 @@ class JscEngine : public cefimpl::EngineBase {
   void CollectGarbage() override;
 
  private:
-  struct Entry {
-    V8ContextImpl* context;
-    bool entered;
-  };
-
   bool running_ = false;
   bool stopping_ = false;
   JSObjectRef define_accessor_ = nullptr;
@@ -100,7 +90,6 @@ class JscEngine : public cefimpl::EngineBase {
   JSGlobalContextRef anchor_ = nullptr;
   JSClassRef function_class_ = nullptr;
   JSClassRef accessor_class_ = nullptr;
-  std::vector<Entry> stack_;
   int native_depth_ = 0;
   JSValueRef pending_exception_ = nullptr;
   UncaughtReporter reporter_;
