@@ -26,7 +26,7 @@ class DrainTask : public CefTask {
 
 }  // namespace
 
-thread_local EngineBase* t_current_engine = nullptr;
+__thread EngineBase* t_current_engine = nullptr;
 
 void DeleteOnEngineThread(EngineOwned* object) {
   // The common case, on the engine's own thread, needs no lock.
@@ -76,6 +76,10 @@ void EngineBase::Unclaim() {
   std::lock_guard<std::mutex> lock(g_engine_mutex);
   if (g_engine == this) g_engine = nullptr;
 }
+
+void EngineBase::BindThread() { t_current_engine = this; }
+
+void EngineBase::UnbindThread() { t_current_engine = nullptr; }
 
 void EngineBase::StopDrainTasks() {
   std::lock_guard<std::mutex> lock(deferred_mutex_);

@@ -30,9 +30,11 @@ void DeleteOnEngineThread(EngineOwned* object);
 
 class EngineBase;
 
-// The engine of the calling thread, set by the port while its engine runs on
-// it: a cheap check for every value operation.
-extern thread_local EngineBase* t_current_engine;
+// The engine of the calling thread, set while an engine runs on it (see
+// BindThread): a cheap check for every value operation. __thread rather than
+// thread_local, which other files reach through an initialisation wrapper: a
+// check on every read, and one whose null test GCC 12 miscompiles under UBSan.
+extern __thread EngineBase* t_current_engine;
 
 // A wrapper that holds an engine root or reference. The engine keeps a list
 // of them so that it can drop every one before it is destroyed.
@@ -87,6 +89,10 @@ class EngineBase {
   bool Claim();
   // No engine runs in the process any more.
   void Unclaim();
+  // The calling thread is this engine's from now on (t_current_engine), or
+  // no engine's.
+  void BindThread();
+  static void UnbindThread();
   // Defer posts no drain task from now on (for a final collection, after
   // which nothing would run the task); the next Claim posts again.
   void StopDrainTasks();

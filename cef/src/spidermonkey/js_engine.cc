@@ -71,7 +71,7 @@ bool JsEngine::Start() {
     return false;
   }
   g_live_engines.fetch_add(1);
-  t_current_engine = this;
+  BindThread();
   JS::SetPromiseRejectionTrackerCallback(cx_, &JsEngine::TrackRejection, this);
   JS::RealmOptions options;
   JSObject* anchor = JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook,
@@ -109,7 +109,7 @@ void JsEngine::Shutdown() {
   anchor_root_ = nullptr;
   anchor_ = nullptr;
   Unclaim();
-  t_current_engine = nullptr;
+  UnbindThread();
   // No drain task during the final collection: nothing would run it.
   StopDrainTasks();
   // The final collection finalizes every function; their handlers are released

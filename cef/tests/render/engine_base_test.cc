@@ -24,7 +24,7 @@ class FakeEngine : public EngineBase {
   ~FakeEngine() override { Shutdown(); }
   bool Start() {
     if (cefimpl::t_current_engine || !Claim()) return false;
-    cefimpl::t_current_engine = this;
+    BindThread();
     return true;
   }
   void Shutdown() override {
@@ -32,7 +32,7 @@ class FakeEngine : public EngineBase {
     DrainDeferred();
     DropRoots();
     Unclaim();
-    cefimpl::t_current_engine = nullptr;
+    UnbindThread();
     DrainDeferred();
   }
   void CollectGarbage() override { DrainDeferred(); }

@@ -18,7 +18,7 @@ JscEngine::~JscEngine() { Shutdown(); }
 
 bool JscEngine::Start(JSContextGroupRef group) {
   if (running_ || t_current_engine || !Claim()) return false;
-  t_current_engine = this;
+  BindThread();
   group_ = group ? JSContextGroupRetain(group) : JSContextGroupCreate();
   anchor_ = JSGlobalContextCreateInGroup(group_, nullptr);
   function_class_ = CreateFunctionClass();
@@ -50,7 +50,7 @@ void JscEngine::Shutdown() {
   group_ = nullptr;
   running_ = false;
   stopping_ = false;
-  t_current_engine = nullptr;
+  UnbindThread();
 }
 
 JSGlobalContextRef JscEngine::NewGlobal() {
