@@ -9,27 +9,22 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "render/v8_exception_impl.h"
 #include "spidermonkey/v8_context_impl.h"
-#include "spidermonkey/v8_exception_impl.h"
 
 namespace cefimpl {
 
 namespace {
-
-// The engine that runs now, if any. Guarded by g_engine_mutex for the hand-off
-// of deletions from other threads.
-std::mutex g_engine_mutex;
-JsEngine* g_engine = nullptr;
 
 // JS_Init may run once per process and JS_ShutDown once at its end; a second
 // engine started later in the process (test kits do that) reuses the first init.
 std::once_flag g_init_once;
 bool g_init_ok = false;
 std::atomic<int> g_live_engines{0};
-bool g_shut_down = false;  // JS_ShutDown ran; guarded by g_engine_mutex
+std::mutex g_library_mutex;
+bool g_shut_down = false;  // JS_ShutDown ran; guarded by g_library_mutex
 
 void ShutDownAtExit() { ShutDownEngineForProcess(); }
 
@@ -41,57 +36,15 @@ void InitOnce() {
 const JSClass kGlobalClass = {"Window", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
                               nullptr, nullptr, nullptr};
 
-void DrainTask() {
-  if (JsEngine* engine = JsEngine::Current()) engine->DrainDeferred();
-}
-
 }  // namespace
 
-// A cheap check for every value operation.
-thread_local JsEngine* t_current_engine = nullptr;
-
 void ShutDownEngineForProcess() {
-  std::lock_guard<std::mutex> lock(g_engine_mutex);
+  std::lock_guard<std::mutex> lock(g_library_mutex);
   // With an engine context still alive the engine cannot end; the process is
   // then ending without an orderly shutdown, and touching it would crash.
   if (!g_init_ok || g_shut_down || g_live_engines.load() != 0) return;
   g_shut_down = true;
   JS_ShutDown();
-}
-
-void DeleteOnEngineThread(EngineOwned* object) {
-  // The common case, on the engine's own thread, needs no lock.
-  if (t_current_engine) {
-    object->Destroy();
-    return;
-  }
-  JsEngine* engine;
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    engine = g_engine;
-    if (engine && !engine->OnThread()) {
-      std::lock_guard<std::mutex> deferred_lock(engine->deferred_mutex_);
-      engine->deferred_.push_back(object);
-      if (engine->drain_posted_) return;
-      engine->drain_posted_ = true;
-    } else {
-      engine = nullptr;
-    }
-  }
-  if (engine) {
-    // Posting outside the locks: the loop may release tasks that end up here.
-    CefPostTask(TID_RENDERER, NewCefRunnableFunction(&DrainTask));
-    return;
-  }
-  object->Destroy();
-}
-
-EngineRooted::~EngineRooted() { UnlinkRoot(); }
-
-void EngineRooted::LinkRoot(JsEngine* engine) { engine->LinkRoot(this); }
-
-void EngineRooted::UnlinkRoot() {
-  if (engine_) engine_->UnlinkRoot(this);
 }
 
 JsEngine::JsEngine() {}
@@ -103,9 +56,8 @@ bool JsEngine::Start() {
   std::call_once(g_init_once, InitOnce);
   if (!g_init_ok) return false;
   {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    if (g_engine || g_shut_down) return false;
-    g_engine = this;
+    std::lock_guard<std::mutex> lock(g_library_mutex);
+    if (g_shut_down || !Claim()) return false;
   }
   thread_ = std::this_thread::get_id();
   // No heap limit of the engine's own, as in a browser: the library's default
@@ -115,12 +67,11 @@ bool JsEngine::Start() {
   if (!cx_ || !js::UseInternalJobQueues(cx_) || !JS::InitSelfHostedCode(cx_)) {
     if (cx_) JS_DestroyContext(cx_);
     cx_ = nullptr;
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    g_engine = nullptr;
+    Unclaim();
     return false;
   }
   g_live_engines.fetch_add(1);
-  t_current_engine = this;
+  BindThread();
   JS::SetPromiseRejectionTrackerCallback(cx_, &JsEngine::TrackRejection, this);
   JS::RealmOptions options;
   JSObject* anchor = JS_NewGlobalObject(cx_, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook,
@@ -147,26 +98,20 @@ JSObject* JsEngine::NewGlobal() {
 
 void JsEngine::Shutdown() {
   if (!cx_) return;
-  while (!stack_.empty()) Pop();
+  while (InContext()) Pop();
   unhandled_.clear();
   DrainDeferred();
   JS_GC(cx_);
   DrainDeferred();
   // Whoever still holds a value or a context keeps a dead wrapper from now on.
-  while (roots_) roots_->ResetRoot();
+  DropRoots();
   delete anchor_root_;
   anchor_root_ = nullptr;
   anchor_ = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    g_engine = nullptr;
-  }
-  t_current_engine = nullptr;
-  {
-    // No drain task during the final collection: nothing would run it.
-    std::lock_guard<std::mutex> lock(deferred_mutex_);
-    drain_posted_ = true;
-  }
+  Unclaim();
+  UnbindThread();
+  // No drain task during the final collection: nothing would run it.
+  StopDrainTasks();
   // The final collection finalizes every function; their handlers are released
   // below, once the engine is gone.
   JS_DestroyContext(cx_);
@@ -193,21 +138,11 @@ void JsEngine::ReturnArguments(CefV8ValueList* list) {
 
 void JsEngine::Push(V8ContextImpl* context, bool entered) {
   context->AddEngineRef();
-  stack_.push_back(Entry{context, entered});
+  PushEntry(context, entered);
 }
 
 void JsEngine::Pop() {
-  V8ContextImpl* context = stack_.back().context;
-  stack_.pop_back();
-  context->ReleaseEngineRef();
-}
-
-V8ContextImpl* JsEngine::CurrentContext() const { return Top(); }
-
-V8ContextImpl* JsEngine::EnteredContext() const {
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (it->entered) return it->context;
-  return nullptr;
+  if (V8ContextImpl* context = PopEntry()) context->ReleaseEngineRef();
 }
 
 void JsEngine::RunJobs() {
@@ -284,52 +219,10 @@ void JsEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> 
   if (reporter_ && exception) reporter_(context, exception);
 }
 
-void JsEngine::Defer(EngineOwned* object) {
-  bool post;
-  {
-    std::lock_guard<std::mutex> lock(deferred_mutex_);
-    deferred_.push_back(object);
-    post = cx_ && !drain_posted_;
-    if (post) drain_posted_ = true;
-  }
-  if (post) CefPostTask(TID_RENDERER, NewCefRunnableFunction(&DrainTask));
-}
-
-void JsEngine::DrainDeferred() {
-  for (;;) {
-    std::vector<EngineOwned*> batch;
-    {
-      std::lock_guard<std::mutex> lock(deferred_mutex_);
-      batch.swap(deferred_);
-      drain_posted_ = false;
-    }
-    if (batch.empty()) return;
-    for (EngineOwned* object : batch) object->Destroy();
-  }
-}
-
 void JsEngine::CollectGarbage() {
   if (!cx_) return;
   JS_GC(cx_);
   DrainDeferred();
-}
-
-void JsEngine::LinkRoot(EngineRooted* node) {
-  node->engine_ = this;
-  node->prev_ = nullptr;
-  node->next_ = roots_;
-  if (roots_) roots_->prev_ = node;
-  roots_ = node;
-}
-
-void JsEngine::UnlinkRoot(EngineRooted* node) {
-  if (node->prev_)
-    node->prev_->next_ = node->next_;
-  else
-    roots_ = node->next_;
-  if (node->next_) node->next_->prev_ = node->prev_;
-  node->engine_ = nullptr;
-  node->prev_ = node->next_ = nullptr;
 }
 
 ContextScope::ContextScope(JsEngine* engine, V8ContextImpl* context, bool entered)

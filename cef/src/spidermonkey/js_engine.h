@@ -1,9 +1,10 @@
 // The JavaScript engine of a render process: one SpiderMonkey context on the
 // renderer thread, the stack of entered V8 contexts, and the bookkeeping that
-// lets reference-counted wrappers outlive neither the engine nor their thread.
+// lets reference-counted wrappers outlive neither the engine nor their thread
+// (render/engine_base.h).
 //
-// Only one engine runs at a time in a process. Everything here except
-// DeleteOnEngineThread is called on the engine's thread.
+// Only one engine runs at a time in a process. Everything here is called on
+// the engine's thread.
 #ifndef ZENNO_CEF_SRC_SPIDERMONKEY_JS_ENGINE_H_
 #define ZENNO_CEF_SRC_SPIDERMONKEY_JS_ENGINE_H_
 
@@ -19,63 +20,22 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "cef_v8.h"
+#include "render/context_stack.h"
+#include "render/engine_base.h"
 
 namespace cefimpl {
 
 class V8ContextImpl;
 
-// Something whose destruction must happen on the engine thread, outside a
-// garbage collection: it holds engine roots or references that may.
-class EngineOwned {
- public:
-  virtual ~EngineOwned() {}
-  // Called on the engine thread (or anywhere once no engine runs) when the
-  // object may go; deletes it unless it has holders of its own.
-  virtual void Destroy() { delete this; }
-};
-
 // Ends the engine library for the process (JS_ShutDown) once no engine runs;
 // no engine can start afterwards. Also run at exit. Idempotent.
 void ShutDownEngineForProcess();
 
-// Deletes `object` now when called on the engine thread or when no engine
-// runs; otherwise hands it to the engine thread (any thread may call this).
-void DeleteOnEngineThread(EngineOwned* object);
-
-// A wrapper that holds an engine root. The engine keeps a list of them so that
-// it can drop every root before it is destroyed, whoever still holds the wrapper.
-class EngineRooted {
- public:
-  EngineRooted() {}
-  virtual ~EngineRooted();
-  EngineRooted(const EngineRooted&) = delete;
-  EngineRooted& operator=(const EngineRooted&) = delete;
-
-  // Drops the root for good; the wrapper is dead from now on.
-  virtual void ResetRoot() = 0;
-
- protected:
-  // Links into `engine`'s list; call once the root is set.
-  void LinkRoot(class JsEngine* engine);
-  void UnlinkRoot();
-
- private:
-  friend class JsEngine;
-  class JsEngine* engine_ = nullptr;
-  EngineRooted* prev_ = nullptr;
-  EngineRooted* next_ = nullptr;
-};
-
-class JsEngine;
-// The engine of the calling thread (set while an engine runs on it).
-extern thread_local JsEngine* t_current_engine;
-
-class JsEngine {
+class JsEngine : public EngineBase, public ContextStack<V8ContextImpl> {
  public:
   // Reports an exception that no script caught; `context` may be null.
   typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
@@ -86,19 +46,17 @@ class JsEngine {
       ConsoleReporter;
 
   JsEngine();
-  ~JsEngine();
-  JsEngine(const JsEngine&) = delete;
-  JsEngine& operator=(const JsEngine&) = delete;
+  ~JsEngine() override;
 
   // Starts the engine on the calling thread. False when one already runs or the
   // engine cannot start.
   bool Start();
   // Drops every root, destroys the engine context and releases what its final
   // collection freed. Idempotent; the destructor calls it.
-  void Shutdown();
+  void Shutdown() override;
 
   // The running engine if the calling thread is its thread, else null.
-  static JsEngine* Current() { return t_current_engine; }
+  static JsEngine* Current() { return static_cast<JsEngine*>(t_current_engine); }
 
   JSContext* cx() const { return cx_; }
   bool OnThread() const { return t_current_engine == this; }
@@ -109,15 +67,10 @@ class JsEngine {
   // one, so values pass between contexts without wrappers).
   JSObject* NewGlobal();
 
-  // The stack of current contexts. `entered` tells an explicit entry (Enter,
-  // running a page's script) from a native call made by a context's script.
+  // The stack of current contexts (ContextStack); an entry holds an engine
+  // reference to its context.
   void Push(V8ContextImpl* context, bool entered);
   void Pop();
-  V8ContextImpl* CurrentContext() const;
-  V8ContextImpl* EnteredContext() const;
-  bool InContext() const { return !stack_.empty(); }
-  V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
-  bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
   // An empty argument list for a native call at the current depth, reused so
   // that a call allocates no list; give it back with ReturnArguments.
   CefV8ValueList* BorrowArguments();
@@ -126,7 +79,7 @@ class JsEngine {
   // Memory for value wrappers: a small pool of the engine thread, since every
   // native call makes and drops a few. Other threads use the heap.
   static void* AllocateValue(size_t size) {
-    JsEngine* engine = t_current_engine;
+    JsEngine* engine = Current();
     if (engine && size == engine->pool_size_ && !engine->pool_.empty()) {
       void* block = engine->pool_.back();
       engine->pool_.pop_back();
@@ -135,7 +88,7 @@ class JsEngine {
     return ::operator new(size);
   }
   static void FreeValue(void* block, size_t size) {
-    JsEngine* engine = t_current_engine;
+    JsEngine* engine = Current();
     if (engine && engine->pool_.size() < kPoolLimit &&
         (size == engine->pool_size_ || engine->pool_size_ == 0)) {
       engine->pool_size_ = size;
@@ -169,33 +122,17 @@ class JsEngine {
     if (console_) console_(context, error, message, source, line);
   }
 
-  // Queues `object` for deletion on this thread (safe inside a collection).
-  void Defer(EngineOwned* object);
-  // Deletes what was deferred.
-  void DrainDeferred();
-  // A full collection, then the deletions it made due.
-  void CollectGarbage();
+  void CollectGarbage() override;
 
  private:
-  friend class EngineRooted;
-  friend void DeleteOnEngineThread(EngineOwned* object);
-  struct Entry {
-    V8ContextImpl* context;
-    bool entered;
-  };
-
   static void TrackRejection(JSContext* cx, bool muted, JS::HandleObject promise,
                              JS::PromiseRejectionHandlingState state, void* data);
   void ReportUnhandledRejections();
-  void LinkRoot(EngineRooted* node);
-  void UnlinkRoot(EngineRooted* node);
-  void PostDrain();
 
   JSContext* cx_ = nullptr;
   std::thread::id thread_;
   JS::PersistentRooted<JSObject*>* anchor_root_ = nullptr;
   JSObject* anchor_ = nullptr;
-  std::vector<Entry> stack_;
   std::vector<CefV8ValueList*> spare_lists_;
   // Promises rejected with no handler yet, reported at the next checkpoint.
   std::vector<std::unique_ptr<JS::PersistentRooted<JSObject*>>> unhandled_;
@@ -207,11 +144,6 @@ class JsEngine {
   bool running_jobs_ = false;
   UncaughtReporter reporter_;
   ConsoleReporter console_;
-  EngineRooted* roots_ = nullptr;
-
-  std::mutex deferred_mutex_;
-  std::vector<EngineOwned*> deferred_;
-  bool drain_posted_ = false;
 };
 
 // Enters `context`'s realm and puts it on the context stack for a scope.

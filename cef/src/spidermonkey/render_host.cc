@@ -2,7 +2,7 @@
 
 #include "cef_runnable.h"
 #include "cef_task.h"
-#include "spidermonkey/browser_impl.h"
+#include "render/browser_impl.h"
 #include "spidermonkey/js_engine.h"
 #include "spidermonkey/v8_context_impl.h"
 
@@ -23,128 +23,55 @@ void CollectReleasedDocuments() {
 }  // namespace
 
 RenderHost::RenderHost(CefRefPtr<CefApp> app, RenderHostClient* client)
-    : app_(app),
-      client_(client),
-      browsers_([this](BrowserImpl* browser, FrameImpl* frame) {
-        ReleaseFrameContext(browser, frame);
-      }) {}
+    : RenderHostBase(app, client) {}
 
 RenderHost::~RenderHost() { Shutdown(); }
 
+JsEngine* RenderHost::engine() const { return static_cast<JsEngine*>(engine_base()); }
+
 bool RenderHost::Start(CefRefPtr<CefListValue> extra_info) {
-  if (engine_) return true;
+  if (IsRunning()) return true;
   // Deferred releases and timers run as tasks of the renderer thread.
   if (!CefCurrentlyOn(TID_RENDERER)) return false;
   std::unique_ptr<JsEngine> engine(new JsEngine);
   if (!engine->Start()) return false;
   g_collection_posted = false;
-  engine_ = std::move(engine);
-  engine_->set_uncaught_reporter(
+  engine->set_uncaught_reporter(
       [this](V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {
-        ReportConsole(context, true, exception->GetMessage().ToString(),
-                      exception->GetScriptResourceName().ToString(),
-                      exception->GetLineNumber());
-        if (handler_ && context)
-          handler_->OnUncaughtException(context->GetBrowser(), context->GetFrame(), context,
-                                        exception);
+        ReportException(context, exception);
       });
-  engine_->set_console_reporter([this](V8ContextImpl* context, bool error,
-                                       const std::string& message, const std::string& source,
-                                       int line) {
+  engine->set_console_reporter([this](V8ContextImpl* context, bool error,
+                                      const std::string& message, const std::string& source,
+                                      int line) {
     ReportConsole(context, error, message, source, line);
   });
-  handler_ = app_ ? app_->GetRenderProcessHandler() : nullptr;
-  if (handler_) {
-    handler_->OnRenderThreadCreated(extra_info);
-    handler_->OnWebKitInitialized();
-  }
+  Attach(std::move(engine), extra_info);
   return true;
-}
-
-bool RenderHost::IsRunning() const { return engine_ != nullptr; }
-
-void RenderHost::Shutdown() {
-  if (!engine_) return;
-  while (!browsers_.empty()) DestroyBrowser(browsers_.first());
-  engine_->Shutdown();
-  engine_.reset();
-  handler_ = nullptr;
 }
 
 void RenderHost::ShutDownProcess() { ShutDownEngineForProcess(); }
 
-void RenderHost::ReportConsole(V8ContextImpl* context, bool error, const std::string& message,
-                               const std::string& source, int line) {
-  if (!client_) return;
-  CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
-  client_->OnConsoleMessage(browser ? browser->GetIdentifier() : 0,
-                            error ? RenderHostClient::CONSOLE_ERROR : RenderHostClient::CONSOLE_LOG,
-                            message, source, line);
-}
-
-CefRefPtr<CefBrowser> RenderHost::CreateBrowser(int browser_id, bool is_popup) {
-  if (!engine_) return nullptr;
-  CefRefPtr<BrowserImpl> browser = browsers_.Add(this, browser_id, is_popup);
-  if (browser && handler_) handler_->OnBrowserCreated(browser.get());
-  return browser.get();
-}
-
-void RenderHost::DestroyBrowser(int browser_id) {
-  CefRefPtr<BrowserImpl> browser = browsers_.Remove(browser_id);
-  if (!browser) return;
-  if (handler_) handler_->OnBrowserDestroyed(browser.get());
-  browser->Detach();
-  engine_->DrainDeferred();
-}
-
-CefRefPtr<CefBrowser> RenderHost::GetBrowser(int browser_id) const {
-  return browsers_.Get(browser_id);
-}
-
-FrameImpl* RenderHost::FindFrame(int browser_id, int64 frame_id) const {
-  return browsers_.FindFrame(browser_id, frame_id);
-}
-
-CefRefPtr<CefFrame> RenderHost::CreateFrame(int browser_id, int64 frame_id, int64 parent_id,
-                                            const std::string& url, bool is_main,
-                                            const std::string& name) {
-  return browsers_.AddFrame(browser_id, frame_id, parent_id, url, is_main, name);
-}
-
-void RenderHost::DestroyFrame(int browser_id, int64 frame_id) {
-  browsers_.RemoveFrame(browser_id, frame_id);
-}
-
-void RenderHost::SetFrameURL(int browser_id, int64 frame_id, const std::string& url) {
-  if (FrameImpl* frame = FindFrame(browser_id, frame_id)) frame->set_url(url);
-}
-
 CefRefPtr<CefV8Context> RenderHost::CreateContext(int browser_id, int64 frame_id) {
   FrameImpl* frame = FindFrame(browser_id, frame_id);
   if (!frame) return nullptr;
-  BrowserImpl* browser = browsers_.Get(browser_id);
+  BrowserImpl* browser = FindBrowser(browser_id);
   ReleaseFrameContext(browser, frame);
-  CefRefPtr<V8ContextImpl> context = V8ContextImpl::Create(engine_.get(), browser, frame);
+  CefRefPtr<V8ContextImpl> context = V8ContextImpl::Create(engine(), browser, frame);
   if (!context) return nullptr;
-  frame->set_context(context);
+  frame->set_context(context.get());
   // The new context is current while it is set up, as for a document's scripts.
-  ContextScope scope(engine_.get(), context.get(), true);
-  if (context_hook_) context_hook_(browser, frame, context.get());
-  if (handler_) handler_->OnContextCreated(browser, frame, context.get());
+  ContextScope scope(engine(), context.get(), true);
+  if (context_hook()) context_hook()(browser, frame, context.get());
+  if (GetHandler()) GetHandler()->OnContextCreated(browser, frame, context.get());
   return context.get();
 }
 
-void RenderHost::ReleaseContext(int browser_id, int64 frame_id) {
-  if (FrameImpl* frame = FindFrame(browser_id, frame_id))
-    ReleaseFrameContext(browsers_.Get(browser_id), frame);
-}
-
 void RenderHost::ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame) {
-  CefRefPtr<V8ContextImpl> context = frame->context();
+  CefRefPtr<V8ContextImpl> context = frame->context<V8ContextImpl>();
   if (!context) return;
-  if (handler_ && context->IsValid()) {
-    ContextScope scope(engine_.get(), context.get(), true);
-    handler_->OnContextReleased(browser, frame, context.get());
+  if (GetHandler() && context->IsValid()) {
+    ContextScope scope(engine(), context.get(), true);
+    GetHandler()->OnContextReleased(browser, frame, context.get());
   }
   context->Invalidate();
   frame->set_context(nullptr);
@@ -157,33 +84,17 @@ void RenderHost::ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame) {
   }
 }
 
-bool RenderHost::RunScript(int browser_id, int64 frame_id, const std::string& source,
-                           const std::string& filename, int line) {
-  return RunScript(browser_id, frame_id, CefString(source).ToString16(), filename, line);
-}
-
 bool RenderHost::RunScript(int browser_id, int64 frame_id, const std::u16string& source,
                            const std::string& filename, int line) {
   FrameImpl* frame = FindFrame(browser_id, frame_id);
-  CefRefPtr<V8ContextImpl> context = frame ? frame->context() : nullptr;
+  CefRefPtr<V8ContextImpl> context = frame ? frame->context<V8ContextImpl>() : nullptr;
   if (!context || !context->IsValid()) return false;
-  ContextScope scope(engine_.get(), context.get(), true);
-  JS::RootedValue result(engine_->cx());
+  ContextScope scope(engine(), context.get(), true);
+  JS::RootedValue result(engine()->cx());
   CefRefPtr<CefV8Exception> exception;
   if (context->Run(source, filename, line, &result, &exception)) return true;
-  if (exception) engine_->ReportUncaught(context.get(), exception);
+  if (exception) engine()->ReportUncaught(context.get(), exception);
   return false;
-}
-
-bool RenderHost::DeliverMessage(int browser_id, CefProcessId source,
-                                CefRefPtr<CefProcessMessage> message) {
-  BrowserImpl* browser = browsers_.Get(browser_id);
-  if (!browser || !handler_ || !message) return false;
-  return handler_->OnProcessMessageReceived(browser, source, message);
-}
-
-void RenderHost::CollectGarbage() {
-  if (engine_) engine_->CollectGarbage();
 }
 
 }  // namespace cefimpl

@@ -2,72 +2,23 @@
 
 #include <cmath>
 
-#include "cef_task.h"
+#include "render/v8_exception_impl.h"
 #include "webkit/render/jsc_private.h"
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/native_function.h"
 #include "webkit/render/v8_context_impl.h"
-#include "spidermonkey/v8_exception_impl.h"
 
 namespace cefwk {
 
-namespace {
-
-thread_local JscEngine* t_current_engine = nullptr;
-
-// The running engine of the process, for releases made on other threads.
-std::mutex g_engine_mutex;
-JscEngine* g_engine = nullptr;
-
-class DrainTask : public CefTask {
- public:
-  explicit DrainTask(JscEngine* engine) : engine_(engine) {}
-  void Execute() override {
-    if (JscEngine::Current() == engine_) engine_->DrainDeferred();
-  }
-
- private:
-  JscEngine* engine_;
-  IMPLEMENT_REFCOUNTING(DrainTask);
-};
-
-}  // namespace
-
-EngineRooted::~EngineRooted() { UnlinkRoot(); }
-
-void EngineRooted::LinkRoot(JscEngine* engine) {
-  if (engine) engine->LinkRoot(this);
-}
-
-void EngineRooted::UnlinkRoot() {
-  if (engine_) engine_->UnlinkRoot(this);
-}
-
-void DeleteOnEngineThread(EngineOwned* object) {
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    if (g_engine && t_current_engine != g_engine) {
-      g_engine->Defer(object);
-      return;
-    }
-  }
-  object->Destroy();
-}
+using cefimpl::t_current_engine;
 
 JscEngine::JscEngine() {}
 
 JscEngine::~JscEngine() { Shutdown(); }
 
-JscEngine* JscEngine::Current() { return t_current_engine; }
-
 bool JscEngine::Start(JSContextGroupRef group) {
-  if (running_ || t_current_engine) return false;
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    if (g_engine) return false;
-    g_engine = this;
-  }
-  t_current_engine = this;
+  if (running_ || t_current_engine || !Claim()) return false;
+  BindThread();
   group_ = group ? JSContextGroupRetain(group) : JSContextGroupCreate();
   anchor_ = JSGlobalContextCreateInGroup(group_, nullptr);
   function_class_ = CreateFunctionClass();
@@ -79,22 +30,15 @@ bool JscEngine::Start(JSContextGroupRef group) {
 void JscEngine::Shutdown() {
   if (!running_) return;
   DrainDeferred();
-  while (roots_) {
-    EngineRooted* node = roots_;
-    UnlinkRoot(node);
-    node->ResetRoot();
-  }
-  while (!stack_.empty()) Pop();
+  DropRoots();
+  while (InContext()) Pop();
   SetPendingException(nullptr);
   if (define_accessor_) JSValueUnprotect(anchor_, define_accessor_);
   define_accessor_ = nullptr;
   stopping_ = true;
   JSSynchronousGarbageCollectForDebugging(anchor_);
   DrainDeferred();
-  {
-    std::lock_guard<std::mutex> lock(g_engine_mutex);
-    g_engine = nullptr;
-  }
+  Unclaim();
   // Releases that came in while stopping run here, without the engine.
   DrainDeferred();
   JSClassRelease(function_class_);
@@ -106,7 +50,7 @@ void JscEngine::Shutdown() {
   group_ = nullptr;
   running_ = false;
   stopping_ = false;
-  t_current_engine = nullptr;
+  UnbindThread();
 }
 
 JSGlobalContextRef JscEngine::NewGlobal() {
@@ -129,28 +73,17 @@ JSObjectRef JscEngine::define_accessor() {
 
 void JscEngine::Push(V8ContextImpl* context, bool entered) {
   context->AddRef();
-  stack_.push_back(Entry{context, entered});
+  PushEntry(context, entered);
 }
 
 void JscEngine::Pop() {
-  if (stack_.empty()) return;
-  V8ContextImpl* context = stack_.back().context;
-  stack_.pop_back();
-  context->Release();
-}
-
-V8ContextImpl* JscEngine::CurrentContext() const { return Top(); }
-
-V8ContextImpl* JscEngine::EnteredContext() const {
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (it->entered) return it->context;
-  return nullptr;
+  if (V8ContextImpl* context = PopEntry()) context->Release();
 }
 
 JSContextRef JscEngine::WorkContext() const {
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (it->context->ctx()) return it->context->ctx();
-  return anchor_;
+  V8ContextImpl* context =
+      FindFromTop([](const Entry& entry) { return entry.context->ctx() != nullptr; });
+  return context ? context->ctx() : anchor_;
 }
 
 void JscEngine::SetPendingException(JSValueRef exception) {
@@ -188,17 +121,6 @@ void JscEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception>
   if (reporter_) reporter_(context, exception);
 }
 
-void JscEngine::Defer(EngineOwned* object) {
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> lock(deferred_mutex_);
-    deferred_.push_back(object);
-    post = !drain_posted_;
-    drain_posted_ = true;
-  }
-  if (post) PostDrain();
-}
-
 void JscEngine::DeferFromFinalizer(EngineOwned* object) {
   // While stopping every value is dead already: nothing released calls the engine.
   if (stopping_)
@@ -207,43 +129,10 @@ void JscEngine::DeferFromFinalizer(EngineOwned* object) {
     Defer(object);
 }
 
-void JscEngine::PostDrain() { CefPostTask(TID_RENDERER, new DrainTask(this)); }
-
-void JscEngine::DrainDeferred() {
-  for (;;) {
-    std::vector<EngineOwned*> batch;
-    {
-      std::lock_guard<std::mutex> lock(deferred_mutex_);
-      batch.swap(deferred_);
-      drain_posted_ = false;
-    }
-    if (batch.empty()) return;
-    for (EngineOwned* object : batch) object->Destroy();
-  }
-}
-
 void JscEngine::CollectGarbage() {
   if (!running_) return;
   JSSynchronousGarbageCollectForDebugging(anchor_);
   DrainDeferred();
-}
-
-void JscEngine::LinkRoot(EngineRooted* node) {
-  node->engine_ = this;
-  node->prev_ = nullptr;
-  node->next_ = roots_;
-  if (roots_) roots_->prev_ = node;
-  roots_ = node;
-}
-
-void JscEngine::UnlinkRoot(EngineRooted* node) {
-  if (node->prev_)
-    node->prev_->next_ = node->next_;
-  else if (roots_ == node)
-    roots_ = node->next_;
-  if (node->next_) node->next_->prev_ = node->prev_;
-  node->prev_ = node->next_ = nullptr;
-  node->engine_ = nullptr;
 }
 
 }  // namespace cefwk

@@ -1,73 +1,43 @@
 // The JavaScriptCore engine of one renderer thread: the context group every
 // frame's global lives in, the classes behind native functions and accessor
 // objects, the thread's context stack, and the releases that wait for the
-// renderer thread or for a collection.
+// renderer thread or for a collection (render/engine_base.h).
 #ifndef ZENNO_CEF_SRC_WEBKIT_RENDER_JSC_ENGINE_H_
 #define ZENNO_CEF_SRC_WEBKIT_RENDER_JSC_ENGINE_H_
 
 #include <JavaScriptCore/JavaScript.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "cef_v8.h"
+#include "render/context_stack.h"
+#include "render/engine_base.h"
 
 namespace cefwk {
 
 class V8ContextImpl;
 
-// Something the engine must let go of at shutdown (a protected value).
-class EngineRooted {
- public:
-  EngineRooted() {}
-  virtual ~EngineRooted();
-  EngineRooted(const EngineRooted&) = delete;
-  EngineRooted& operator=(const EngineRooted&) = delete;
-  // Drops the engine reference; the object is dead afterwards.
-  virtual void ResetRoot() = 0;
+using cefimpl::DeleteOnEngineThread;
+using cefimpl::EngineOwned;
+using cefimpl::EngineRooted;
 
- protected:
-  void LinkRoot(class JscEngine* engine);
-  void UnlinkRoot();
-
- private:
-  friend class JscEngine;
-  class JscEngine* engine_ = nullptr;
-  EngineRooted* prev_ = nullptr;
-  EngineRooted* next_ = nullptr;
-};
-
-// An object whose last release must happen on the engine thread.
-class EngineOwned {
- public:
-  virtual ~EngineOwned() {}
-  virtual void Destroy() { delete this; }
-};
-
-// Deletes `object` now when on its engine's thread (or when no engine runs),
-// otherwise later on the renderer thread.
-void DeleteOnEngineThread(EngineOwned* object);
-
-class JscEngine {
+class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8ContextImpl> {
  public:
   typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
       UncaughtReporter;
 
   JscEngine();
-  ~JscEngine();
-  JscEngine(const JscEngine&) = delete;
-  JscEngine& operator=(const JscEngine&) = delete;
+  ~JscEngine() override;
 
   // Starts on the calling thread. `group` is the group of the contexts to
   // come (a web process's own); null makes a private one.
   bool Start(JSContextGroupRef group = nullptr);
   // Lets go of every value, context and class; pending releases are done.
-  void Shutdown();
+  void Shutdown() override;
   bool running() const { return running_; }
 
-  static JscEngine* Current();
+  static JscEngine* Current() { return static_cast<JscEngine*>(cefimpl::t_current_engine); }
   bool OnThread() const { return Current() == this; }
 
   // A context of the group for work that belongs to no frame (protecting
@@ -85,15 +55,10 @@ class JscEngine {
   // Collected objects' releases happen at once while the engine stops.
   bool stopping() const { return stopping_; }
 
-  // The context stack: Enter pushes entered entries, native calls push the
-  // context they run in.
+  // The context stack (ContextStack): Enter pushes entered entries, native
+  // calls push the context they run in; an entry holds a reference.
   void Push(V8ContextImpl* context, bool entered);
   void Pop();
-  V8ContextImpl* CurrentContext() const;
-  V8ContextImpl* EnteredContext() const;
-  bool InContext() const { return !stack_.empty(); }
-  V8ContextImpl* Top() const { return stack_.empty() ? nullptr : stack_.back().context; }
-  bool TopIsEntered() const { return !stack_.empty() && stack_.back().entered; }
   // The context to make values in: the current one, else the anchor.
   JSContextRef WorkContext() const;
 
@@ -111,25 +76,13 @@ class JscEngine {
   void set_uncaught_reporter(UncaughtReporter reporter) { reporter_ = std::move(reporter); }
   void ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception);
 
-  // Releases that must wait: the handlers and accessors of collected objects
-  // (found during a collection, when the engine cannot be called) and objects
-  // whose last reference went on another thread.
-  void Defer(EngineOwned* object);
+  // The handlers and accessors of collected objects, found during a
+  // collection when the engine cannot be called, wait for a drain.
   void DeferFromFinalizer(EngineOwned* object);
-  void DrainDeferred();
   // A full, synchronous collection, then the releases it allowed.
-  void CollectGarbage();
+  void CollectGarbage() override;
 
  private:
-  friend class EngineRooted;
-  struct Entry {
-    V8ContextImpl* context;
-    bool entered;
-  };
-  void LinkRoot(EngineRooted* node);
-  void UnlinkRoot(EngineRooted* node);
-  void PostDrain();
-
   bool running_ = false;
   bool stopping_ = false;
   JSObjectRef define_accessor_ = nullptr;
@@ -137,14 +90,9 @@ class JscEngine {
   JSGlobalContextRef anchor_ = nullptr;
   JSClassRef function_class_ = nullptr;
   JSClassRef accessor_class_ = nullptr;
-  std::vector<Entry> stack_;
   int native_depth_ = 0;
   JSValueRef pending_exception_ = nullptr;
   UncaughtReporter reporter_;
-  EngineRooted* roots_ = nullptr;
-  std::mutex deferred_mutex_;
-  std::vector<EngineOwned*> deferred_;
-  bool drain_posted_ = false;
 };
 
 }  // namespace cefwk

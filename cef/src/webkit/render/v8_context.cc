@@ -1,6 +1,6 @@
 #include <unordered_map>
 
-#include "spidermonkey/v8_exception_impl.h"
+#include "render/v8_exception_impl.h"
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/v8_context_impl.h"
 #include "webkit/render/v8_value_impl.h"

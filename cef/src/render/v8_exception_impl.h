@@ -1,6 +1,6 @@
 // CefV8Exception: a snapshot of a thrown value's text and position.
-#ifndef ZENNO_CEF_SRC_SPIDERMONKEY_V8_EXCEPTION_IMPL_H_
-#define ZENNO_CEF_SRC_SPIDERMONKEY_V8_EXCEPTION_IMPL_H_
+#ifndef ZENNO_CEF_SRC_RENDER_V8_EXCEPTION_IMPL_H_
+#define ZENNO_CEF_SRC_RENDER_V8_EXCEPTION_IMPL_H_
 
 #include "cef_v8.h"
 
@@ -34,4 +34,4 @@ class V8ExceptionImpl : public CefV8Exception {
 
 }  // namespace cefimpl
 
-#endif  // ZENNO_CEF_SRC_SPIDERMONKEY_V8_EXCEPTION_IMPL_H_
+#endif  // ZENNO_CEF_SRC_RENDER_V8_EXCEPTION_IMPL_H_

@@ -1,6 +1,6 @@
-#include "spidermonkey/browser_table.h"
+#include "render/browser_table.h"
 
-#include "spidermonkey/browser_impl.h"
+#include "render/browser_impl.h"
 
 namespace cefimpl {
 
@@ -8,7 +8,7 @@ BrowserTable::BrowserTable(ReleaseContext release) : release_(std::move(release)
 
 BrowserTable::~BrowserTable() {}
 
-CefRefPtr<BrowserImpl> BrowserTable::Add(RenderHost* host, int browser_id, bool is_popup) {
+CefRefPtr<BrowserImpl> BrowserTable::Add(RenderHostBase* host, int browser_id, bool is_popup) {
   if (browsers_.count(browser_id)) return nullptr;
   CefRefPtr<BrowserImpl> browser = new BrowserImpl(host, browser_id, is_popup);
   browsers_[browser_id] = browser;

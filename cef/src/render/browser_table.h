@@ -1,7 +1,6 @@
-// The browsers and frames a RenderHost keeps, by identifier: a render side's
-// bookkeeping that names no engine (both engine ports use it).
-#ifndef ZENNO_CEF_SRC_SPIDERMONKEY_BROWSER_TABLE_H_
-#define ZENNO_CEF_SRC_SPIDERMONKEY_BROWSER_TABLE_H_
+// The browsers and frames a render host keeps, by identifier.
+#ifndef ZENNO_CEF_SRC_RENDER_BROWSER_TABLE_H_
+#define ZENNO_CEF_SRC_RENDER_BROWSER_TABLE_H_
 
 #include <functional>
 #include <map>
@@ -14,7 +13,7 @@ namespace cefimpl {
 
 class BrowserImpl;
 class FrameImpl;
-class RenderHost;
+class RenderHostBase;
 
 class BrowserTable {
  public:
@@ -27,7 +26,7 @@ class BrowserTable {
   BrowserTable& operator=(const BrowserTable&) = delete;
 
   // A new browser; null when the identifier is taken.
-  CefRefPtr<BrowserImpl> Add(RenderHost* host, int browser_id, bool is_popup);
+  CefRefPtr<BrowserImpl> Add(RenderHostBase* host, int browser_id, bool is_popup);
   // Destroys the browser's frames (children first, their contexts released)
   // and forgets it; returns it, or null when unknown.
   CefRefPtr<BrowserImpl> Remove(int browser_id);
@@ -53,4 +52,4 @@ class BrowserTable {
 
 }  // namespace cefimpl
 
-#endif  // ZENNO_CEF_SRC_SPIDERMONKEY_BROWSER_TABLE_H_
+#endif  // ZENNO_CEF_SRC_RENDER_BROWSER_TABLE_H_

@@ -1,23 +1,24 @@
 // CefBrowser and CefFrame of the render side: plain records kept by the
-// RenderHost. Used on the renderer thread only.
-#ifndef ZENNO_CEF_SRC_SPIDERMONKEY_BROWSER_IMPL_H_
-#define ZENNO_CEF_SRC_SPIDERMONKEY_BROWSER_IMPL_H_
+// render host, the same for every engine port. Used on the renderer thread
+// only.
+#ifndef ZENNO_CEF_SRC_RENDER_BROWSER_IMPL_H_
+#define ZENNO_CEF_SRC_RENDER_BROWSER_IMPL_H_
 
 #include <string>
 #include <vector>
 
 #include "cef_browser.h"
 #include "cef_frame.h"
-#include "spidermonkey/v8_context_impl.h"
+#include "cef_v8.h"
 
 namespace cefimpl {
 
 class FrameImpl;
-class RenderHost;
+class RenderHostBase;
 
 class BrowserImpl : public CefBrowser {
  public:
-  BrowserImpl(RenderHost* host, int id, bool is_popup)
+  BrowserImpl(RenderHostBase* host, int id, bool is_popup)
       : host_(host), id_(id), is_popup_(is_popup) {}
 
   int GetIdentifier() override { return id_; }
@@ -36,7 +37,7 @@ class BrowserImpl : public CefBrowser {
                           CefRefPtr<CefProcessMessage> message) override;
 
   // Host side.
-  RenderHost* host() const { return host_; }
+  RenderHostBase* host() const { return host_; }
   FrameImpl* Find(int64 frame_id) const;
   // Frames in creation order.
   const std::vector<CefRefPtr<FrameImpl>>& frames() const { return frames_; }
@@ -46,7 +47,7 @@ class BrowserImpl : public CefBrowser {
   void Detach();
 
  private:
-  RenderHost* host_;
+  RenderHostBase* host_;
   int id_;
   bool is_popup_;
   std::vector<CefRefPtr<FrameImpl>> frames_;
@@ -81,8 +82,13 @@ class FrameImpl : public CefFrame {
   // Host side.
   int64 parent_id() const { return parent_id_; }
   void set_url(const std::string& url) { url_ = url; }
-  CefRefPtr<V8ContextImpl> context() const { return context_; }
-  void set_context(CefRefPtr<V8ContextImpl> context) { context_ = context; }
+  bool has_context() const { return context_ != nullptr; }
+  // The document's context, of the type the port made it with.
+  template <class Context>
+  CefRefPtr<Context> context() const {
+    return static_cast<Context*>(context_.get());
+  }
+  void set_context(CefRefPtr<CefV8Context> context) { context_ = context; }
   void Invalidate() { valid_ = false; }
 
  private:
@@ -93,11 +99,11 @@ class FrameImpl : public CefFrame {
   CefString name_;
   bool is_main_;
   bool valid_ = true;
-  CefRefPtr<V8ContextImpl> context_;
+  CefRefPtr<CefV8Context> context_;
 
   IMPLEMENT_REFCOUNTING(FrameImpl);
 };
 
 }  // namespace cefimpl
 
-#endif  // ZENNO_CEF_SRC_SPIDERMONKEY_BROWSER_IMPL_H_
+#endif  // ZENNO_CEF_SRC_RENDER_BROWSER_IMPL_H_

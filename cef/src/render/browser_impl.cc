@@ -1,14 +1,14 @@
-#include "spidermonkey/browser_impl.h"
+#include "render/browser_impl.h"
 
 #include <algorithm>
 
-#include "spidermonkey/render_host.h"
+#include "render/render_host_base.h"
 
 namespace cefimpl {
 
 bool BrowserImpl::HasDocument() {
   FrameImpl* main = static_cast<FrameImpl*>(GetMainFrame().get());
-  return main && main->context();
+  return main && main->has_context();
 }
 
 void BrowserImpl::Reload() {
