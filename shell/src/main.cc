@@ -16,6 +16,7 @@
 #include "cef_runnable.h"
 #include "cef_task.h"
 #include "client_instance.h"
+#include "orvellib/orvel_paths.h"
 #include "scheme/zenno_scheme.h"
 #include "shell_client.h"
 #include "shell_options.h"
@@ -111,7 +112,10 @@ int main(int argc, char** argv) {
   if (!options.url.empty()) {
     url = PageURL(options.url);
   } else if (options.client) {
-    url = ClientStartPage(DefaultPageURL(argv[0]));
+    // The mail window once it is set up, else the demo or the hello page.
+    std::string installed =
+        InstalledClientPageURL(orvellib::orvel_paths::getPluginDirectory());
+    url = ClientStartPage(installed.empty() ? DefaultPageURL(argv[0]) : installed);
   } else {
     url = DefaultPageURL(argv[0]);
   }

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -76,6 +77,15 @@ std::string DefaultPageURL(const char* argv0) {
     }
   }
   return std::string();
+}
+
+std::string InstalledClientPageURL(const std::string& plugin_directory) {
+  struct stat st;
+  if (plugin_directory.empty() ||
+      stat((plugin_directory + "/client/index.html").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::string();
+  }
+  return "zenno:///file/client/index.html";
 }
 
 std::string ClientStartPage(const std::string& default_url) {

@@ -16,6 +16,9 @@ std::string DefaultWebExtensionDirectory(const char* argv0);
 // The demo page when installed, else the runtime's hello page, as a file: URL;
 // empty when neither exists.
 std::string DefaultPageURL(const char* argv0);
+// The mail window when it is installed in `plugin_directory` (its
+// client/index.html, reached through zenno:), else empty.
+std::string InstalledClientPageURL(const std::string& plugin_directory);
 // The client's start page: the first line of ~/zenno.url that is not blank
 // (stripped of whitespace at both ends), else `default_url`.
 std::string ClientStartPage(const std::string& default_url);

@@ -6,7 +6,7 @@ import socket
 import subprocess
 
 import pytest
-from zenno_shell import home_env, shell_command
+from zenno_shell import home_env, plugin_dir, shell_command
 
 VERSION = os.environ["ZENNO_VERSION"]
 
@@ -100,3 +100,31 @@ def test_client_hands_later_links_to_the_running_one(tmp_path):
     finally:
         first.kill()
     assert (first.returncode, out) == (0, "mail link: mailto:b@example.org\n"), err
+
+
+@pytest.mark.parametrize("installed, start_page", [
+    (False, "demo or hello page"), (True, "mail window"), (True, "zenno.url")])
+def test_client_start_page(tmp_path, installed, start_page):
+    """Without a URL the client opens ~/zenno.url's page, else the mail window
+    once it is installed in the plug-in directory, else the default page."""
+    report = "<script>console.log('start page ' + location.href); zenno_cef.shutdown();</script>"
+    if installed:
+        client = plugin_dir(tmp_path) / "client"
+        client.mkdir(parents=True)
+        (client / "index.html").write_text(report)
+    if start_page == "zenno.url":
+        (tmp_path / "own.html").write_text(report)
+        (tmp_path / "zenno.url").write_text((tmp_path / "own.html").as_uri() + "\n")
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    environment = home_env(tmp_path, drop=("DISPLAY", "WAYLAND_DISPLAY"), XDG_DATA_DIRS=empty,
+                           XDG_CONFIG_DIRS=empty, XDG_CONFIG_HOME=empty)
+    # The page named last is the target; --client without one picks its own.
+    command = shell_command("unused", "--client", timeout=30)[:-1]
+    done = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=60)
+    if start_page == "mail window":
+        assert done.stdout == "start page zenno:///file/client/index.html\n", done.stderr
+    elif start_page == "zenno.url":
+        assert done.stdout == "start page %s\n" % (tmp_path / "own.html").as_uri(), done.stderr
+    else:
+        assert "start page zenno:" not in done.stdout
