@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     std::string installed =
         InstalledClientPageURL(orvellib::orvel_paths::getPluginDirectory());
     url = ClientStartPage(installed.empty() ? DefaultPageURL(argv[0]) : installed);
+    // The mail window connects to the Core at once and installs none.
+    if (!installed.empty() && url == installed) options.preload_core = true;
   } else {
     url = DefaultPageURL(argv[0]);
   }

@@ -106,8 +106,11 @@ def test_client_hands_later_links_to_the_running_one(tmp_path):
     (False, "demo or hello page"), (True, "mail window"), (True, "zenno.url")])
 def test_client_start_page(tmp_path, installed, start_page):
     """Without a URL the client opens ~/zenno.url's page, else the mail window
-    once it is installed in the plug-in directory, else the default page."""
-    report = "<script>console.log('start page ' + location.href); zenno_cef.shutdown();</script>"
+    once it is installed in the plug-in directory (with the Core preloaded for
+    it), else the default page."""
+    # A second for the preparing thread to be seen in the log.
+    report = ("<script>console.log('start page ' + location.href);"
+              " setTimeout(function () { zenno_cef.shutdown(); }, 1000);</script>")
     if installed:
         client = plugin_dir(tmp_path) / "client"
         client.mkdir(parents=True)
@@ -122,6 +125,9 @@ def test_client_start_page(tmp_path, installed, start_page):
     # The page named last is the target; --client without one picks its own.
     command = shell_command("unused", "--client", timeout=30)[:-1]
     done = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=60)
+    log = plugin_dir(tmp_path) / "zenno-browser.log"
+    preloaded = log.exists() and "Preparing the Core in " in log.read_text(errors="replace")
+    assert preloaded == (start_page == "mail window")
     if start_page == "mail window":
         assert done.stdout == "start page zenno:///file/client/index.html\n", done.stderr
     elif start_page == "zenno.url":
