@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "corelocation/zennocore.h"
 #include "engine/core_script.h"
 #include "engine/core_thread.h"
 #include "engine/embedded_python.h"
@@ -16,19 +15,14 @@
 namespace {
 
 void preloadCore() {
-  std::string coreDirectory;
-  if (!zenno::getCoreDirectory(coreDirectory, true) ||
-      interpreterIsForAnotherCore(coreDirectory, nullptr)) {
-    return;
-  }
-  std::string script = zenno::findStartupScript();
-  if (script.empty()) return;
+  CoreToRun core;
+  if (findCoreToRun(&core) != CoreLookup::kFound) return;
   CORE_OBJECT_LOG_IN("preload")("Preparing the Core in %s ahead of the first connection.",
-                                coreDirectory.c_str());
+                                core.directory.c_str());
   std::string error;
-  if (!zenno::embed::startInterpreter(interpreterHomeFor(coreDirectory), &error)) return;
+  if (!zenno::embed::startInterpreter(core.home, &error)) return;
   std::string directory, name;
-  orvellib::osutil::splitPath(script, directory, name);
+  orvellib::osutil::splitPath(core.script, directory, name);
   zenno::embed::InterpreterScope interpreter;
   zenno::embed::preloadStartup(directory);
 }

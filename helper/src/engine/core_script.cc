@@ -84,14 +84,16 @@ bool forgetStartup() {
   return static_cast<bool>(result);
 }
 
+// `startup` from `directory`, imported afresh; null with the error pending.
+PyRef importFresh(const std::string& directory) {
+  if (!putFirstOnPath(directory) || !forgetStartup()) return PyRef();
+  return PyRef(PyImport_ImportModule("startup"));
+}
+
 }  // namespace
 
 StartupStatus importStartup(const std::string& directory, PyRef& launchMain) {
-  if (!putFirstOnPath(directory) || !forgetStartup()) {
-    printPendingError();
-    return StartupStatus::kImportFailed;
-  }
-  PyRef imported(PyImport_ImportModule("startup"));
+  PyRef imported = importFresh(directory);
   if (!imported) {
     printPendingError();
     return StartupStatus::kImportFailed;
@@ -113,11 +115,7 @@ StartupStatus importStartup(const std::string& directory, PyRef& launchMain) {
 }
 
 void preloadStartup(const std::string& directory) {
-  if (!putFirstOnPath(directory) || !forgetStartup()) {
-    PyErr_Clear();
-    return;
-  }
-  PyRef module(PyImport_ImportModule("startup"));
+  PyRef module = importFresh(directory);
   PyRef preload(module ? PyObject_GetAttrString(module.get(), "preload") : nullptr);
   PyRef result(preload && PyCallable_Check(preload.get()) ? PyObject_CallNoArgs(preload.get())
                                                           : nullptr);

@@ -29,10 +29,17 @@ const char kDebugLogName[] = "python-debug.log";
 
 }  // namespace
 
-std::string interpreterHomeFor(const std::string& coreDirectory) {
-  std::lock_guard<std::mutex> lock(s_homeMutex);
-  if (g_PYTHONHOME == nullptr) g_PYTHONHOME = new std::string(joinPath(coreDirectory, "Python"));
-  return *g_PYTHONHOME;
+CoreLookup findCoreToRun(CoreToRun* core) {
+  if (!zenno::getCoreDirectory(core->directory, true)) return CoreLookup::kNoDirectory;
+  {
+    std::lock_guard<std::mutex> lock(s_homeMutex);
+    std::string home = joinPath(core->directory, "Python");
+    if (g_PYTHONHOME == nullptr) g_PYTHONHOME = new std::string(home);
+    core->home = *g_PYTHONHOME;
+    if (core->home != home) return CoreLookup::kAnotherCore;
+  }
+  core->script = zenno::findStartupScript();
+  return core->script.empty() ? CoreLookup::kNoStartupScript : CoreLookup::kFound;
 }
 
 bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home) {
@@ -57,34 +64,29 @@ void CoreThread::releaseInfo() {
 
 void CoreThread::run() {
   CORE_OBJECT_LOG()("Core thread starting up.");
-  std::string coreDirectory;
-  if (!zenno::getCoreDirectory(coreDirectory, true)) {
+  CoreToRun core;
+  CoreLookup found = findCoreToRun(&core);
+  if (found == CoreLookup::kNoDirectory) {
     CORE_OBJECT_LOG()("Tried to start Core thread, but there's no Core directory!");
+  } else if (found == CoreLookup::kAnotherCore) {
+    // The Core changed after `startup` looked; the interpreter cannot follow.
+    CORE_OBJECT_LOG()("The interpreter was started with the home %s, not for the Core in %s.",
+                      core.home.c_str(), core.directory.c_str());
+  } else {
+    CORE_OBJECT_LOG()("Set PYTHONHOME: %s", core.home.c_str());
+    if (found == CoreLookup::kNoStartupScript) {
+      CORE_OBJECT_LOG()("Unable to find startup script, exiting core thread.");
+    }
+  }
+  if (found != CoreLookup::kFound) {
     // The Core will never read its end: closed now, so the page's sends fail
     // instead of filling the socket.
     releaseInfo();
     finish(-1);
   }
-  std::string kept;
-  if (interpreterIsForAnotherCore(coreDirectory, &kept)) {
-    // The Core changed after `startup` looked; the interpreter cannot follow.
-    CORE_OBJECT_LOG()("The interpreter was started with the home %s, not for the Core in %s.",
-                      kept.c_str(), coreDirectory.c_str());
-    releaseInfo();
-    finish(-1);
-  }
-  std::string home = interpreterHomeFor(coreDirectory);
-  CORE_OBJECT_LOG()("Set PYTHONHOME: %s", home.c_str());
 
   std::string pluginDirectory = orvellib::orvel_paths::getPluginDirectory();
-  std::string script = zenno::findStartupScript();
-  if (script.empty()) {
-    CORE_OBJECT_LOG()("Unable to find startup script, exiting core thread.");
-    releaseInfo();
-    finish(-1);
-  }
-
-  bool succeeded = runCore(home, script, pluginDirectory);
+  bool succeeded = runCore(core.home, core.script, pluginDirectory);
   finish(succeeded ? 0 : -1);
 }
 

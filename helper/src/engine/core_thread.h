@@ -21,9 +21,19 @@ extern std::string* g_PYTHONHOME;
 // interpreter's home when there is one. Any thread.
 bool interpreterIsForAnotherCore(const std::string& coreDirectory, std::string* home);
 
-// The interpreter's home for the Core in `coreDirectory`; the first caller in
-// the process fixes it (see g_PYTHONHOME). Any thread.
-std::string interpreterHomeFor(const std::string& coreDirectory);
+// The Core a run of it uses, and why there is none. Any thread.
+struct CoreToRun {
+  std::string directory;
+  std::string home;    // the interpreter's: the first run in the process fixes it
+  std::string script;  // the startup script
+};
+enum class CoreLookup {
+  kFound,
+  kNoDirectory,      // neither an installed nor an included Core
+  kAnotherCore,      // the interpreter is another Core's; `home` names it
+  kNoStartupScript,  // `directory` and `home` are set
+};
+CoreLookup findCoreToRun(CoreToRun* core);
 
 class CoreThread : public orvellib::Thread_posix {
  public:
