@@ -5,7 +5,7 @@ import email.utils
 import re
 import urllib.parse
 
-from .headers import decode_words
+from .headers import content_id, decode_words
 from .kept import kept
 
 _MONTHS = {m: i for i, m in enumerate(
@@ -193,14 +193,6 @@ def _filename(params):
     return ""
 
 
-def content_id(value):
-    """A Content-ID as a cid: URL names it: without its angle brackets."""
-    text = _text(value)
-    if len(text) >= 2 and text[0] == "<" and text[-1] == ">":
-        return text[1:-1]
-    return text
-
-
 def leaf_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
     part number, type, charset, encoding, size, file name, whether the part
@@ -252,6 +244,6 @@ def _add_leaves(structure, prefix, parts):
         "filename": filename,
         "attachment": disposition_kind == b"attachment" or bool(filename)
                       or kind == "message/rfc822",
-        "id": content_id(structure[3]),
+        "id": content_id(_text(structure[3])),
         "disposition": _text(disposition_kind),
     })

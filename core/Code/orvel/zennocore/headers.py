@@ -17,6 +17,13 @@ def text(value):
     return value.decode("utf-8", "replace")
 
 
+def content_id(value):
+    """A Content-ID as a cid: URL names it: without its angle brackets."""
+    if len(value) >= 2 and value[0] == "<" and value[-1] == ">":
+        return value[1:-1]
+    return value
+
+
 def decode_words(raw):
     """A header value with encoded words as one Unicode text."""
     if b"=?" not in raw:

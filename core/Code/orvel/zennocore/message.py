@@ -5,7 +5,7 @@ import re
 import mimehdr
 
 from .codecs_ops import decode_body
-from .headers import addresses, decode_words, text
+from .headers import addresses, content_id, decode_words, text
 
 _HEADER_END = re.compile(rb"\r?\n\r?\n")
 _PARAM = re.compile(rb';\s*([A-Za-z0-9_.*-]+)\s*=\s*("(?:[^"\\]|\\.)*"|[^;\s]+)')
@@ -53,9 +53,7 @@ class Part:
         if match:
             self.filename = match.group(1)
         self.is_attachment = disposition.startswith(b"attachment") or bool(self.filename)
-        self.content_id = text(_first(headers, b"content-id")).strip()
-        if self.content_id.startswith("<") and self.content_id.endswith(">"):
-            self.content_id = self.content_id[1:-1]
+        self.content_id = content_id(text(_first(headers, b"content-id")).strip())
         self.body = body
 
     def decoded(self):
