@@ -53,8 +53,9 @@ function Reader(session, markSeen) {
       done(images, inline);
       return;
     }
+    var password = session.password();  // one keyring lookup for all of them
     numbers.forEach(function (number) {
-      session.call("get_body", { id: id, password: session.password(), part: number },
+      session.call("get_body", { id: id, password: password, part: number },
                    function (image) {
         if (IMAGE_TYPES.test(image.type) && image.data && image.size <= IMAGE_LIMIT) {
           wanted[number].forEach(function (cid) {
