@@ -24,20 +24,30 @@ PyObject *key_cache_key(key_cache *cache, PyObject *name, key_maker make) {
     Py_hash_t hash = PyObject_Hash(name);
     if (hash == -1)
         return NULL;
-    key_cache_slot *slot = &cache->slots[(size_t)hash & (KEY_CACHE_SLOTS - 1)];
-    if (slot->name == name)
-        return Py_NewRef(slot->key);
-    if (slot->name && slot->hash == hash && same_text(slot->name, name)) {
-        /* A new statement with the same names: keep its object, so that its
-         * next rows match by identity. */
-        Py_SETREF(slot->name, Py_NewRef(name));
-        return Py_NewRef(slot->key);
+    /* Two slots a hash: two names of one statement that meet in a pair keep
+     * their keys instead of pushing each other out row after row. */
+    key_cache_slot *pair = &cache->slots[(size_t)hash & (KEY_CACHE_SLOTS - 2)];
+    for (int i = 0; i < 2; ++i) {
+        if (pair[i].name == name)
+            return Py_NewRef(pair[i].key);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (pair[i].name && pair[i].hash == hash && same_text(pair[i].name, name)) {
+            /* A new statement with the same names: keep its object, so that
+             * its next rows match by identity. */
+            Py_SETREF(pair[i].name, Py_NewRef(name));
+            return Py_NewRef(pair[i].key);
+        }
     }
     PyObject *key = make(name);
     if (key) {
-        Py_XSETREF(slot->name, Py_NewRef(name));
-        Py_XSETREF(slot->key, Py_NewRef(key));
-        slot->hash = hash;
+        /* The newer entry goes first; the older one moves over, and the
+         * oldest of the pair leaves. */
+        key_cache_slot gone = pair[1];
+        pair[1] = pair[0];
+        pair[0] = (key_cache_slot){Py_NewRef(name), Py_NewRef(key), hash};
+        Py_XDECREF(gone.name);
+        Py_XDECREF(gone.key);
     }
     return key;
 }

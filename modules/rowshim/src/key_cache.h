@@ -13,7 +13,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#define KEY_CACHE_SLOTS 128 /* a power of two */
+#define KEY_CACHE_SLOTS 128 /* a power of two: 64 pairs */
 
 typedef struct {
     PyObject *name;
