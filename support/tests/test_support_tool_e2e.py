@@ -124,6 +124,17 @@ class User:
                 # takes the whole namespace with it.
                 tool.kill()
                 tool.wait()
+        # The bus lets the tool's name go a moment after the tool has gone; a
+        # tool started before then hands its URL to the one that is gone.
+        assert wait_for(lambda: not tool_on_bus(), 10.0), "the tool's bus name stays taken"
+
+
+def tool_on_bus():
+    reply = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                            "--object-path", "/org/freedesktop/DBus", "--method",
+                            "org.freedesktop.DBus.NameHasOwner", "com.zenno.SupportTool"],
+                           capture_output=True, text=True)
+    return reply.stdout.strip() == "(true,)"
 
 
 @pytest.fixture
