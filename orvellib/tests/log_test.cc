@@ -1,6 +1,7 @@
 #include "orvellib/log.h"
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,14 @@
 #include "testsupport/scratch.h"
 
 namespace {
+
+// The seconds of the clock the log reads; time() may come from a coarser
+// clock that is still in the previous second.
+time_t logClockSeconds() {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  return now.tv_sec;
+}
 
 using logtest::lines;
 using logtest::textForLineOf;
@@ -62,9 +71,9 @@ TEST_F(LogTest, LineCarriesLocalTimeZoneAndThread) {
     EXPECT_EQ(minutes, zone.minutes);
     EXPECT_LT(ms, 1000u);
 
-    time_t before = time(nullptr);
+    time_t before = logClockSeconds();
     ASSERT_TRUE(log_.writeln(std::string("zone ") + zone.tz));
-    time_t after = time(nullptr);
+    time_t after = logClockSeconds();
 
     boost::smatch m;
     const std::string line = lines(path_).back();
