@@ -23,15 +23,23 @@ if [[ "${1:-}" != "--inside" ]]; then
   mkdir -m 700 "$scratch/run"
   status=0
   # A sanitizer runtime preloaded into the caller stays out of the session:
-  # gnome-keyring hangs under it.
+  # gnome-keyring hangs under it. The bus, and every service it starts, write
+  # to the session's log, not to the caller's output: a service that outlives
+  # the session would keep that output open, and whoever reads it would wait.
+  # The command gets the caller's output back through descriptors 7 and 8.
   env -u DBUS_SESSION_BUS_ADDRESS -u GNOME_KEYRING_CONTROL -u XDG_CURRENT_DESKTOP -u LD_PRELOAD \
     HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/.local/share" \
     XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache" \
     XDG_RUNTIME_DIR="$scratch/run" ZENNO_SESSION_DIR="$scratch" \
-    dbus-run-session -- "$0" --inside "$@" 2> >(grep -v 'Failed to set fd limit' >&2) || status=$?
+    dbus-run-session -- "$0" --inside "$@" 7>&1 8>&2 >"$scratch/bus.log" 2>&1 \
+    || status=$?
+  if [[ $status -ne 0 ]]; then
+    grep -v 'Failed to set fd limit' "$scratch/bus.log" >&2 || true
+  fi
   exit $status
 fi
 shift
+exec 1>&7 2>&8 7>&- 8>&-
 
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 # Reads the new login keyring's password from standard input: created and
