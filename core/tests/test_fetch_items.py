@@ -92,3 +92,31 @@ def test_dates(value, expected):
     # Twice: the second reading comes from what the first one kept.
     assert fetchitems.unix_time(value) == expected
     assert fetchitems.unix_time(value) == expected
+
+
+def image(name, cid, disposition):
+    return [b"IMAGE", b"PNG", [b"NAME", name], cid, b"NIL", b"BASE64", b"100", b"NIL",
+            [disposition, [b"FILENAME", name]], b"NIL", b"NIL"]
+
+
+HTML = [b"TEXT", b"HTML", [b"CHARSET", b"utf-8"], b"NIL", b"NIL", b"7BIT", b"20", b"1"]
+PLAIN = [b"TEXT", b"PLAIN", [b"CHARSET", b"utf-8"], b"NIL", b"NIL", b"7BIT", b"20", b"1"]
+LOGO = image(b"logo.png", b"<logo@x>", b"INLINE")
+
+
+@pytest.mark.parametrize("structure, embedded", [
+    # an image the HTML beside it shows, as newsletters send their logo
+    ([HTML, LOGO, b"RELATED"], [False, True]),
+    ([[PLAIN, HTML, b"ALTERNATIVE"], LOGO, b"related"], [False, False, True]),
+    ([[HTML, LOGO, b"RELATED"], image(b"a.pdf", b"NIL", b"ATTACHMENT"), b"MIXED"],
+     [False, True, False]),
+    # files: sent as attachments, without a Content-ID, or not beside HTML
+    ([HTML, image(b"c.png", b"<c@x>", b"ATTACHMENT"), b"RELATED"], [False, False]),
+    ([HTML, image(b"d.png", b"NIL", b"INLINE"), b"RELATED"], [False, False]),
+    ([HTML, LOGO, b"MIXED"], [False, False]),
+    ([HTML, [LOGO, b"MIXED"], b"RELATED"], [False, False]),
+])
+def test_embedded_images_are_told_from_attachments(structure, embedded):
+    parts = fetchitems.leaf_parts(structure)
+    assert [p["embedded"] for p in parts] == embedded
+    assert all(p["attachment"] for p in parts if p["type"] == "image/png")

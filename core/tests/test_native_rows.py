@@ -3,6 +3,7 @@ reading gives, value for value and type for type; replies it does not take
 (None) are read item by item."""
 
 import email.header
+import json
 import random
 
 import gevent
@@ -49,6 +50,15 @@ def odd_messages():
               'Content-Disposition: inline\nContent-Transfer-Encoding: base64\n\naGk=\n'
               '--o\nContent-Type: application/x-y; name="a\\"b\\\\c\ttab.bin"\n'
               'Content-Disposition: ATTACHMENT\n\nxx\n--o--\n')
+    # HTML that shows its logo by cid:, beside a file that has a Content-ID too
+    related = ('Content-Type: multipart/mixed; boundary="o"\n\n--o\n'
+               'Content-Type: multipart/related; type="text/html"; boundary="r"\n\n--r\n'
+               'Content-Type: text/html\n\n<img src="cid:logo@x">\n--r\n'
+               'Content-Type: image/png; name="logo.png"\nContent-ID: <logo@x>\n'
+               'Content-Disposition: inline; filename="logo.png"\n\nxx\n--r\n'
+               'Content-Type: image/gif; name="c.gif"\nContent-ID: <c@x>\n'
+               'Content-Disposition: attachment\n\nxx\n--r--\n--o\n'
+               'Content-Type: image/png; name="a.png"\nContent-ID: <a@x>\n\nxx\n--o--\n')
     cases = [
         (base % ("plain", "Mon, 01 Jan 2024 05:19:49 -0000", 1)) + plain,
         (base % ("no weekday", "1 Jan 2024 5:19 +0130", 2)) + plain,
@@ -62,6 +72,7 @@ def odd_messages():
         (base % ("nested", "Wed, 3 Jan 2024 10:00:00 -0800", 7)) + nested,
         "From: \"Ünïcode\" <u@x>\nTo: a@x, (comment) b@y,\n\tc@z\nCc: d@w\nCc: \nTo: e@v\n"
         "Subject: =?utf-8?q?caf=C3=A9?=\nDate: Thu, 4 Jan 2024 1:2:3 +0000\n\n" + plain,
+        (base % ("related", "Fri, 5 Jan 2024 10:00:00 +0000", 8)) + related,
     ]
     return [c.encode("utf-8") for c in cases]
 
@@ -71,7 +82,7 @@ def replies():
     """Every reply a real server writes for the sync's FETCH over generated mail."""
     mail = mailgen.mailbox(MESSAGES, seed=11, folders=False)
     mail += [("INBOX", raw, flags, mailgen.START + n) for n, (raw, flags) in
-             enumerate(zip(odd_messages(), ["", "S", "FS", "", "S", "", "", "S", "", "F"]))]
+             enumerate(zip(odd_messages(), ["", "S", "FS", "", "S", "", "", "S", "", "F", ""]))]
     with Dovecot() as server:
         server.fill(mail)
         server.start()
@@ -118,6 +129,16 @@ def mangled(rng, reply):
         if not data:
             data = bytearray(b"* 1 FETCH ()")
     return bytes(data)
+
+
+def test_the_attachment_mark_leaves_out_what_the_html_shows(replies):
+    reply = next(r for r in replies if b"Subject: related" in r)
+    row = fetchparse.message_row(reply, "acct", "INBOX")
+    assert row is not None
+    attachments, structure = json.loads(row[14]), json.loads(row[15])
+    assert [a["filename"] for a in attachments] == ["c.gif", "a.png"]
+    assert [(p["filename"], p["embedded"]) for p in structure] == [
+        ("", False), ("logo.png", True), ("c.gif", False), ("a.png", False)]
 
 
 def test_mangled_replies_give_the_reference_row_or_none(replies):

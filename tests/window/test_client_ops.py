@@ -141,6 +141,8 @@ def test_inline_parts_keep_their_content_id_and_are_fetched(synced, server, inli
     assert [(p["part"], p["type"], p["id"], p["disposition"]) for p in parts] == [
         ("1", "text/html", "", ""), ("2", "image/png", "logo@x", "inline"),
         ("3", "image/gif", "chart@x", "attachment")]
+    # The list's attachment mark counts the file, not the logo the HTML shows.
+    assert [a["filename"] for a in inline_mail["attachments"]] == ["chart.gif"]
     image = ok(synced.call("get_body", {"id": inline_mail["id"], "part": "2",
                                         "password": server.password}))
     assert (image["type"], image["size"]) == ("image/png", len(LOGO))

@@ -218,6 +218,7 @@ typedef struct {
     Py_ssize_t filename_len;
     int attachment;
     span id, disposition;
+    int embedded; /* shown by the HTML beside it in a multipart/related */
 } leaf;
 
 /* A Content-ID as a cid: URL names it, without its angle brackets; unhandled
@@ -252,9 +253,11 @@ static int put_leaf(walk *w, const leaf *l)
         put_str(b, l->attachment ? ",\"attachment\":true" : ",\"attachment\":false") ||
         put_str(b, ",\"id\":") || put_json_string(b, l->id.s, l->id.len) ||
         put_str(b, ",\"disposition\":") ||
-        put_json_string(b, l->disposition.s, l->disposition.len) || put(b, "}", 1))
+        put_json_string(b, l->disposition.s, l->disposition.len) ||
+        put_str(b, l->embedded ? ",\"embedded\":true}" : ",\"embedded\":false}"))
         return -1;
-    if (!l->attachment)
+    /* The list marks files, not the images an HTML mail shows of its own. */
+    if (!l->attachment || l->embedded)
         return 0;
     b = &w->found;
     return (b->len && put(b, ",", 1)) || put_str(b, "{\"filename\":") ||
@@ -269,14 +272,14 @@ static int put_leaf(walk *w, const leaf *l)
 
 #define TEXT_MAX 256
 
-static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len)
+static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len, int in_related)
 {
     const reply_tree *t = w->tree;
     char type[TEXT_MAX], subtype[TEXT_MAX], kind_buf[2 * TEXT_MAX + 1], charset[TEXT_MAX],
         encoding[TEXT_MAX], disposition_kind[TEXT_MAX];
     span type_text, subtype_text;
     leaf l = {{w->prefix, prefix_len ? prefix_len - 1 : 0}, {kind_buf, 0}, {charset, 0},
-              {encoding, 0}, 0, NULL, 0, 0, {"", 0}, {disposition_kind, 0}};
+              {encoding, 0}, 0, NULL, 0, 0, {"", 0}, {disposition_kind, 0}, 0};
     if (prefix_len == 0)
         l.part = (span){"1", 1};
     enum row_result r;
@@ -335,6 +338,7 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len)
         return ROW_UNHANDLED;
     }
     l.attachment = disposition_attachment || l.filename_len > 0 || is_message;
+    l.embedded = in_related && l.id.len > 0 && !disposition_attachment;
     int rc = put_leaf(w, &l);
     Py_DECREF(filename);
     if (rc != 0) {
@@ -344,27 +348,30 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len)
     return ROW_OK;
 }
 
-static enum row_result add_leaves(walk *w, size_t at, size_t prefix_len)
+static enum row_result add_leaves(walk *w, size_t at, size_t prefix_len, int in_related)
 {
     const rt_node *n = node_at(w, at);
     if (n == NULL || !rt_is_list(n) || n->len == 0)
         return ROW_OK;
     if (rt_is_list(&w->tree->nodes[at + 1])) {
+        /* A multipart's subtype follows its parts. */
+        size_t after = at + 1;
+        while (after < n->end && rt_is_list(&w->tree->nodes[after]))
+            after = w->tree->nodes[after].end;
+        int related = after < n->end && equals_lower(&w->tree->nodes[after], "related");
         size_t number = 0;
-        for (size_t child = at + 1; child < n->end; child = w->tree->nodes[child].end) {
-            if (!rt_is_list(&w->tree->nodes[child]))
-                break;
+        for (size_t child = at + 1; child < after; child = w->tree->nodes[child].end) {
             number++;
             int len = snprintf(w->prefix + prefix_len, PREFIX_MAX - prefix_len, "%zu.", number);
             if (len < 0 || (size_t)len >= PREFIX_MAX - prefix_len)
                 return ROW_UNHANDLED;
-            enum row_result r = add_leaves(w, child, prefix_len + (size_t)len);
+            enum row_result r = add_leaves(w, child, prefix_len + (size_t)len, related);
             if (r != ROW_OK)
                 return r;
         }
         return ROW_OK;
     }
-    return n->len < 7 ? ROW_OK : add_leaf(w, at, prefix_len);
+    return n->len < 7 ? ROW_OK : add_leaf(w, at, prefix_len, in_related);
 }
 
 static PyObject *json_list(const mh_growbuf *items)
@@ -383,7 +390,7 @@ enum row_result row_structure(const reply_tree *tree, size_t at, PyObject **atta
                               PyObject **structure)
 {
     walk w = {tree, MH_GROWBUF_INIT, MH_GROWBUF_INIT, {0}};
-    enum row_result r = add_leaves(&w, at, 0);
+    enum row_result r = add_leaves(&w, at, 0, 0);
     if (r == ROW_OK) {
         *attachments = json_list(&w.found);
         *structure = *attachments ? json_list(&w.all) : NULL;

@@ -196,23 +196,28 @@ def _filename(params):
 def leaf_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
     part number, type, charset, encoding, size, file name, whether the part
-    is an attachment, its Content-ID ("id") and its disposition ("inline",
-    "attachment", ... or "")."""
+    is an attachment, its Content-ID ("id"), its disposition ("inline",
+    "attachment", ... or "") and whether it is "embedded": a part of a
+    multipart/related that the HTML beside it shows by its Content-ID, such as
+    a logo, rather than a file of its own."""
     parts = []
-    _add_leaves(structure, prefix, parts)
+    _add_leaves(structure, prefix, parts, False)
     return parts
 
 
-def _add_leaves(structure, prefix, parts):
+def _add_leaves(structure, prefix, parts, in_related):
     if not isinstance(structure, list) or not structure:
         return
     if isinstance(structure[0], list):
-        number = 0
+        children = []
         for child in structure:
             if not isinstance(child, list):
                 break
-            number += 1
-            _add_leaves(child, "%s%d." % (prefix, number), parts)
+            children.append(child)
+        subtype = structure[len(children)] if len(structure) > len(children) else b""
+        related = isinstance(subtype, bytes) and subtype.lower() == b"related"
+        for number, child in enumerate(children, 1):
+            _add_leaves(child, "%s%d." % (prefix, number), parts, related)
         return
     if len(structure) < 7:
         return
@@ -235,6 +240,7 @@ def _add_leaves(structure, prefix, parts):
     filename = _filename(params) if params else ""
     size = structure[6]
     charset = params.get(b"charset")
+    part_id = content_id(_text(structure[3]))
     parts.append({
         "part": prefix[:-1] if prefix else "1",
         "type": kind,
@@ -244,6 +250,7 @@ def _add_leaves(structure, prefix, parts):
         "filename": filename,
         "attachment": disposition_kind == b"attachment" or bool(filename)
                       or kind == "message/rfc822",
-        "id": content_id(_text(structure[3])),
+        "id": part_id,
         "disposition": _text(disposition_kind),
+        "embedded": in_related and bool(part_id) and disposition_kind != b"attachment",
     })

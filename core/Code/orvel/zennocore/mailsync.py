@@ -105,8 +105,9 @@ def _structure(data, items):
     if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
         return "[]", None
     parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+    # The list marks files, not the images an HTML mail shows of its own.
     found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
-              "part": p["part"]} for p in parts if p["attachment"]]
+              "part": p["part"]} for p in parts if p["attachment"] and not p["embedded"]]
     return _json(found) if found else "[]", _json(parts)
 
 
