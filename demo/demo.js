@@ -8,6 +8,7 @@
 (function () {
   var started = Date.now();
   var account = DemoAccount.settings;
+  var credentialKey = Session.credentialKey(account);
   var steps = [];
   var client, watchStarted, newMail;
 
@@ -28,7 +29,7 @@
     client.call(operation, args, done, function (error) { finish(operation + ": " + error); });
   }
 
-  function password() { return zenno_cef.getPassword(account.user); }
+  function password() { return zenno_cef.getPassword(credentialKey); }
 
   function unsolicited(operation, reply) {
     if (operation !== "new_mail" || !reply.ok || !reply.result.new) return;
@@ -49,7 +50,7 @@
     Report.line("helper version 1.0", _zenno.checkVersion(1, "1.0") ? "yes" : "no");
     Report.line("resident memory", _zenno.getMemoryInfo() + " KiB");
     Report.line("plug-in directory", _zenno.getWritableDirectory());
-    zenno_cef.setCredentials(account.user, DemoAccount.password);
+    zenno_cef.setCredentials(credentialKey, DemoAccount.password);
     DemoAccount.password = null;
     Report.line("password", password() ? "in the keyring" : "missing from the keyring");
     var t = Date.now();

@@ -48,8 +48,10 @@ plugin="$data/share/Orvel/Plugin"
 # The plug-in directory and what the demo puts in it are the user's alone, as
 # the client makes them.
 umask 077
-mkdir -p "$plugin/demo/data" "$data/session"
+mkdir -p "$plugin/demo/data" "$plugin/demo/client" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
+# The demo names its keyring entry as the mail window does (Session.credentialKey).
+cp "$here/client/session.js" "$plugin/demo/client/"
 
 # The shell picks its engine (a window when there is a display) and that
 # engine's helper.
