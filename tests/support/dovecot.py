@@ -32,10 +32,22 @@ NOBODY_UID = 65534
 NOBODY_GID = 65534
 
 
+def free_ports(count):
+    """Loopback ports free at this moment, all different: every probe stays
+    bound until the last one is."""
+    probes = []
+    try:
+        for _ in range(count):
+            probes.append(socket.socket())
+            probes[-1].bind(("127.0.0.1", 0))
+        return [probe.getsockname()[1] for probe in probes]
+    finally:
+        for probe in probes:
+            probe.close()
+
+
 def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+    return free_ports(1)[0]
 
 
 def _openssl(*args, cwd):
@@ -171,8 +183,8 @@ class Dovecot:
         self.as_root = os.geteuid() == 0
         self.mail_uid = NOBODY_UID if self.as_root else os.getuid()
         self.mail_gid = NOBODY_GID if self.as_root else os.getgid()
-        self.imap_port = free_port()
-        self.imaps_port = free_port()
+        self.imap_port, self.imaps_port = free_ports(2)
+        self._ever_started = False
         self.host = "127.0.0.1"
         tls = os.path.join(self.root, "tls")
         shutil.copytree(_certificates(), tls)
@@ -245,17 +257,26 @@ class Dovecot:
 
     def start(self, timeout=20.0):
         self._own_mail()
-        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        start_new_session=True)
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise RuntimeError("dovecot exited: %s\n%s" % (
-                    self.process.stderr.read().decode(errors="replace"), self.log()))
-            if self._answers():
-                return self
-            time.sleep(0.05)
+        for attempt in range(3):
+            self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            start_new_session=True)
+            while time.monotonic() < deadline and self.process.poll() is None:
+                if self._answers():
+                    self._ever_started = True
+                    return self
+                time.sleep(0.05)
+            if self.process.poll() is None:
+                break
+            error = self.process.stderr.read().decode(errors="replace") + self.log()
+            self.process.stderr.close()
+            # Another program may take a port between its choice and the
+            # server's first start; later starts keep the ports clients know.
+            if self._ever_started or attempt == 2 or "Address already in use" not in error:
+                raise RuntimeError("dovecot exited: %s" % error)
+            self.imap_port, self.imaps_port = free_ports(2)
+            self._write_config()
         self.stop()
         raise RuntimeError("dovecot did not answer on port %d\n%s" % (self.imap_port, self.log()))
 
