@@ -30,26 +30,47 @@ def xdotool(display, *args):
                           capture_output=True, text=True, timeout=20).stdout.strip()
 
 
+def visible(display, title):
+    """The ids of the visible windows titled `title`. A search without --sync,
+    so that the caller's deadline governs."""
+    return xdotool(display, "search", "--onlyvisible", "--name", title).splitlines()
+
+
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def answer(display, title, *keys, text=None):
-    """Waits for the dialog titled `title`, then types into it."""
-    # A search can end empty-handed while GTK maps and unmaps its windows
-    # (xdotool gives up on a window that goes away mid-search): search again.
-    deadline = time.monotonic() + 30
-    found = ""
-    while not found and time.monotonic() < deadline:
-        found = xdotool(display, "search", "--sync", "--onlyvisible", "--name", title)
-        if not found:
-            time.sleep(0.2)
-    assert found, "no window titled %r appeared" % title
-    window = found.splitlines()[0]
-    time.sleep(0.4)  # let GTK finish mapping its widgets
-    xdotool(display, "windowfocus", "--sync", window)
-    if text is not None:
-        xdotool(display, "key", "ctrl+l" if title != "^Save$" else "ctrl+a")
-        xdotool(display, "type", "--delay", "10", text)
-        time.sleep(0.3)
-    for key in keys:
-        xdotool(display, "key", key)
+    """Waits for the dialog titled `title`, types into it and waits for it to
+    close. On a busy machine GTK may not yet have put the focus where the keys
+    go, and the dialog stays open: it is answered again."""
+    windows = []
+
+    def appeared():
+        windows[:] = visible(display, title)
+        return windows
+
+    assert wait_until(appeared, 30), "no window titled %r appeared" % title
+    window = windows[0]
+    for _ in range(3):
+        time.sleep(0.4)  # let GTK finish mapping its widgets
+        xdotool(display, "windowfocus", "--sync", window)
+        if text is not None:
+            if title != "^Save$":
+                xdotool(display, "key", "ctrl+l")
+            xdotool(display, "key", "ctrl+a")
+            xdotool(display, "type", "--delay", "10", text)
+            time.sleep(0.3)
+        for key in keys:
+            xdotool(display, "key", key)
+        if wait_until(lambda: window not in visible(display, title), 8):
+            return
+    raise AssertionError("the window titled %r did not take the answer" % title)
 
 
 def start_shell(tmp_path, display, page):
