@@ -37,25 +37,22 @@ def visible(display, title):
 
 
 def wait_until(condition, seconds):
+    """condition()'s first true answer within `seconds`, or None."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        if condition():
-            return True
+        result = condition()
+        if result:
+            return result
         time.sleep(0.2)
-    return False
+    return None
 
 
 def answer(display, title, *keys, text=None):
     """Waits for the dialog titled `title`, types into it and waits for it to
     close. On a busy machine GTK may not yet have put the focus where the keys
     go, and the dialog stays open: it is answered again."""
-    windows = []
-
-    def appeared():
-        windows[:] = visible(display, title)
-        return windows
-
-    assert wait_until(appeared, 30), "no window titled %r appeared" % title
+    windows = wait_until(lambda: visible(display, title), 30)
+    assert windows, "no window titled %r appeared" % title
     window = windows[0]
     for _ in range(3):
         time.sleep(0.4)  # let GTK finish mapping its widgets
