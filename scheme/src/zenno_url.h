@@ -5,7 +5,8 @@
 #include <string>
 
 struct ZennoUrl {
-  std::string mimeType;   // "" when the URL names none; not decoded
+  std::string mimeType;   // "" when the URL names none; not decoded (the handler
+                          // answers with the type of the file instead)
   std::string component;  // must be "file" to be served
   std::string path;       // from its leading slash to the end (no line feed), not decoded
 };

@@ -1,6 +1,6 @@
 // The "zenno:" handler driven as the runtime drives it on TID_IO: which URLs
-// are served from the plug-in directory, the response, the reads, Cancel, and
-// the contract checks.
+// are served from the plug-in directory's served folders and with which type,
+// the response, the reads, Cancel, and the contract checks.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +55,8 @@ struct Served {
 Served serve(const std::string& url, int chunk = 64 * 1024) {
   Served out;
   onIo([&] {
-    CefRefPtr<CefResourceHandler> handler = ZennoSchemeHandlerFactory().Create(
-        nullptr, nullptr, "zenno", requestFor(url));
+    CefRefPtr<CefResourceHandler> handler =
+        ZennoSchemeHandlerFactory().Create(nullptr, nullptr, "zenno", requestFor(url));
     CefRefPtr<CountingCallback> callback = new CountingCallback();
     out.accepted = handler->ProcessRequest(requestFor(url), callback.get());
     out.continued = callback->continued;
@@ -82,16 +82,42 @@ class SchemeHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string plugin = pluginDirectory();
-    mkdir((plugin + "/themes").c_str(), 0700);
-    mkdir((plugin + "/a").c_str(), 0700);
-    mkdir((plugin + "/a/...").c_str(), 0700);
-    writeFile(plugin + "/index.html", "<p>index</p>\n");
-    writeFile(plugin + "/b.html", "outside a");
-    writeFile(plugin + "/themes/a b.css", "body { color: red }");
-    writeFile(plugin + "/a/.../b.html", "three dots");
-    writeFile(plugin + "/page.html?x=1", "with query");
-    writeFile(plugin + "/empty.txt", "");
-    writeFile(plugin + "/two\nlines.html", "line feed");
+    for (const char* folder :
+         {"client", "client/themes", "client/a", "client/a/...", "client/data", "demo", "demo/data",
+          "served", "attachments", "attachments/1", "settings", "Client"})
+      mkdir((plugin + "/" + folder).c_str(), 0700);
+    writeFile(plugin + "/client/index.html", "<p>index</p>\n");
+    writeFile(plugin + "/client/b.html", "outside a");
+    writeFile(plugin + "/client/themes/a b.css", "body { color: red }");
+    writeFile(plugin + "/client/a/.../b.html", "three dots");
+    writeFile(plugin + "/client/page.html?x=1", "with query");
+    writeFile(plugin + "/client/empty.txt", "");
+    writeFile(plugin + "/client/two\nlines.html", "line feed");
+    writeFile(plugin + "/client/notes.txt", "<script>notes</script>");
+    writeFile(plugin + "/client/app.js", "app();");
+    writeFile(plugin + "/client/LOGO.PNG", "png");
+    writeFile(plugin + "/client/font.woff2", "font");
+    writeFile(plugin + "/client/blob", "no extension");
+    writeFile(plugin + "/demo/index.html", "report");
+    writeFile(plugin + "/served/part.svg", "<svg/>");
+    // Everything else of the plug-in directory is the client's data.
+    writeFile(plugin + "/index.html", "plug-in directory");
+    writeFile(plugin + "/mail.db", "store");
+    writeFile(plugin + "/mail.db-wal", "<script>subject</script>");
+    writeFile(plugin + "/zenno-browser.log", "log");
+    writeFile(plugin + "/attachments/1/x.html", "<script>attached</script>");
+    writeFile(plugin + "/client/data/config.js", "var settings;");
+    writeFile(plugin + "/demo/data/account.js", "var account;");
+    writeFile(plugin + "/settings/client.json", "{}");
+    writeFile(plugin + "/Client/index.html", "other case");
+    // Links: inside their folder they serve; out of it, or into settings, not.
+    symlink("index.html", (plugin + "/client/same.html").c_str());
+    symlink("../mail.db", (plugin + "/client/store.js").c_str());
+    symlink("..", (plugin + "/client/up").c_str());
+    symlink("data/config.js", (plugin + "/client/config.js").c_str());
+    symlink("data", (plugin + "/client/settings").c_str());
+    symlink("../client/index.html", (plugin + "/served/page.html").c_str());
+    symlink((plugin + "/mail.db").c_str(), (plugin + "/demo/store.html").c_str());
   }
 
   scratch::TestHome home_;
@@ -103,54 +129,84 @@ struct UrlCase {
   const char* mimeType;
 };
 
-TEST_F(SchemeHandlerTest, ServesFilesOfThePluginDirectoryAndRefusesEverythingElse) {
+TEST_F(SchemeHandlerTest, ServesFilesOfTheServedFoldersAndRefusesEverythingElse) {
   const UrlCase cases[] = {
-      {"zenno:///file/index.html", "<p>index</p>\n", ""},
-      {"zenno:file/index.html", "<p>index</p>\n", ""},
-      {"zenno:/file/index.html", "<p>index</p>\n", ""},
-      {"zenno://file/index.html", "<p>index</p>\n", ""},
-      {"ZENNO:///file/index.html", "<p>index</p>\n", ""},
-      {"zenno:text/html,///file/index.html", "<p>index</p>\n", "text/html"},
-      {"zenno:text/css,///file/themes/a%20b.css", "body { color: red }", "text/css"},
-      {"zenno:image/png,file/index.html", "<p>index</p>\n", "image/png"},
-      // The MIME type is taken as written, without decoding.
-      {"zenno:text/x%41,///file/index.html", "<p>index</p>\n", "text/x%41"},
-      {"zenno:///file/a/.../b.html", "three dots", ""},
-      {"zenno:///file//index.html", "<p>index</p>\n", ""},
-      {"zenno:///file/./index.html", "<p>index</p>\n", ""},
-      {"zenno:///file/page.html?x=1", "with query", ""},
+      {"zenno:///file/client/index.html", "<p>index</p>\n", "text/html"},
+      {"zenno:file/client/index.html", "<p>index</p>\n", "text/html"},
+      {"zenno:/file/client/index.html", "<p>index</p>\n", "text/html"},
+      {"zenno://file/client/index.html", "<p>index</p>\n", "text/html"},
+      {"ZENNO:///file/client/index.html", "<p>index</p>\n", "text/html"},
+      {"zenno:///file/client/themes/a%20b.css", "body { color: red }", "text/css"},
+      {"zenno:///file/demo/index.html", "report", "text/html"},
+      {"zenno:///file/served/part.svg", "<svg/>", "image/svg+xml"},
+      // The type is the file's: one the URL names is not taken.
+      {"zenno:text/html,///file/client/notes.txt", "<script>notes</script>", "text/plain"},
+      {"zenno:text/css,///file/client/themes/a%20b.css", "body { color: red }", "text/css"},
+      {"zenno:image/png,file/client/index.html", "<p>index</p>\n", "text/html"},
+      {"zenno:text/html,///file/client/blob", "no extension", "application/octet-stream"},
+      {"zenno:///file/client/app.js", "app();", "text/javascript"},
+      {"zenno:///file/client/LOGO.PNG", "png", "image/png"},
+      {"zenno:///file/client/font.woff2", "font", "font/woff2"},
+      {"zenno:///file/client/a/.../b.html", "three dots", "text/html"},
+      {"zenno:///file/client//index.html", "<p>index</p>\n", "text/html"},
+      {"zenno:///file/./client/./index.html", "<p>index</p>\n", "text/html"},
+      {"zenno:///file/client/page.html?x=1", "with query", "application/octet-stream"},
       // A "%" without two bytes after it ends the path.
-      {"zenno:///file/index.html%4", "<p>index</p>\n", ""},
-      {"zenno:///file/index.html%", "<p>index</p>\n", ""},
-      {"zenno:///file/%69ndex%2Ehtml", "<p>index</p>\n", ""},
+      {"zenno:///file/client/index.html%4", "<p>index</p>\n", "text/html"},
+      {"zenno:///file/client/index.html%", "<p>index</p>\n", "text/html"},
+      {"zenno:///file/client/%69ndex%2Ehtml", "<p>index</p>\n", "text/html"},
+      {"zenno:///file/client/same.html", "<p>index</p>\n", "text/html"},
+      // What counts is where the file is, not the way there.
+      {"zenno:///file/client/up/client/index.html", "<p>index</p>\n", "text/html"},
       // The component must be "file" exactly.
-      {"zenno:///File/index.html", nullptr, ""},
-      {"zenno:///files/index.html", nullptr, ""},
-      {"zenno:,///file/index.html", nullptr, ""},
+      {"zenno:///File/client/index.html", nullptr, ""},
+      {"zenno:///files/client/index.html", nullptr, ""},
+      {"zenno:,///file/client/index.html", nullptr, ""},
       // Not of the form.
-      {"zenno:////file/index.html", nullptr, ""},
+      {"zenno:////file/client/index.html", nullptr, ""},
       {"zenno:///file", nullptr, ""},
       // The path runs to the end without a line feed (Perl's "."); an encoded
       // one is part of the name.
-      {"zenno:///file/two\nlines.html", nullptr, ""},
-      {"zenno:///file/index.html\n", nullptr, ""},
-      {"zenno:///file/two%0Alines.html", "line feed", ""},
-      {"http://localhost/file/index.html", nullptr, ""},
-      {" zenno:///file/index.html", nullptr, ""},
+      {"zenno:///file/client/two\nlines.html", nullptr, ""},
+      {"zenno:///file/client/index.html\n", nullptr, ""},
+      {"zenno:///file/client/two%0Alines.html", "line feed", "text/html"},
+      {"http://localhost/file/client/index.html", nullptr, ""},
+      {" zenno:///file/client/index.html", nullptr, ""},
       // Parent pieces, also encoded.
-      {"zenno:///file/a/../b.html", nullptr, ""},
-      {"zenno:///file/a/%2e%2e/b.html", nullptr, ""},
-      {"zenno:///file/a%2F..%2Fb.html", nullptr, ""},
-      {"zenno:///file/..//x", nullptr, ""},
-      {"zenno:///file/..", nullptr, ""},
+      {"zenno:///file/client/a/../b.html", nullptr, ""},
+      {"zenno:///file/client/a/%2e%2e/b.html", nullptr, ""},
+      {"zenno:///file/client/a%2F..%2Fb.html", nullptr, ""},
+      {"zenno:///file/client/..//x", nullptr, ""},
+      {"zenno:///file/client/..", nullptr, ""},
       // A zero byte would cut the name short at "index.html".
-      {"zenno:///file/index.html%00.png", nullptr, ""},
-      {"zenno:///file/index.html%zz", nullptr, ""},
+      {"zenno:///file/client/index.html%00.png", nullptr, ""},
+      {"zenno:///file/client/index.html%zz", nullptr, ""},
       // Missing files and directories.
-      {"zenno:///file/missing.html", nullptr, ""},
-      {"zenno:///file/page.html", nullptr, ""},
-      {"zenno:///file/", nullptr, ""},
-      {"zenno:///file/themes", nullptr, ""},
+      {"zenno:///file/client/missing.html", nullptr, ""},
+      {"zenno:///file/client/page.html", nullptr, ""},
+      {"zenno:///file/client/", nullptr, ""},
+      {"zenno:///file/client", nullptr, ""},
+      {"zenno:///file/client/themes", nullptr, ""},
+      // The store, logs, attachments, settings and the rest of the directory.
+      {"zenno:///file/mail.db", nullptr, ""},
+      {"zenno:text/html,///file/mail.db-wal", nullptr, ""},
+      {"zenno:text/javascript,///file/mail.db-wal", nullptr, ""},
+      {"zenno:///file/zenno-browser.log", nullptr, ""},
+      {"zenno:///file/attachments/1/x.html", nullptr, ""},
+      {"zenno:///file/client/data/config.js", nullptr, ""},
+      {"zenno:///file/client//./data/config.js", nullptr, ""},
+      {"zenno:///file/client/%64ata/config.js", nullptr, ""},
+      {"zenno:///file/demo/data/account.js", nullptr, ""},
+      {"zenno:///file/settings/client.json", nullptr, ""},
+      {"zenno:///file/index.html", nullptr, ""},
+      {"zenno:///file/Client/index.html", nullptr, ""},
+      // Links that lead out of their folder, or into its settings.
+      {"zenno:///file/client/store.js", nullptr, ""},
+      {"zenno:///file/client/up/mail.db", nullptr, ""},
+      {"zenno:///file/client/config.js", nullptr, ""},
+      {"zenno:///file/client/settings/config.js", nullptr, ""},
+      {"zenno:///file/served/page.html", nullptr, ""},
+      {"zenno:///file/demo/store.html", nullptr, ""},
   };
   for (const UrlCase& c : cases) {
     SCOPED_TRACE(c.url);
@@ -169,14 +225,27 @@ TEST_F(SchemeHandlerTest, ServesFilesOfThePluginDirectoryAndRefusesEverythingEls
   }
 }
 
+TEST_F(SchemeHandlerTest, ServedFolderMayItselfBeALink) {
+  // An installation may keep the client's files elsewhere; what is inside
+  // still may not lead out of them.
+  scratch::TempDir elsewhere;
+  writeFile(elsewhere / "page.html", "elsewhere");
+  symlink((pluginDirectory() + "/mail.db").c_str(), (elsewhere / "store.html").c_str());
+  const std::string client = pluginDirectory() + "/client";
+  ASSERT_EQ(rename(client.c_str(), (pluginDirectory() + "/client.old").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), client.c_str()), 0);
+  EXPECT_EQ(serve("zenno:///file/client/page.html").body, "elsewhere");
+  EXPECT_FALSE(serve("zenno:///file/client/store.html").accepted);
+}
+
 TEST_F(SchemeHandlerTest, ReadsFollowTheBufferTheRuntimeOffers) {
   std::string big;
   for (int i = 0; i < 100000; ++i) big += static_cast<char>('a' + i % 26);
   big[5] = '\0';  // binary content passes unchanged
-  writeFile(pluginDirectory() + "/big.bin", big);
+  writeFile(pluginDirectory() + "/client/big.bin", big);
   for (int chunk : {1, 7, 4096, 1 << 20}) {
     SCOPED_TRACE(chunk);
-    Served served = serve("zenno:application/octet-stream,///file/big.bin", chunk);
+    Served served = serve("zenno:///file/client/big.bin", chunk);
     ASSERT_TRUE(served.accepted);
     EXPECT_EQ(served.length, 100000);
     EXPECT_EQ(served.body, big);
@@ -184,7 +253,7 @@ TEST_F(SchemeHandlerTest, ReadsFollowTheBufferTheRuntimeOffers) {
 }
 
 TEST_F(SchemeHandlerTest, EmptyFileAnswers200WithLengthZeroAndNoData) {
-  Served served = serve("zenno:///file/empty.txt");
+  Served served = serve("zenno:///file/client/empty.txt");
   ASSERT_TRUE(served.accepted);
   EXPECT_EQ(served.status, 200);
   EXPECT_EQ(served.length, 0);
@@ -192,12 +261,12 @@ TEST_F(SchemeHandlerTest, EmptyFileAnswers200WithLengthZeroAndNoData) {
 }
 
 TEST_F(SchemeHandlerTest, OnlyRegularFilesAreServedAndNoneBlocksTheResourceThread) {
-  const std::string fifo = pluginDirectory() + "/pipe.html";
+  const std::string fifo = pluginDirectory() + "/client/pipe.html";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_EQ(symlink(fifo.c_str(), (pluginDirectory() + "/to-pipe.html").c_str()), 0);
-  ASSERT_EQ(symlink("/dev/zero", (pluginDirectory() + "/zero.bin").c_str()), 0);
-  for (const char* url :
-       {"zenno:///file/pipe.html", "zenno:///file/to-pipe.html", "zenno:///file/zero.bin"}) {
+  ASSERT_EQ(symlink(fifo.c_str(), (pluginDirectory() + "/client/to-pipe.html").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (pluginDirectory() + "/client/zero.bin").c_str()), 0);
+  for (const char* url : {"zenno:///file/client/pipe.html", "zenno:///file/client/to-pipe.html",
+                          "zenno:///file/client/zero.bin"}) {
     SCOPED_TRACE(url);
     std::future<Served> served = std::async(std::launch::async, [url] { return serve(url); });
     if (served.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
@@ -209,7 +278,7 @@ TEST_F(SchemeHandlerTest, OnlyRegularFilesAreServedAndNoneBlocksTheResourceThrea
     EXPECT_FALSE(served.get().accepted);
   }
   // The resource thread still serves.
-  EXPECT_TRUE(serve("zenno:///file/index.html").accepted);
+  EXPECT_TRUE(serve("zenno:///file/client/index.html").accepted);
 }
 
 TEST_F(SchemeHandlerTest, CancelClosesTheFileOnceAndRefusalsLeaveNoneOpen) {
@@ -218,7 +287,8 @@ TEST_F(SchemeHandlerTest, CancelClosesTheFileOnceAndRefusalsLeaveNoneOpen) {
     {
       CefRefPtr<ZennoSchemeHandler> handler = new ZennoSchemeHandler();
       CefRefPtr<CountingCallback> callback = new CountingCallback();
-      ASSERT_TRUE(handler->ProcessRequest(requestFor("zenno:///file/index.html"), callback.get()));
+      ASSERT_TRUE(
+          handler->ProcessRequest(requestFor("zenno:///file/client/index.html"), callback.get()));
       EXPECT_EQ(openDescriptors(), before + 1);
       CefRefPtr<CefResponse> response = CefResponse::Create();
       int64 length = 0;
@@ -232,14 +302,14 @@ TEST_F(SchemeHandlerTest, CancelClosesTheFileOnceAndRefusalsLeaveNoneOpen) {
     // second fclose), and one that was never cancelled closes the file.
     {
       CefRefPtr<ZennoSchemeHandler> handler = new ZennoSchemeHandler();
-      ASSERT_TRUE(handler->ProcessRequest(requestFor("zenno:///file/index.html"),
+      ASSERT_TRUE(handler->ProcessRequest(requestFor("zenno:///file/client/index.html"),
                                           new CountingCallback()));
       EXPECT_EQ(openDescriptors(), before + 1);
     }
     EXPECT_EQ(openDescriptors(), before);
     {
       CefRefPtr<ZennoSchemeHandler> handler = new ZennoSchemeHandler();
-      EXPECT_FALSE(handler->ProcessRequest(requestFor("zenno:///file/themes"),
+      EXPECT_FALSE(handler->ProcessRequest(requestFor("zenno:///file/client/themes"),
                                            new CountingCallback()));
       EXPECT_EQ(openDescriptors(), before);
     }
@@ -257,12 +327,13 @@ using SchemeContractDeathTest = SchemeHandlerTest;
 TEST_F(SchemeContractDeathTest, CallsOffTheResourceThreadStopTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(ZennoSchemeHandlerFactory().Create(nullptr, nullptr, "zenno",
-                                                  requestFor("zenno:///file/index.html")),
+                                                  requestFor("zenno:///file/client/index.html")),
                contractFailure("Create", "CefCurrentlyOn\\(TID_IO\\)"));
   EXPECT_DEATH(
       {
         CefRefPtr<ZennoSchemeHandler> handler = new ZennoSchemeHandler();
-        handler->ProcessRequest(requestFor("zenno:///file/index.html"), new CountingCallback());
+        handler->ProcessRequest(requestFor("zenno:///file/client/index.html"),
+                                new CountingCallback());
       },
       contractFailure("ProcessRequest", "CefCurrentlyOn\\(TID_IO\\)"));
   EXPECT_DEATH(
@@ -284,7 +355,7 @@ TEST_F(SchemeContractDeathTest, HeadersAndReadsNeedAnOpenFileAndOneRequestPerHan
                contractFailure("GetResponseHeaders", "m_fp != NULL"));
   EXPECT_DEATH(onIo([] {
                  CefRefPtr<ZennoSchemeHandler> handler = new ZennoSchemeHandler();
-                 handler->ProcessRequest(requestFor("zenno:///file/index.html"),
+                 handler->ProcessRequest(requestFor("zenno:///file/client/index.html"),
                                          new CountingCallback());
                  handler->Cancel();
                  char buffer[16];
@@ -294,9 +365,9 @@ TEST_F(SchemeContractDeathTest, HeadersAndReadsNeedAnOpenFileAndOneRequestPerHan
                contractFailure("ReadResponse", "m_fp != NULL"));
   EXPECT_DEATH(onIo([] {
                  CefRefPtr<ZennoSchemeHandler> handler = new ZennoSchemeHandler();
-                 handler->ProcessRequest(requestFor("zenno:///file/index.html"),
+                 handler->ProcessRequest(requestFor("zenno:///file/client/index.html"),
                                          new CountingCallback());
-                 handler->ProcessRequest(requestFor("zenno:///file/b.html"),
+                 handler->ProcessRequest(requestFor("zenno:///file/client/b.html"),
                                          new CountingCallback());
                }),
                contractFailure("ProcessRequest", "m_fp == NULL"));

@@ -1,5 +1,6 @@
-// The handlers that answer "zenno:" requests with files of the plug-in
-// directory. The runtime calls both classes on TID_IO only.
+// The handlers that answer "zenno:" requests with the served files of the
+// plug-in directory (scheme/served_folders.h). The runtime calls both classes
+// on TID_IO only.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,12 @@ class ZennoSchemeHandlerFactory : public CefSchemeHandlerFactory {
 };
 
 // Serves one request: the file that the URL names under the plug-in directory,
-// with status 200, the URL's MIME type if it gives one and the file's size as
-// the length. A URL of another form, another component than "file", a path
-// with a ".." piece or a zero byte, a file that cannot be opened, and anything
-// but a regular file (a directory, a FIFO, a device) is refused; no open waits.
+// with status 200, the MIME type of the file's extension (a type the URL
+// names is ignored) and the file's size as the length. A URL of another form,
+// another component than "file", a path with a ".." piece or a zero byte, a
+// path outside the served folders or into their settings (also through a
+// link), a file that cannot be opened, and anything but a regular file (a
+// directory, a FIFO, a device) is refused; no open waits.
 class ZennoSchemeHandler : public CefResourceHandler {
  public:
   ZennoSchemeHandler() = default;
