@@ -49,13 +49,14 @@ bool isMailto(const std::string& uri) {
 
 }  // namespace
 
-std::string withoutMailtoAttachments(const std::string& uri) {
-  if (!isMailto(uri)) return uri;
+std::string withoutMailtoAttachments(const std::string& given) {
+  if (!isMailto(given)) return given;
+  // A mailto URI has no use for a fragment, and some mail programs read one
+  // as more fields ("#&attach=/etc/passwd").
+  const std::string uri = given.substr(0, given.find('#'));
   const size_t question = uri.find('?');
   if (question == std::string::npos) return uri;
-  const size_t hash = uri.find('#', question);
-  const size_t end = hash == std::string::npos ? uri.size() : hash;
-  const std::string_view query = std::string_view(uri).substr(question + 1, end - question - 1);
+  const std::string_view query = std::string_view(uri).substr(question + 1);
 
   std::string kept;
   bool anyKept = false;
@@ -73,7 +74,7 @@ std::string withoutMailtoAttachments(const std::string& uri) {
   }
   std::string result = uri.substr(0, question);
   if (!kept.empty()) result += "?" + kept;
-  return result + uri.substr(end);
+  return result;
 }
 
 }  // namespace detail

@@ -6,10 +6,10 @@
 namespace platform {
 namespace detail {
 
-// `uri` without the "attach" and "attachment" fields of its query (names
-// compared after percent-decoding, ignoring case) when it is a mailto URI;
-// any other URI unchanged. The other fields keep their order and spelling; a
-// query left empty loses its "?".
+// `uri` without its fragment and without the "attach" and "attachment" fields
+// of its query (names compared after percent-decoding, ignoring case) when it
+// is a mailto URI; any other URI unchanged. The other fields keep their order
+// and spelling; a query left empty loses its "?".
 std::string withoutMailtoAttachments(const std::string& uri);
 
 }  // namespace detail

@@ -6,7 +6,7 @@ namespace {
 
 using platform::detail::withoutMailtoAttachments;
 
-TEST(MailtoAttachments, AttachFieldsAreDroppedWhateverTheirSpelling) {
+TEST(MailtoAttachments, AttachFieldsAndTheFragmentAreDropped) {
   struct Case {
     const char* given;
     const char* handedOn;
@@ -26,9 +26,14 @@ TEST(MailtoAttachments, AttachFieldsAreDroppedWhateverTheirSpelling) {
       {"mailto:a@x?subject=a&&body=b", "mailto:a@x?subject=a&&body=b"},
       {"mailto:a@x", "mailto:a@x"},
       {"mailto:a@x?", "mailto:a@x"},
-      {"mailto:a@x?attach=/f#part", "mailto:a@x#part"},
+      // The fragment goes too: some mail programs read it as more fields.
+      {"mailto:a@x?attach=/f#part", "mailto:a@x"},
+      {"mailto:a@x?subject=hi#&attach=/etc/passwd", "mailto:a@x?subject=hi"},
+      {"mailto:a@x#?attach=/etc/passwd", "mailto:a@x"},
+      {"mailto:a@x?subject=hi#", "mailto:a@x?subject=hi"},
+      {"mailto:a@x#frag", "mailto:a@x"},
       // Only mailto URIs carry mail fields.
-      {"https://example.org/?attach=/f", "https://example.org/?attach=/f"},
+      {"https://example.org/?attach=/f#top", "https://example.org/?attach=/f#top"},
       {"mailtox:a?attach=/f", "mailtox:a?attach=/f"},
   };
   for (const Case& c : cases) EXPECT_EQ(withoutMailtoAttachments(c.given), c.handedOn) << c.given;

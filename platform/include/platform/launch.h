@@ -13,7 +13,8 @@ std::string uriScheme(const std::string& uri);
 // without waiting for that application. True when it was launched; otherwise
 // false with `*error` set to the GIO error code, or -1 when `uri` is not a
 // valid absolute URI (nothing is launched then). A mailto URI is handed on
-// without its "attach" and "attachment" fields, whatever their case.
+// without its fragment and its "attach" and "attachment" fields, whatever
+// their case.
 bool openWithDefaultApplication(const std::string& uri, int* error);
 
 }  // namespace platform
