@@ -4,7 +4,9 @@
 // fread loop over the same file with the same buffer.
 //
 // Goal: the handler reads at least 0.8 times as fast as the plain loop.
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,8 +110,10 @@ int main(int argc, char** argv) {
   if (!mkdtemp(scratch)) return 1;
   setenv("XDG_DATA_HOME", scratch, 1);
   const std::string plugin = orvellib::orvel_paths::getPluginDirectory();
-  const std::string path = plugin + "/bench.bin";
-  if (plugin.empty() || !WriteFile(path)) {
+  // The scheme serves the client's folder, and nothing above it.
+  const std::string client = plugin + "/client";
+  const std::string path = client + "/bench.bin";
+  if (plugin.empty() || (mkdir(client.c_str(), 0700) != 0 && errno != EEXIST) || !WriteFile(path)) {
     std::fprintf(stderr, "scheme_bench: cannot write %s\n", path.c_str());
     return 1;
   }
@@ -118,23 +122,25 @@ int main(int argc, char** argv) {
   if (!CefInitialize(args, CefSettings(), nullptr, nullptr)) return 1;
   Figures figures;
   CefPostTask(TID_IO, NewCefRunnableFunction([&figures, path] {
-                figures = Measure(path, "zenno:///file/bench.bin");
+                figures = Measure(path, "zenno:///file/client/bench.bin");
                 CefQuitMessageLoop();
               }));
   CefRunMessageLoop();
   CefShutdown();
 
   unlink(path.c_str());
-  for (const std::string& dir : {plugin, std::string(scratch) + "/Orvel", std::string(scratch)})
+  for (const std::string& dir :
+       {client, plugin, std::string(scratch) + "/Orvel", std::string(scratch)})
     rmdir(dir.c_str());
   if (!figures.ok) {
     std::fprintf(stderr, "scheme_bench: a read came out short\n");
     return 1;
   }
   const double ratio = figures.handler / figures.plain;
-  std::printf("zenno: read of 256 MiB in 64 KiB buffers through ZennoSchemeHandler: %.0f MiB/s;"
-              " plain fread loop: %.0f MiB/s; ratio %.2f (goal >= 0.80: %s)\n",
-              figures.handler, figures.plain, ratio, ratio >= 0.8 ? "met" : "NOT met");
+  std::printf(
+      "zenno: read of 256 MiB in 64 KiB buffers through ZennoSchemeHandler: %.0f MiB/s;"
+      " plain fread loop: %.0f MiB/s; ratio %.2f (goal >= 0.80: %s)\n",
+      figures.handler, figures.plain, ratio, ratio >= 0.8 ? "met" : "NOT met");
   bench_report("scheme_bench", "zenno: read of 256 MiB through ZennoSchemeHandler", figures.handler,
                "MiB/s", "plain fread loop", figures.plain, "MiB/s", ratio, "ratio >= 0.80",
                ratio >= 0.8);

@@ -4,13 +4,17 @@
 //   zenno:[MIME type,][0-3 slashes]component/path (letters of "zenno" in any case);
 // - the decoder's walk against the decoding rule (the digit values are
 //   unit-tested);
-// - the refusal against its rule on the pieces between runs of slashes.
+// - the refusal against its rule on the pieces between runs of slashes;
+// - the served folders against their rule on the named pieces, and the type
+//   a file is answered with against its name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "mime_type.h"
+#include "scheme/served_folders.h"
 #include "served_path.h"
 #include "url_decode.h"
 #include "zenno_url.h"
@@ -91,6 +95,32 @@ bool referenceServable(const std::string& path) {
   return true;
 }
 
+// The pieces that name something (not empty, not "."), for a servable path;
+// served: two or more, the first the client's or the report page's folder and
+// the second not their settings, or the first the Core's served folder.
+void referenceServed(const std::string& path, bool* page, bool* served) {
+  *page = *served = false;
+  if (!referenceServable(path)) return;
+  std::vector<std::string> named;
+  std::string piece;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') {
+      piece += path[i];
+      continue;
+    }
+    if (!piece.empty() && piece != ".") named.push_back(piece);
+    piece.clear();
+  }
+  if (named.size() < 2) return;
+  *page = (named[0] == "client" || named[0] == "demo") && named[1] != "data";
+  *served = *page || named[0] == "served";
+}
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return hasPrefixIgnoringCase(text.substr(text.size() - suffix.size()), suffix.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -111,6 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string decoded = UrlDecode(path);
     require(decoded == referenceDecode(path));
     require(isServablePath(decoded) == referenceServable(decoded));
+    bool page = false, served = false;
+    referenceServed(decoded, &page, &served);
+    require(zenno_scheme::isClientPagePath(decoded) == page);
+    require(zenno_scheme::isServedPath(decoded) == served);
+    if (matched)
+      require(zenno_scheme::isClientPageUrl(url) == (parsed.component == "file" && page));
+    // Only a name that ends as a page's is answered as one.
+    const std::string type = mimeTypeForPath(decoded);
+    require(type == "text/html"
+                ? endsWithIgnoringCase(decoded, ".html") || endsWithIgnoringCase(decoded, ".htm")
+                : !type.empty());
   }
   return 0;
 }
