@@ -6,6 +6,7 @@ Search uses an FTS5 index of the store when SQLite has FTS5; triggers keep it
 in step with the messages table, so the sync needs to know nothing of it.
 """
 
+import json
 import os
 import re
 import tempfile
@@ -14,6 +15,9 @@ from .errors import RequestError
 from .mailstore import _LIST_COLUMNS, _listing_row
 
 SEARCH_LIMIT = 200
+CLIENT_SETTINGS = ("settings", "client.json")
+_CLIENT_SETTING_KINDS = {"trace": (bool,), "bench": (str,), "scrollStep": (int, float),
+                         "account": (dict,), "connect": (bool,)}
 ATTACHMENTS_DIR = "Attachments"
 _NAME_LIMIT = 120
 
@@ -99,7 +103,7 @@ class ClientOperations:
     def operations(self):
         """Operations answered at once."""
         return {"search": self.search, "unread_counts": self.unread_counts,
-                "account_get": self.account_get}
+                "account_get": self.account_get, "client_settings": self.client_settings}
 
     def server_operations(self):
         """Operations that reach the mail server."""
@@ -159,6 +163,31 @@ class ClientOperations:
         if account is None:
             raise RequestError("no account %s" % name if name else "no account is set up")
         return account
+
+    def client_settings(self, args):
+        """The mail window's settings of this installation, from a file of the
+        plug-in directory that no page is served from (settings/client.json):
+        trace, bench, scrollStep, the account to pre-fill and whether to
+        connect to it at once. Only those, never a password; {} without the
+        file."""
+        path = os.path.join(self._plugin_dir, *CLIENT_SETTINGS)
+        try:
+            with open(path, encoding="utf-8") as source:
+                stored = json.load(source)
+        except FileNotFoundError:
+            return {}
+        except (OSError, ValueError) as error:
+            raise RequestError("%s cannot be read: %s" % ("/".join(CLIENT_SETTINGS), error))
+        if not isinstance(stored, dict):
+            raise RequestError("%s holds no settings" % "/".join(CLIENT_SETTINGS))
+        settings = {key: stored[key] for key, kinds in _CLIENT_SETTING_KINDS.items()
+                    if isinstance(stored.get(key), kinds) and not
+                    (isinstance(stored[key], bool) and bool not in kinds)}
+        if "account" in settings:
+            settings["account"] = {key: value for key, value in settings["account"].items()
+                                   if key != "password" and
+                                   isinstance(value, (str, int, float, bool))}
+        return settings
 
     # -- unread counts ------------------------------------------------------------
 
