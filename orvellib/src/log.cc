@@ -1,6 +1,7 @@
 #include "orvellib/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "line_prefix.h"
 #include "orvellib/exceptions.h"
 #include "orvellib/generations.h"
+#include "orvellib/osutil.h"
 #include "orvellib/thread.h"
 #include "orvellib/tstring.h"
 
@@ -20,6 +22,14 @@ Log dlog;
 const char SRC_ROOT[] = "/Zenno/";
 
 namespace {
+
+// A log made earlier with looser permissions is closed to others, with its
+// generations (a rotation renames the live file, so they keep its mode).
+void restrictToOwner(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077))
+    fchmod(fd, info.st_mode & 0700);
+}
 
 // Lines up to this size are assembled on the stack.
 constexpr size_t kStackLine = 2048;
@@ -71,6 +81,11 @@ bool Log::openLocked() {
   int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   if (backups_.load(std::memory_order_relaxed) < 0) flags |= O_TRUNC;
   int fd = ::open(path_.c_str(), flags, 0600);
+  if (fd != -1) {
+    restrictToOwner(fd);
+    const int backups = backups_.load(std::memory_order_relaxed);
+    for (int n = 1; n <= backups; ++n) osutil::restrictToOwner(generationPath(path_, n));
+  }
   // In append mode the offset stays 0 until the first write.
   offset_ = 0;
   writesSinceSync_ = 0;

@@ -88,7 +88,13 @@ std::string getPluginDirectory() {
   const std::string writable = getWritableDirectory();
   if (writable.empty()) return "";
   const std::string plugin = osutil::joinPath(writable, kMakerName, kPluginName);
-  if (osutil::pathExists(plugin)) return plugin;
+  if (osutil::pathExists(plugin)) {
+    // The client's data, logs and mail store live here: a folder that an
+    // older version or the umask left open to others is closed on every look.
+    osutil::restrictToOwner(osutil::joinPath(writable, kMakerName));
+    osutil::restrictToOwner(plugin);
+    return plugin;
+  }
   dlog.log("getPluginDirectory: Plugin directory \"%s\" does not exist, will create it.",
            plugin.c_str());
   if (!osutil::pathIsDir(writable)) {

@@ -31,6 +31,23 @@ bool makeDirs(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0;
 }
 
+bool restrictToOwner(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid()) return true;
+  mode_t wanted;
+  if (S_ISDIR(info.st_mode)) {
+    wanted = 0700;
+  } else if (S_ISREG(info.st_mode)) {
+    wanted = 0600;
+  } else {
+    return true;
+  }
+  // Only access is taken away: a file the owner may not write stays so.
+  const mode_t current = info.st_mode & 07777;
+  const mode_t tightened = current & wanted;
+  return tightened == current || chmod(path.c_str(), tightened) == 0;
+}
+
 bool deleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool deleteDir(const std::string& path) { return rmdir(path.c_str()) == 0; }

@@ -137,6 +137,25 @@ TEST_F(LogTest, FilesAreOwnerOnly) {
   EXPECT_EQ(scratch::mode(path_ + ".1"), 0600);
 }
 
+// Logs left readable by an older version, or made by hand, are the client's
+// all the same: opening tightens the live file and its generations.
+TEST_F(LogTest, OpeningTightensAnExistingLogAndItsGenerations) {
+  const std::string files[] = {path_, path_ + ".1", path_ + ".2"};
+  for (const std::string& file : files) {
+    scratch::writeFile(file, "old\n");
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  }
+  scratch::writeFile(path_ + ".3", "beyond the backups\n");
+  ASSERT_EQ(chmod((path_ + ".3").c_str(), 0644), 0);
+  log_.configure(1000, 2);
+  ASSERT_TRUE(log_.open(path_));
+  for (const std::string& file : files) EXPECT_EQ(scratch::mode(file), 0600) << file;
+  // Not a generation of this log: left alone.
+  EXPECT_EQ(scratch::mode(path_ + ".3"), 0644);
+  ASSERT_TRUE(log_.writeln("appended"));
+  EXPECT_EQ(textOf(lines(path_).back()), "appended");
+}
+
 // Writes lines of 60 bytes ('1', '2', ...) with a maximum size of 100, so that
 // every line after the first rotates, and checks what each file holds.
 TEST_F(LogTest, RotationKeepsTheConfiguredBackups) {

@@ -85,6 +85,16 @@ TEST_F(OrvelPathsTest, PluginDirectoryIsCreatedOwnerOnlyAndLoggedOnce) {
                                                 "\" does not exist, will create it."}));
 }
 
+TEST_F(OrvelPathsTest, ExistingDataAndPluginDirectoriesAreTightened) {
+  ASSERT_EQ(mkdir(maker_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(plugin_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(maker_.c_str(), 0755), 0);  // whatever the umask made of it
+  ASSERT_EQ(chmod(plugin_.c_str(), 0775), 0);
+  EXPECT_EQ(orvel_paths::getPluginDirectory(), plugin_);
+  EXPECT_EQ(scratch::mode(maker_), 0700);
+  EXPECT_EQ(scratch::mode(plugin_), 0700);
+}
+
 TEST_F(OrvelPathsTest, WritableDirectoryIsKeptOnceFound) {
   EXPECT_EQ(orvel_paths::getWritableDirectory(), home_);
   TempDir other;

@@ -50,6 +50,10 @@ bool pathIsDir(const std::string& path);   // a directory, links followed
 // Creates the missing directories of `path` with permissions 0700. True when
 // the path already exists, whatever it is.
 bool makeDirs(const std::string& path);
+// Takes group and other access away from a directory (to 0700) or a regular
+// file (to 0600) that this user owns; a link, or what another user owns, is
+// left as it is. False only when a change was needed and failed.
+bool restrictToOwner(const std::string& path);
 bool deleteFile(const std::string& path);
 bool deleteDir(const std::string& path);  // an empty directory
 // Deletes a file, or a directory with everything below it, stopping at the
