@@ -221,3 +221,28 @@ def related_mail(subject, html, images, date="Fri, 06 Mar 2026 09:00:00 +0000"):
     return ("From: Ann Lee <ann@example.org>\nSubject: %s\nDate: %s\nMIME-Version: 1.0\n"
             'Content-Type: multipart/related; type="text/html"; boundary="%s"\n\n%s'
             % (subject, date, boundary, body)).encode()
+
+
+def rfc2231(value):
+    """A parameter value in RFC 2231's extended form, UTF-8 and percent-encoded."""
+    return "utf-8''" + "".join(chr(b) if b < 0x80 and (chr(b).isalnum() or chr(b) in "-._~")
+                               else "%%%02X" % b for b in value.encode("utf-8"))
+
+
+def mixed_mail(subject, text, files, sender="Ann Lee <ann@example.org>",
+               date="Sat, 07 Mar 2026 09:00:00 +0000"):
+    """Mail with a text part and files as attachments. `subject` and `sender`
+    are written as given (encoded words and all); each file is a (file name,
+    bytes) pair, its name sent in RFC 2231's form, so any character can be in
+    it."""
+    boundary = "=_mixed"
+    parts = ["Content-Type: text/plain; charset=utf-8\n\n" + text]
+    for filename, data in files:
+        parts.append("Content-Type: application/octet-stream\n"
+                     "Content-Disposition: attachment; filename*=%s\n"
+                     "Content-Transfer-Encoding: base64\n\n%s"
+                     % (rfc2231(filename), base64.encodebytes(data).decode("ascii")))
+    body = "".join("--%s\n%s\n" % (boundary, part) for part in parts) + "--%s--\n" % boundary
+    return ("From: %s\nSubject: %s\nDate: %s\nMIME-Version: 1.0\n"
+            'Content-Type: multipart/mixed; boundary="%s"\n\n%s'
+            % (sender, subject, date, boundary, body)).encode()

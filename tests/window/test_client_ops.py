@@ -101,6 +101,51 @@ def test_attachment_saved_where_asked_and_opened_from_a_private_folder(synced, s
     assert stat.S_IMODE(os.stat(path).st_mode) == 0o600
 
 
+def test_parts_named_alike_are_opened_as_files_of_their_own(synced, server, tmp_path):
+    imap = server.client()
+    append(imap, "INBOX", mailgen.mixed_mail("Three reports", "All attached.", [
+        ("report.pdf", b"first"), ("report\u202e.pdf", b"second"), ("report.pdf", b"third"),
+        ("\U0001f600" * 150 + ".pdf", b"fourth")]))
+    imap.logout()
+    ok(synced.call("sync", {"name": "test", "password": server.password}))
+    row = message_with(synced, "Three reports")
+
+    def opened(part):
+        return ok(synced.call("open_attachment", {"id": row["id"], "part": part,
+                                                  "password": server.password}))["path"]
+
+    paths = [opened(part) for part in ("2", "3", "4", "5")]
+    folder = tmp_path / "plugin" / "Attachments" / str(row["id"])
+    assert [os.path.dirname(path) for path in paths] == [str(folder)] * 4
+    assert [os.path.basename(path) for path in paths[:3]] == [
+        "report.pdf", "report (2).pdf", "report (3).pdf"]
+    assert os.path.basename(paths[3]) == "\U0001f600" * 62 + ".pdf"
+    assert [open(path, "rb").read() for path in paths] == [b"first", b"second", b"third",
+                                                            b"fourth"]
+    # A part opened again is written to its own name, whatever was opened between.
+    assert opened("3") == paths[1] and open(paths[0], "rb").read() == b"first"
+    assert stat.S_IMODE(os.stat(folder).st_mode) == 0o700
+    assert {stat.S_IMODE(os.stat(path).st_mode) for path in paths} == {0o600}
+
+
+def test_control_characters_of_encoded_words_are_stored_as_replacement_characters(synced,
+                                                                                   server,
+                                                                                   tmp_path):
+    sender = base64.b64encode("Eve\x07\u0085".encode()).decode()
+    imap = server.client()
+    append(imap, "INBOX", ("From: =?utf-8?b?%s?= <eve@example.org>\r\n"
+                           "Subject: =?utf-8?q?a=01b=09c=0D=0Ad?= =?iso-8859-1?q?e=85f=9Bg?=\r\n"
+                           "Date: Wed, 04 Mar 2026 09:00:00 +0000\r\n\r\nx\r\n"
+                           % sender).encode())
+    imap.logout()
+    ok(synced.call("sync", {"name": "test", "password": server.password}))
+    store = apsw.Connection(str(tmp_path / "plugin" / "mail.db"))
+    stored = store.execute("SELECT subject, from_name FROM messages WHERE from_addr = ?",
+                           ("eve@example.org",)).fetchall()
+    store.close()
+    assert stored == [("a\ufffdb c de\ufffdf\ufffdg", "Eve\ufffd\ufffd")]
+
+
 @pytest.mark.parametrize("change, error", [
     ({"part": "9"}, "has no part 9"),
     ({"part": "1 BODY[]"}, "has no part"),

@@ -12,6 +12,7 @@ import re
 import tempfile
 
 from .errors import RequestError
+from .filenames import NAME_LIMIT, part_names, safe_file_name  # noqa: F401
 from .mailstore import _LIST_COLUMNS, _listing_row
 
 SEARCH_LIMIT = 200
@@ -19,7 +20,6 @@ CLIENT_SETTINGS = ("settings", "client.json")
 _CLIENT_SETTING_KINDS = {"trace": (bool,), "bench": (str,), "scrollStep": (int, float),
                          "account": (dict,), "connect": (bool,)}
 ATTACHMENTS_DIR = "Attachments"
-_NAME_LIMIT = 120
 
 # The index keeps its own copy of the two texts under the message's id. A
 # REPLACE in the messages table deletes without firing delete triggers, so
@@ -58,21 +58,6 @@ def fts_query(query):
 
 def _like_pattern(word):
     return "%" + word.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%"
-
-
-def safe_file_name(name, fallback):
-    """A file name from a mail, made harmless: one path component, no control
-    characters, not hidden, of bounded length with its extension kept."""
-    name = re.sub(r"[\x00-\x1f\x7f/\\]", "_", name or "").strip().lstrip(".").strip()
-    if not name:
-        name = fallback
-    if len(name) > _NAME_LIMIT:
-        stem, dot, extension = name.rpartition(".")
-        if dot and 0 < len(extension) <= 16:
-            name = stem[:_NAME_LIMIT - len(extension) - 1] + "." + extension
-        else:
-            name = name[:_NAME_LIMIT]
-    return name
 
 
 def _write_file(path, data, mode):
@@ -207,17 +192,18 @@ class ClientOperations:
     # -- attachments ----------------------------------------------------------------
 
     def _part_data(self, args):
-        """The row, the chosen part and its decoded bytes."""
+        """The row, the message's parts, the chosen part and its decoded bytes."""
         part = args.get("part")
         if not isinstance(part, str) or not part:
             raise RequestError("the request needs part")
         row, account = self._mail._message(args)
         with self._mail._session(account, args.get("password")) as client:
             # Only a part the structure names reaches the command.
-            chosen = next((p for p in self._mail.parts(client, row) if p["part"] == part), None)
+            parts = self._mail.parts(client, row)
+            chosen = next((p for p in parts if p["part"] == part), None)
             if chosen is None:
                 raise RequestError("message %d has no part %s" % (row["id"], part))
-            return row, chosen, self._mail.part_bytes(client, row, chosen)
+            return row, parts, chosen, self._mail.part_bytes(client, row, chosen)
 
     def save_attachment(self, args):
         path = args.get("path")
@@ -225,7 +211,7 @@ class ClientOperations:
             raise RequestError("save_attachment needs an absolute path")
         if not os.path.isdir(os.path.dirname(path)):
             raise RequestError("no folder %s" % os.path.dirname(path))
-        _, _, data = self._part_data(args)
+        _, _, _, data = self._part_data(args)
         umask = os.umask(0)
         os.umask(umask)
         _write_file(path, data, 0o666 & ~umask)
@@ -233,12 +219,25 @@ class ClientOperations:
 
     def open_attachment(self, args):
         """Writes the part into the plug-in directory's private attachments
-        folder, one folder per message, for the page to open."""
-        row, chosen, data = self._part_data(args)
-        folder = os.path.join(self._plugin_dir, ATTACHMENTS_DIR, str(row["id"]))
-        os.makedirs(folder, mode=0o700, exist_ok=True)
-        os.chmod(os.path.join(self._plugin_dir, ATTACHMENTS_DIR), 0o700)
-        name = safe_file_name(chosen.get("filename"), "attachment-" + chosen["part"])
-        path = os.path.join(folder, name)
+        folder, one folder per message, for the page to open. Each part of a
+        message has a name of its own there (parts named alike are numbered),
+        so one never overwrites another that may still be open."""
+        row, parts, chosen, data = self._part_data(args)
+        folder = _private_folder(self._plugin_dir, ATTACHMENTS_DIR, str(row["id"]))
+        try:
+            limit = min(NAME_LIMIT, os.pathconf(folder, "PC_NAME_MAX"))
+        except (OSError, ValueError):
+            limit = NAME_LIMIT
+        path = os.path.join(folder, part_names(parts, limit)[chosen["part"]])
         _write_file(path, data, 0o600)
         return {"path": path, "size": len(data), "type": chosen["type"]}
+
+
+def _private_folder(root, *names):
+    """root/names..., each folder made if missing and kept to its owner."""
+    path = root
+    for name in names:
+        path = os.path.join(path, name)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        os.chmod(path, 0o700)
+    return path

@@ -1,8 +1,15 @@
 """Header operations on mimehdr, with results made JSON-ready."""
 
 import email.utils
+import re
 
 import mimehdr
+
+# Encoded words carry any byte: a C0 or C1 control in a decoded header would
+# show as a box or act on a terminal that prints it. Tabs and line breaks are
+# spaces, the other controls U+FFFD.
+_BREAKS = re.compile("\r\n|[\t\n\r]")
+_CONTROLS = re.compile("[\x00-\x1f\x7f-\x9f]")
 
 
 def to_bytes(value):
@@ -22,6 +29,13 @@ def content_id(value):
     if len(value) >= 2 and value[0] == "<" and value[-1] == ">":
         return value[1:-1]
     return value
+
+
+def printable(value):
+    """A decoded header text without control characters."""
+    if value.isprintable():
+        return value
+    return _CONTROLS.sub("\ufffd", _BREAKS.sub(" ", value))
 
 
 def decode_words(raw):

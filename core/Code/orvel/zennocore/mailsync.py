@@ -17,7 +17,7 @@ import fetchparse
 import mimehdr
 
 from . import fetchitems
-from .headers import addresses, decode_words
+from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
 
@@ -152,6 +152,16 @@ def python_row(account, folder, data):
     return message_row(account, folder, items, data)
 
 
+def stored_row(row):
+    """A reply's row as the store keeps it: its subject and sender's name
+    without control characters. Both readings of a reply give the decoded
+    text as it is; the store and everything shown from it get it printable."""
+    subject, name = row[7], row[8]
+    if subject.isprintable() and name.isprintable():
+        return row
+    return row[:7] + (printable(subject), printable(name)) + row[9:]
+
+
 def _uid_ranges(low, high):
     while low <= high:
         top = min(high, low + BATCH - 1)
@@ -261,6 +271,7 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         row = _native_row(data, account, folder) or python_row(account, folder, data)
         if row is None or row[2] <= highest:
             return  # "n:*" always answers with the last message
+        row = stored_row(row)
         rows.append(row)
         if row[2] > stored[1]:
             stored[1] = row[2]

@@ -5,7 +5,7 @@ import re
 import mimehdr
 
 from .codecs_ops import decode_body
-from .headers import addresses, content_id, decode_words, text
+from .headers import addresses, content_id, decode_words, printable, text
 
 _HEADER_END = re.compile(rb"\r?\n\r?\n")
 _PARAM = re.compile(rb';\s*([A-Za-z0-9_.*-]+)\s*=\s*("(?:[^"\\]|\\.)*"|[^;\s]+)')
@@ -107,8 +107,8 @@ def summarize(raw):
     sender_name, sender_addr = senders[0] if senders else ("", "")
     return {
         "message_id": text(_first(headers, b"message-id")).strip(),
-        "subject": decode_words(_first(headers, b"subject")),
-        "from_name": sender_name,
+        "subject": printable(decode_words(_first(headers, b"subject"))),
+        "from_name": printable(sender_name),
         "from_addr": sender_addr,
         "to": ", ".join(text(a) for a in to_list),
         "date": text(_first(headers, b"date")).strip(),
