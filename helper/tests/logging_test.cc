@@ -1,5 +1,8 @@
 // The process log follows the browsers of the process, and a render process's
 // standard output and error go to their own log.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,14 +10,32 @@
 
 #include "app/appfuncs.h"
 #include "app/zenno_app.h"
+#include "engine_test_support.h"
 #include "helper_test_support.h"
+#include "objects/page_log.h"
 #include "orvellib/log.h"
+#include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 
 namespace {
 
 using helper_test::readFile;
 using orvellib::osutil::joinPath;
+
+int modeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// The umask most sessions have, which would leave a new file readable by all.
+class CommonUmask {
+ public:
+  CommonUmask() : old_(umask(022)) {}
+  ~CommonUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
 
 size_t count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -91,6 +112,54 @@ TEST(Logging, AnUnmatchedStopDoesNotKeepTheLogClosedForever) {
   EXPECT_TRUE(orvellib::dlog.isOpen());
   AppStopLogging();
   EXPECT_FALSE(orvellib::dlog.isOpen());
+}
+
+TEST(PageLogFile, OneThePageLogCreatesIsOwnerOnly) {
+  helper_test::TempHome home;
+  CommonUmask umask022;
+  for (const char* mode : {"a", "w", "a+", "w+", "ab", "wx"}) {
+    SCOPED_TRACE(mode);
+    const std::string path = joinPath(home.plugin(), std::string("page-") + mode + ".log");
+    ASSERT_TRUE(writePageLog("line", path, mode, false));
+    EXPECT_EQ(0600, modeOf(path));
+    EXPECT_EQ("line\n", readFile(path));
+  }
+  // A file of the page's choosing that exists keeps its permissions; a mode
+  // that does not create makes nothing.
+  const std::string existing = joinPath(home.plugin(), "shared.log");
+  helper_test::writeFile(existing, "first\n");
+  ASSERT_EQ(0, chmod(existing.c_str(), 0644));
+  ASSERT_TRUE(writePageLog("second", existing, "a", false));
+  EXPECT_EQ(0644, modeOf(existing));
+  EXPECT_EQ("first\nsecond\n", readFile(existing));
+  EXPECT_FALSE(writePageLog("x", existing, "wx", false));
+  EXPECT_FALSE(writePageLog("x", joinPath(home.plugin(), "absent.log"), "r+", false));
+  EXPECT_FALSE(orvellib::osutil::pathExists(joinPath(home.plugin(), "absent.log")));
+}
+
+// The Core's output log, made new at every start of the Core: owner-only even
+// when an older one was readable by others.
+class CoreOutputLogTest : public helper_test::PageTest {};
+
+TEST_F(CoreOutputLogTest, IsOwnerOnly) {
+  if (!engine_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory()))
+    GTEST_SKIP() << "no assembled Core in ZENNO_BUILD_DIR";
+  CommonUmask umask022;
+  const std::string log = joinPath(home_.plugin(), "python-debug.log");
+  helper_test::writeFile(log, "an older run\n");
+  ASSERT_EQ(0, chmod(log.c_str(), 0644));
+  ASSERT_EQ("true", eval("var core = _zenno.createModule('core'), answered = false;"
+                         "core.startup(function () { answered = true; }, function () {},"
+                         "             '', '', false, false) && core.sendMessage('op', '', 1)"));
+  for (int i = 0; i < 500 && eval("answered") != "true"; ++i) {
+    renderer_->RunUntilIdle();
+    usleep(10000);
+  }
+  ASSERT_EQ("true", eval("answered"));
+  EXPECT_EQ(0600, modeOf(log));
+  EXPECT_EQ(std::string::npos, readFile(log).find("an older run"));
+  eval("core.disconnect()");
+  renderer_->RunUntilIdle();
 }
 
 }  // namespace

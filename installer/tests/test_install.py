@@ -77,6 +77,17 @@ def test_install_unpacks_beside_the_old_core_then_switches_and_deletes_every_old
                                for name in ("core-1.5", "CORE-leftover.zip", "Core-link"))
 
 
+def test_the_install_log_and_its_generations_are_owner_only(home, publish):
+    # Left readable by others by an older version: closed when the log opens.
+    for name in ("install-core.log", "install-core.log.1"):
+        (home.plugin / name).write_text("an older install\n")
+        (home.plugin / name).chmod(0o644)
+    outcome = home.install(publish(CORE), "2")
+    assert outcome["result"] is True
+    for name in ("install-core.log", "install-core.log.1"):
+        assert (home.plugin / name).stat().st_mode & 0o777 == 0o600, name
+
+
 def installed_state(home):
     """Everything below the home, with file contents, and "core.ini"."""
     return sorted((str(p.relative_to(home.path)), p.read_bytes() if p.is_file() else None)

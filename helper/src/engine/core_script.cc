@@ -1,5 +1,9 @@
 #include "engine/core_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 namespace zenno {
@@ -20,12 +24,22 @@ void closeOutput() {
 
 // The stream CPython itself makes for unbuffered standard output: a text layer
 // that passes each write straight to an unbuffered file.
+// The file is made, or truncated, owner-only here rather than by io.open: it
+// holds the Core's tracebacks, which may quote mail and account names.
 PyRef openUnbuffered(const std::string& path) {
   PyRef io(PyImport_ImportModule("io"));
-  PyRef name = pathObject(path);
-  if (!io || !name) return PyRef();
-  PyRef raw(PyObject_CallMethod(io.get(), "open", "Osi", name.get(), "wb", 0));
-  if (!raw) return PyRef();
+  if (!io) return PyRef();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd == -1) return PyRef();
+  struct stat info;
+  // An older run's file keeps its mode through O_TRUNC.
+  if (fstat(fd, &info) == 0 && (info.st_mode & 077)) fchmod(fd, info.st_mode & 0700);
+  // The raw file owns the descriptor from here on.
+  PyRef raw(PyObject_CallMethod(io.get(), "open", "isi", fd, "wb", 0));
+  if (!raw) {
+    ::close(fd);
+    return PyRef();
+  }
   PyRef wrapper(PyObject_GetAttrString(io.get(), "TextIOWrapper"));
   PyRef args(Py_BuildValue("(O)", raw.get()));
   PyRef kwargs(Py_BuildValue("{s:s,s:s,s:O,s:O}", "encoding", "utf-8", "errors",

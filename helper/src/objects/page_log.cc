@@ -1,6 +1,8 @@
 #include "objects/page_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -56,6 +58,34 @@ long long writePosition(FILE* file, const std::string& mode) {
   return std::ftell(file);
 }
 
+// The open(2) flags of an fopen mode ("r", "w", "a", each with "+"; glibc's
+// "x" and "e"); -1 for a mode fopen would refuse.
+int openFlags(const std::string& mode) {
+  if (mode.empty()) return -1;
+  const bool update = mode.find('+') != std::string::npos;
+  int flags;
+  switch (mode[0]) {
+    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return -1;
+  }
+  if (mode.find('x', 1) != std::string::npos) flags |= O_EXCL;
+  return flags | O_CLOEXEC;
+}
+
+// fopen, except that a file it creates is the user's alone: the page's lines
+// may name accounts and mail.
+FILE* openPageLog(const std::string& path, const std::string& mode) {
+  const int flags = openFlags(mode);
+  if (flags == -1) return nullptr;
+  const int fd = ::open(path.c_str(), flags, 0600);
+  if (fd == -1) return nullptr;
+  FILE* file = fdopen(fd, mode.c_str());
+  if (!file) ::close(fd);
+  return file;
+}
+
 }  // namespace
 
 bool writePageLog(const std::string& text, const std::string& path, const std::string& mode,
@@ -64,7 +94,7 @@ bool writePageLog(const std::string& text, const std::string& path, const std::s
     ORVELLIB_LOG(orvellib::dlog)("zenno_cef.log called, but no path specified for log file");
     return false;
   }
-  FILE* file = std::fopen(path.c_str(), mode.c_str());
+  FILE* file = openPageLog(path, mode);
   if (!file) return false;
   if (writePosition(file, mode) >= kRolloverSize) {
     std::fclose(file);
