@@ -1,6 +1,7 @@
-"""zenno: pages and their scripts served from the plug-in directory, and
-navigations that leave the client: zenno-shell with the real helper, and a
-recording launcher as the desktop's default browser."""
+"""zenno: pages and their scripts served from the plug-in directory's served
+folders (and nothing else of it), and navigations that leave the client:
+zenno-shell with the real helper, and a recording launcher as the desktop's
+default browser."""
 
 import http.server
 import subprocess
@@ -76,60 +77,69 @@ def ran_until_timeout(result):
     return result
 
 
-def test_page_and_its_scripts_come_from_the_plugin_directory(desktop):
-    desktop.write("app/page.html", """<!DOCTYPE html>
+def test_page_and_its_scripts_come_from_the_clients_folder(desktop):
+    desktop.write("client/app/page.html", """<!DOCTYPE html>
 <script>console.log("inline " + location.href);</script>
 <script src="lib/first.js"></script>
-<script src="zenno:///file/app/my%20lib.js"></script>
-<script src="zenno:///file/app/%2e%2e/secret.js"></script>
-<script src="zenno:///file/app/missing.js"></script>
+<script src="zenno:///file/client/app/my%20lib.js"></script>
+<script src="zenno:///file/client/app/%2e%2e/secret.js"></script>
+<script src="zenno:///file/client/app/missing.js"></script>
 <script>console.log("last");</script>
 """)
-    desktop.write("app/lib/first.js", 'console.log("first");')
-    desktop.write("app/my lib.js", 'console.log("encoded name");')
-    desktop.write("secret.js", 'console.log("outside the page folder");')
-    result = ran_until_timeout(desktop.run("zenno:///file/app/page.html"))
+    desktop.write("client/app/lib/first.js", 'console.log("first");')
+    desktop.write("client/app/my lib.js", 'console.log("encoded name");')
+    desktop.write("client/secret.js", 'console.log("outside the page folder");')
+    result = ran_until_timeout(desktop.run("zenno:///file/client/app/page.html"))
     if engine() == "webkit":
         # WebKit resolves the dot segments before asking for the URL: the
-        # request is for zenno:///file/secret.js, a file of the plug-in directory.
+        # request is for zenno:///file/client/secret.js, a file of the client.
         assert result.stdout.splitlines() == [
-            "inline zenno:///file/app/page.html", "first", "encoded name",
+            "inline zenno:///file/client/app/page.html", "first", "encoded name",
             "outside the page folder", "last"]
-        assert "zenno:///file/app/missing.js" in result.stderr
+        assert "zenno:///file/client/app/missing.js" in result.stderr
         return
     assert result.stdout.splitlines() == [
-        "inline zenno:///file/app/page.html", "first", "encoded name", "last"]
+        "inline zenno:///file/client/app/page.html", "first", "encoded name", "last"]
     # Refused requests fail their loads and run nothing.
-    assert "Failed to load script: zenno:///file/app/%2e%2e/secret.js" in result.stderr
-    assert "Failed to load script: zenno:///file/app/missing.js" in result.stderr
+    assert "Failed to load script: zenno:///file/client/app/%2e%2e/secret.js" in result.stderr
+    assert "Failed to load script: zenno:///file/client/app/missing.js" in result.stderr
 
 
-@pytest.mark.skipif(engine() == "webkit",
-                    reason="WebKit shows a script resource loaded as a page as text")
-def test_mime_type_of_the_url_reaches_the_page(desktop):
-    # The same file, once named as JavaScript and once with no MIME type (so
-    # it is read as a document, whose text runs nothing).
-    desktop.write("frames.html", """
-<iframe src="zenno:text/javascript,///file/code.txt"></iframe>
-<iframe src="zenno:///file/code.txt"></iframe>
+def test_a_page_gets_nothing_of_the_store_logs_settings_or_attachments(desktop):
+    """A script stored in a mail (its subject in the store's journal, an
+    attachment) never runs, as a script or as a page, whatever type the URL
+    asks for. Each file runs both as a script and as a document."""
+    stored = '/*<script>console.log("ran " + location.href);</script>*/ console.log("ran as script");'
+    for name in ("mail.db", "mail.db-wal", "zenno-browser.log", "attachments/1/x.html",
+                 "client/data/config.js"):
+        desktop.write(name, stored)
+    desktop.write("client/page.html", """<!DOCTYPE html>
+<script src="zenno:text/javascript,///file/mail.db-wal"></script>
+<script src="zenno:///file/mail.db"></script>
+<script src="zenno:///file/zenno-browser.log"></script>
+<script src="zenno:///file/client/data/config.js"></script>
+<iframe src="zenno:text/html,///file/mail.db-wal"></iframe>
+<iframe src="zenno:text/html,///file/attachments/1/x.html"></iframe>
+<iframe src="zenno:///file/attachments/1/x.html"></iframe>
+<script>setTimeout(function () { console.log("page done"); }, 600);</script>
 """)
-    desktop.write("code.txt", 'console.log("ran as script " + location.href);')
-    result = ran_until_timeout(desktop.run("zenno:///file/frames.html"))
-    assert result.stdout.splitlines() == [
-        "ran as script zenno:text/javascript,///file/code.txt"]
-    result = ran_until_timeout(desktop.run("ZENNO:application/javascript,file/code.txt"))
-    assert result.stdout.splitlines() == [
-        "ran as script ZENNO:application/javascript,file/code.txt"]
+    result = ran_until_timeout(desktop.run("zenno:///file/client/page.html"))
+    assert result.stdout.splitlines() == ["page done"]
+    for url in ("zenno:text/html,///file/mail.db-wal", "zenno:///file/attachments/1/x.html"):
+        result = desktop.run(url)
+        assert (result.returncode, result.stdout) == (2, ""), (url, result.stderr)
 
 
 @pytest.mark.parametrize("url", [
-    "zenno:///file/../Plugin/index.html",
-    "zenno:///file/%2e%2e/Plugin/index.html",
-    "zenno:///files/index.html",
-    "zenno:///file/index.html%00.png",
-    "zenno:///file/",
+    "zenno:///file/../Plugin/client/index.html",
+    "zenno:///file/%2e%2e/Plugin/client/index.html",
+    "zenno:///files/client/index.html",
+    "zenno:///file/client/index.html%00.png",
+    "zenno:///file/client/",
+    "zenno:///file/index.html",
 ])
 def test_refused_url_fails_the_load(desktop, url):
+    desktop.write("client/index.html", '<script>console.log("served");</script>')
     desktop.write("index.html", '<script>console.log("served");</script>')
     result = desktop.run(url)
     assert result.returncode == 2, (result.stdout, result.stderr)
@@ -138,7 +148,7 @@ def test_refused_url_fails_the_load(desktop, url):
 
 
 def test_external_link_opens_outside_and_the_page_stays(desktop):
-    desktop.write("nav.html", """<script>
+    desktop.write("client/nav.html", """<script>
 console.log("start " + location.href);
 location.href = "https://www.example.org/path?q=1";
 setTimeout(function () {
@@ -148,10 +158,10 @@ setTimeout(function () {
 setTimeout(function () { location.href = "mailto:someone@example.org?zennoexternal=true"; }, 200);
 setTimeout(function () { console.log("still " + location.href); }, 700);
 </script>""")
-    result = ran_until_timeout(desktop.run("zenno:///file/nav.html"))
+    result = ran_until_timeout(desktop.run("zenno:///file/client/nav.html"))
     # One document the whole time: neither a new load nor a failed one.
     assert result.stdout.splitlines() == [
-        "start zenno:///file/nav.html", "still zenno:///file/nav.html"]
+        "start zenno:///file/client/nav.html", "still zenno:///file/client/nav.html"]
     assert desktop.launched(2) == [
         "https://www.example.org/path?q=1", "mailto:someone@example.org?zennoexternal=true"]
     if engine() == "webkit":
@@ -164,12 +174,12 @@ setTimeout(function () { console.log("still " + location.href); }, 700);
 def test_without_a_default_browser_the_failure_is_logged_and_the_page_stays(desktop):
     (desktop.root / "config" / "mimeapps.list").unlink()
     (desktop.root / "data" / "applications" / "zenno-recorder.desktop").unlink()
-    desktop.write("nav.html", """<script>
+    desktop.write("client/nav.html", """<script>
 location.href = "https://www.example.org/nowhere";
 setTimeout(function () { console.log("still " + location.href); }, 500);
 </script>""")
-    result = ran_until_timeout(desktop.run("zenno:///file/nav.html"))
-    assert result.stdout.splitlines() == ["still zenno:///file/nav.html"]
+    result = ran_until_timeout(desktop.run("zenno:///file/client/nav.html"))
+    assert result.stdout.splitlines() == ["still zenno:///file/client/nav.html"]
     # GIO's code for "no application for this scheme": G_IO_ERROR_NOT_SUPPORTED.
     assert ("Unable to open URL in external browser: https://www.example.org/nowhere, error 15"
             in desktop.browser_log())
