@@ -162,7 +162,7 @@ def test_title_follows_the_document(tmp_path, display):
 
 def test_dom_style_events_and_fetch_from_the_scheme(tmp_path, display):
     # The client's pages come from the scheme, and so does what they fetch.
-    app = plugin_dir(tmp_path) / "app"
+    app = plugin_dir(tmp_path) / "client" / "app"
     app.mkdir(parents=True)
     (app / "data.json").write_text('{"mails": 3}')
     page = """<style>.box { width: 40px; color: rgb(1, 2, 3); }</style>
@@ -182,12 +182,12 @@ var clicks = [];
 list.addEventListener("click", function (e) { clicks.push(e.target.textContent); });
 list.children[1].dispatchEvent(new MouseEvent("click", {bubbles: true}));
 console.log("clicked " + clicks.join());
-fetch("zenno:///file/app/data.json").then(function (r) { return r.json(); })
+fetch("zenno:///file/client/app/data.json").then(function (r) { return r.json(); })
   .then(function (data) { console.log("fetched " + data.mails); %s })
   .catch(function (e) { console.error("fetch failed " + e); %s });
 </script></body>""" % (SHUTDOWN, SHUTDOWN)
     (app / "page.html").write_text(page)
-    result = run(tmp_path, display, "", url="zenno:///file/app/page.html")
+    result = run(tmp_path, display, "", url="zenno:///file/client/app/page.html")
     assert result.returncode == 0, result
     assert result.stdout.splitlines() == ["items 3 rgb(1, 2, 3) 40px", "clicked item 1",
                                           "fetched 3"], result.stderr
@@ -213,12 +213,12 @@ def test_screenshot_shows_the_box_where_the_page_put_it(tmp_path, display):
 def peak_while_fetching(tmp_path, display, size):
     """The UI process's peak resident KiB while a page reads a `size`-byte
     zenno: resource through a stream reader."""
-    app = plugin_dir(tmp_path) / "app"
+    app = plugin_dir(tmp_path) / "client" / "app"
     app.mkdir(parents=True, exist_ok=True)
     with open(app / "big.bin", "wb") as f:
         f.truncate(size)
     (app / "page.html").write_text("""<script>
-fetch("zenno:///file/app/big.bin").then(function (response) {
+fetch("zenno:///file/client/app/big.bin").then(function (response) {
   var reader = response.body.getReader(), total = 0;
   function pump() {
     return reader.read().then(function (part) {
@@ -235,7 +235,7 @@ fetch("zenno:///file/app/big.bin").then(function (response) {
 }).catch(function (e) { console.log("failed " + e); });
 </script>""" % SHUTDOWN)
     env = home_env(tmp_path, drop=("WAYLAND_DISPLAY",), DISPLAY=display)
-    shell = subprocess.Popen(command("zenno:///file/app/page.html", timeout=60), env=env,
+    shell = subprocess.Popen(command("zenno:///file/client/app/page.html", timeout=60), env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         line = shell.stdout.readline()
