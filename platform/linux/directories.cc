@@ -55,7 +55,8 @@ std::string userDirValue(const std::string& quoted, const std::string& home) {
   return isAbsolute(value) ? value : std::string();
 }
 
-std::string desktopFromUserDirs(const std::string& home) {
+// The value of `key` ("XDG_DESKTOP_DIR") in user-dirs.dirs, or "".
+std::string fromUserDirs(const std::string& key, const std::string& home) {
   std::string config = absoluteEnvironment("XDG_CONFIG_HOME");
   if (config.empty()) {
     if (home.empty()) return std::string();
@@ -63,17 +64,27 @@ std::string desktopFromUserDirs(const std::string& home) {
   }
   std::ifstream file(config + "/user-dirs.dirs");
   std::string line;
-  std::string desktop;
-  const std::string key = "XDG_DESKTOP_DIR=";
+  std::string found;
+  const std::string assignment = key + "=";
   while (std::getline(file, line)) {
     size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    if (start == std::string::npos || line.compare(start, assignment.size(), assignment) != 0)
+      continue;
     size_t end = line.find_last_not_of(" \t\r");
     // The last assignment wins, as when the shell reads the file.
-    std::string value = userDirValue(line.substr(start + key.size(), end + 1 - start - key.size()), home);
-    if (!value.empty()) desktop = value;
+    const size_t valueStart = start + assignment.size();
+    std::string value = userDirValue(line.substr(valueStart, end + 1 - valueStart), home);
+    if (!value.empty()) found = value;
   }
-  return desktop;
+  return found;
+}
+
+// A folder of user-dirs.dirs, else `fallback` in the home.
+std::string userDirectory(const std::string& key, const char* fallback) {
+  const std::string home = homeDirectory();
+  std::string directory = fromUserDirs(key, home);
+  if (!directory.empty()) return directory;
+  return home.empty() ? std::string() : home + "/" + fallback;
 }
 
 std::mutex program_mutex;
@@ -110,12 +121,9 @@ std::string userDataDirectory() {
   return directory;
 }
 
-std::string userDesktopDirectory() {
-  const std::string home = homeDirectory();
-  std::string desktop = desktopFromUserDirs(home);
-  if (!desktop.empty()) return desktop;
-  return home.empty() ? std::string() : home + "/Desktop";
-}
+std::string userDesktopDirectory() { return userDirectory("XDG_DESKTOP_DIR", "Desktop"); }
+
+std::string userDownloadDirectory() { return userDirectory("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 namespace {
 

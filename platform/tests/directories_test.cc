@@ -66,6 +66,22 @@ TEST(UserDesktopDirectory, ReadsUserDirsFile) {
   }
 }
 
+TEST(UserDownloadDirectory, ReadsItsOwnKeyOfUserDirs) {
+  TempDir home, config;
+  ScopedEnv homeEnv("HOME", home.path());
+  ScopedEnv configEnv("XDG_CONFIG_HOME", config.path());
+  EXPECT_EQ(platform::userDownloadDirectory(), home / "Downloads");
+  ASSERT_TRUE(scratch::writeFile(config / "user-dirs.dirs",
+                                 "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                 "XDG_DOWNLOAD_DIR=\"$HOME/T\u00e9l\u00e9chargements\"\n"));
+  EXPECT_EQ(platform::userDownloadDirectory(), home / "T\u00e9l\u00e9chargements");
+  EXPECT_EQ(platform::userDesktopDirectory(), home / "Bureau");
+  ASSERT_TRUE(scratch::writeFile(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"));
+  EXPECT_EQ(platform::userDownloadDirectory(), home / "Downloads");
+  ScopedEnv noHome("HOME", std::nullopt);
+  EXPECT_EQ(platform::userDownloadDirectory(), "");
+}
+
 TEST(UserDesktopDirectory, HonoursXdgConfigHomeAndNeedsAHome) {
   TempDir home, config;
   ScopedEnv homeEnv("HOME", home.path());

@@ -2,13 +2,16 @@
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "cef_runnable.h"
 #include "cef_task.h"
+#include "platform/directories.h"
 #include "protocol/messages.h"
+#include "safe_file_name.h"
 
 namespace zenno_shell {
 
@@ -105,6 +108,24 @@ void pump() {
   if (openDialogs > 0) CefPostDelayedTask(TID_UI, NewCefRunnableFunction(&pump), kPumpIntervalMs);
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+// Where a save dialog starts: the page's folder when it names one that
+// exists, else the user's downloads, else the home; never the working
+// directory, which GTK would take for a chooser given no folder.
+std::string saveFolder(const std::string& requested) {
+  if (isDirectory(requested)) return requested;
+  const std::string downloads = platform::userDownloadDirectory();
+  if (isDirectory(downloads)) return downloads;
+  const char* home = std::getenv("HOME");
+  if (home && isDirectory(home)) return home;
+  return "/";
+}
+
 struct Pending {
   std::string replyName;
   DialogAnswer answer;
@@ -124,7 +145,10 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
     GSList* names = gtk.file_chooser_get_filenames(reinterpret_cast<GtkFileChooser*>(dialog));
     int index = OpenDlgReplyArgs::kFirstPath;
     for (GSList* item = names; item; item = item->next) {
-      args->SetString(index++, static_cast<char*>(item->data));
+      const char* path = static_cast<char*>(item->data);
+      // The page writes where the answer points: a relative path would be
+      // taken from whatever its working directory is.
+      if (path && path[0] == '/') args->SetString(index++, path);
       g_free(item->data);
     }
     g_slist_free(names);
@@ -165,10 +189,12 @@ bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
     GtkFileChooser* chooser = reinterpret_cast<GtkFileChooser*>(dialog);
     gtk.file_chooser_set_do_overwrite_confirmation(chooser,
                                                    args->GetBool(SaveDlgRequestArgs::kFlag));
-    std::string name = args->GetString(SaveDlgRequestArgs::kFirst).ToString();
-    std::string folder = args->GetString(SaveDlgRequestArgs::kSecond).ToString();
-    if (!folder.empty()) gtk.file_chooser_set_current_folder(chooser, folder.c_str());
-    if (!name.empty()) gtk.file_chooser_set_current_name(chooser, name.c_str());
+    // The name comes from the mail's sender: GTK would take a path in it as
+    // folders below the dialog's own, and Enter would save there.
+    const std::string name = SafeFileName(args->GetString(SaveDlgRequestArgs::kFirst).ToString());
+    const std::string folder = saveFolder(args->GetString(SaveDlgRequestArgs::kSecond).ToString());
+    gtk.file_chooser_set_current_folder(chooser, folder.c_str());
+    gtk.file_chooser_set_current_name(chooser, name.c_str());
   }
   gtk.dialog_set_default_response(reinterpret_cast<GtkDialog*>(dialog), GTK_RESPONSE_ACCEPT);
   Pending* pending = new Pending{open ? kOpenDlgReply : kSaveDlgReply, std::move(answer)};

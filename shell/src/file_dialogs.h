@@ -24,7 +24,9 @@ bool IsDialogRequest(CefRefPtr<CefProcessMessage> message);
 //
 // Open: the request's string is the dialog's title; several files may be
 // chosen. Save: the flag asks before replacing an existing file, the first
-// string is the suggested file name, the second the folder to start in.
+// string is the suggested file name (reduced by SafeFileName), the second the
+// folder to start in when it exists (else the user's downloads folder). Only
+// absolute paths are answered.
 bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer);
 
 }  // namespace zenno_shell

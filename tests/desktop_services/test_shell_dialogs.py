@@ -8,6 +8,7 @@ import pathlib
 import shutil
 import subprocess
 import time
+import urllib.parse
 
 import pytest
 from xvfb import private_display
@@ -70,12 +71,15 @@ def answer(display, title, *keys, text=None):
     raise AssertionError("the window titled %r did not take the answer" % title)
 
 
-def start_shell(tmp_path, display, page):
+def start_shell(tmp_path, display, page, fragment="", cwd=None):
     # GTK keeps the chooser's settings in memory, not in the user's dconf.
     env = home_env(tmp_path, drop=("WAYLAND_DISPLAY",), DISPLAY=display,
                    XDG_CONFIG_HOME=tmp_path / "config", GSETTINGS_BACKEND="memory")
-    return subprocess.Popen(shell_command(HERE / "pages" / page, "--trace", tmp_path / "trace.jsonl",
-                                          timeout=30),
+    url = (HERE / "pages" / page).as_uri() + fragment
+    # The client's start page: the one page that gets the native objects.
+    (tmp_path / "zenno.url").write_text(url + "\n")
+    return subprocess.Popen(shell_command(url, "--trace", tmp_path / "trace.jsonl", timeout=30),
+                            cwd=cwd,
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
@@ -111,3 +115,24 @@ def test_cancelled_dialogs_answer_null(tmp_path, display):
         shell.kill()
     assert shell.returncode == 0, (out, err)
     assert out.splitlines() == ["opened null", "saved null"]
+
+
+def test_save_suggests_a_safe_name_in_downloads_or_the_pages_folder(tmp_path, display):
+    downloads = tmp_path / "Downloads"
+    downloads.mkdir()
+    chosen = tmp_path / "chosen folder"
+    chosen.mkdir()
+    # The working directory is never where a dialog starts.
+    work = tmp_path / "work"
+    work.mkdir()
+    shell = start_shell(tmp_path, display, "save_names.html",
+                        fragment="#" + urllib.parse.quote(str(chosen)), cwd=work)
+    try:
+        answer(display, "^Save$", "Return")
+        answer(display, "^Save$", "Return")
+        out, err = shell.communicate(timeout=30)
+    finally:
+        shell.kill()
+    assert shell.returncode == 0, (out, err)
+    assert out.splitlines() == ["first " + json.dumps(str(downloads / "invfdp.desktop")),
+                                "second " + json.dumps(str(chosen / "report.pdf"))]

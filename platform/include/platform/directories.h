@@ -14,6 +14,10 @@ std::string userDataDirectory();
 // $XDG_CONFIG_HOME (else $HOME/.config), else $HOME/Desktop. "" without a home.
 std::string userDesktopDirectory();
 
+// The user's downloads folder: XDG_DOWNLOAD_DIR from user-dirs.dirs as above,
+// else $HOME/Downloads. "" without a home. Not created.
+std::string userDownloadDirectory();
+
 // Names the program that the installation's directories are found from, in
 // place of the running executable: for code loaded into another program's
 // process (a web extension in WebKit's web process), the path it would have
