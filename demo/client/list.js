@@ -109,12 +109,16 @@ MessageList.prototype.rowElement = function (slot) {
     var row = document.createElement("div");
     row.className = "row";
     row.setAttribute("role", "option");
+    // Each value of a mail in an isolate of its own: no sender's name can run
+    // into its address, nor a subject into the next value.
     row.innerHTML = '<span class="marks"><span class="flag"></span><span class="clip">' +
-        '</span></span><span class="from"></span><span class="date"></span>' +
-        '<span class="subject"></span><span class="size"></span>';
+        '</span></span><span class="from"><bdi class="name"></bdi><bdi class="addr"></bdi>' +
+        '</span><span class="date"></span><span class="subject" dir="auto"></span>' +
+        '<span class="size"></span>';
     row.parts = { flag: row.querySelector(".flag"), clip: row.querySelector(".clip"),
-                  from: row.querySelector(".from"), date: row.querySelector(".date"),
-                  subject: row.querySelector(".subject"), size: row.querySelector(".size") };
+                  name: row.querySelector(".name"), addr: row.querySelector(".addr"),
+                  date: row.querySelector(".date"), subject: row.querySelector(".subject"),
+                  size: row.querySelector(".size") };
     this.viewport.appendChild(row);
     this.pool.push(row);
   }
@@ -141,15 +145,20 @@ MessageList.prototype.draw = function () {
     row.setAttribute("aria-selected", index === this.selected ? "true" : "false");
     if (!message) {
       row.classList.remove("unread", "flagged");
-      row.parts.from.textContent = row.parts.subject.textContent = row.parts.date.textContent =
-          row.parts.size.textContent = row.parts.flag.textContent = "";
+      row.parts.name.textContent = row.parts.addr.textContent = row.parts.subject.textContent =
+          row.parts.date.textContent = row.parts.size.textContent =
+          row.parts.flag.textContent = "";
       row.parts.clip.classList.remove("on");
       continue;
     }
     row.classList.toggle("unread", !message.seen);
     row.classList.toggle("flagged", !!message.flagged);
-    row.parts.from.textContent = message.from_name || message.from_addr || "(no sender)";
-    row.parts.subject.textContent = message.subject || "(no subject)";
+    var name = Format.text(message.from_name);
+    var address = Format.text(message.from_addr);
+    // The address beside the name: a name cannot pass for another address.
+    row.parts.name.textContent = name || address || "(no sender)";
+    row.parts.addr.textContent = name ? address : "";
+    row.parts.subject.textContent = Format.text(message.subject) || "(no subject)";
     row.parts.date.textContent = Format.date(message.date);
     row.parts.size.textContent = Format.size(message.size);
     row.parts.flag.textContent = message.flagged ? "\u2691" : "";
@@ -157,6 +166,16 @@ MessageList.prototype.draw = function () {
   }
   for (; slot < this.pool.length; ++slot) this.pool[slot].style.display = "none";
   this.work += performance.now() - started;
+};
+
+// What a row shows, as a test reads it: each value's text and whether it is
+// an isolate of its own.
+MessageList.describeRow = function (row) {
+  function value(el) {
+    return { text: el.textContent, bidi: getComputedStyle(el).unicodeBidi };
+  }
+  return row ? { name: value(row.parts.name), addr: value(row.parts.addr),
+                 subject: value(row.parts.subject) } : null;
 };
 
 MessageList.prototype.loadedCount = function () {

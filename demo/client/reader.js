@@ -78,15 +78,50 @@ function Reader(session, markSeen) {
     });
   }
 
+  // One value of a mail in an isolate of its own, shown by the window's rule.
+  function isolate(text, className) {
+    var el = document.createElement("bdi");
+    el.className = className;
+    el.textContent = text;
+    return el;
+  }
+
+  // A name and its address as separate isolates: "Name <address>".
+  function fillSender(holder, name, address) {
+    holder.textContent = "";
+    name = Format.text(name);
+    address = Format.text(address);
+    if (name) {
+      holder.appendChild(isolate(name, "name"));
+      if (!address) return;
+      holder.appendChild(document.createTextNode(" <"));
+    }
+    holder.appendChild(isolate(address, "addr"));
+    if (name) holder.appendChild(document.createTextNode(">"));
+  }
+
+  function fillAddresses(holder, list) {
+    holder.textContent = "";
+    (list ? String(list).split(/,\s*/) : []).forEach(function (address, index) {
+      if (index) holder.appendChild(document.createTextNode(", "));
+      holder.appendChild(isolate(Format.text(address), "addr"));
+    });
+    // Clipped past a few lines: the whole list in its title.
+    holder.parentNode.title = holder.textContent;
+  }
+
   P.showHeaders = function (message, full) {
     $("reader-empty").hidden = true;
     $("compose").hidden = true;
     $("reader-message").hidden = false;
-    $("r-subject").textContent = message.subject || "(no subject)";
-    var from = message.from_name ? message.from_name + " <" + message.from_addr + ">"
-                                 : (message.from_addr || "");
-    $("r-from").textContent = from;
-    $("r-to").textContent = full && full.to_addrs ? full.to_addrs : "";
+    var subject = $("r-subject");
+    subject.dir = "auto";
+    subject.textContent = Format.text(message.subject) || "(no subject)";
+    // Clipped past three lines: the whole subject in its title.
+    subject.title = subject.textContent;
+    fillSender($("r-from"), message.from_name, message.from_addr);
+    $("r-from").parentNode.title = $("r-from").textContent;
+    fillAddresses($("r-to"), full && full.to_addrs ? full.to_addrs : "");
     $("r-date").textContent = Format.full(message.date);
   };
 
@@ -115,7 +150,9 @@ function Reader(session, markSeen) {
       var item = document.createElement("li");
       var name = document.createElement("span");
       name.className = "name";
-      name.textContent = part.filename || "attachment " + part.part;
+      name.dir = "auto";
+      name.textContent = Format.fileName(part.filename) || "attachment " + part.part;
+      name.title = name.textContent;
       var size = document.createElement("span");
       size.className = "size";
       size.textContent = Format.size(Format.decodedSize(part));
@@ -184,14 +221,27 @@ function Reader(session, markSeen) {
       var r = el ? el.getBoundingClientRect() : null;
       return r && r.width ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
     }
-    return { id: id, type: shown.type, subject: $("r-subject").textContent,
+    function values(holder) {
+      return Array.prototype.map.call(holder.children, function (el) {
+        return { text: el.textContent, kind: el.className,
+                 bidi: getComputedStyle(el).unicodeBidi };
+      });
+    }
+    var subject = $("r-subject");
+    return { id: id, type: shown.type, subject: subject.textContent,
+             subjectTitle: subject.title, subjectDir: subject.dir, subjectRect: rect(subject),
              images: Object.keys(shown.images || {}),
-             from: $("r-from").textContent, text: $("body-text").textContent.slice(0, 2000),
+             from: $("r-from").textContent, fromValues: values($("r-from")),
+             fromRect: rect($("r-from")), to: $("r-to").textContent, toValues: values($("r-to")),
+             pane: rect($("reader")),
+             listRow: MessageList.describeRow(document.querySelector("#list .row.selected")),
+             text: $("body-text").textContent.slice(0, 2000),
              frame: rect($("body-frame").firstChild),
              remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),
              attachments: Array.prototype.map.call($("attachments").children, function (item) {
                var buttons = item.querySelectorAll("button");
                return { name: item.querySelector(".name").textContent,
+                        bidi: getComputedStyle(item.querySelector(".name")).unicodeBidi,
                         size: item.querySelector(".size").textContent,
                         save: rect(buttons[0]), open: rect(buttons[1]) };
              }) };
@@ -208,7 +258,7 @@ function Reader(session, markSeen) {
         session.status("Saved " + saved.path);
         session.trace("saved", saved);
       });
-    }, true, part.filename || "attachment", "");
+    }, true, part.safe_name || part.filename || "attachment", "");
   };
 
   P.openAttachment = function (message, part) {

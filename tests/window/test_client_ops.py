@@ -124,6 +124,9 @@ def test_parts_named_alike_are_opened_as_files_of_their_own(synced, server, tmp_
                                                             b"fourth"]
     # A part opened again is written to its own name, whatever was opened between.
     assert opened("3") == paths[1] and open(paths[0], "rb").read() == b"first"
+    # The page is told those names, for the save dialog to offer.
+    body = ok(synced.call("get_body", {"id": row["id"], "password": server.password}))
+    assert [a["safe_name"] for a in body["attachments"]] == [os.path.basename(p) for p in paths]
     assert stat.S_IMODE(os.stat(folder).st_mode) == 0o700
     assert {stat.S_IMODE(os.stat(path).st_mode) for path in paths} == {0o600}
 

@@ -20,6 +20,7 @@ from . import fetchitems
 from . import mailsync
 from .codecs_ops import decode_body
 from .errors import RequestError
+from .filenames import part_names
 from .imap import Idle, ImapClient, ImapError, parse_reply
 
 DEFAULT_TIMEOUT = 30.0
@@ -257,8 +258,11 @@ class MailService:
             texts = [p for p in parts if p["type"].startswith("text/") and not p["attachment"]]
             chosen = next((p for p in texts if p["type"] == "text/plain"), None) or \
                 next(iter(texts), None)
-        answer = {"id": row["id"], "attachments": [p for p in parts if p["attachment"]],
-                  "part": None, "type": None, "text": ""}
+        # safe_name: the name the part is written under, for a save dialog to offer.
+        names = part_names(parts)
+        answer = {"id": row["id"], "part": None, "type": None, "text": "",
+                  "attachments": [dict(p, safe_name=names[p["part"]])
+                                  for p in parts if p["attachment"]]}
         if chosen is None:
             return answer
         data = self.part_bytes(client, row, chosen)
