@@ -3,12 +3,13 @@
 // IDLE (a notification and the launcher badge), measure a few round trips,
 // print the report and shut down.
 //
-// The password goes into the keyring once and comes from it for every call
-// that may log in; the Core never stores it.
+// The account comes from the settings of this run (client_settings, which
+// the Core reads from a file no page is served from); its password from the
+// keyring, where run_demo.sh put it, for every call that may log in. Neither
+// the Core nor any file keeps the password.
 (function () {
   var started = Date.now();
-  var account = DemoAccount.settings;
-  var credentialKey = Session.credentialKey(account);
+  var account, credentialKey;
   var steps = [];
   var client, watchStarted, newMail;
 
@@ -50,15 +51,25 @@
     Report.line("helper version 1.0", _zenno.checkVersion(1, "1.0") ? "yes" : "no");
     Report.line("resident memory", _zenno.getMemoryInfo() + " KiB");
     Report.line("plug-in directory", _zenno.getWritableDirectory());
-    zenno_cef.setCredentials(credentialKey, DemoAccount.password);
-    DemoAccount.password = null;
-    Report.line("password", password() ? "in the keyring" : "missing from the keyring");
     var t = Date.now();
     client = new CoreClient(function () { console.log("  (the Core closed its connection)"); },
                             unsolicited);
     call("version", {}, function (v) {
       Report.line("Core version", v.version + " (Python " + v.python + ", -O" + v.optimize + ")");
       Report.line("Core start", Report.ms(t));
+      next();
+    });
+  });
+
+  steps.push(function () {
+    call("client_settings", {}, function (settings) {
+      if (!settings.account) {
+        finish("the settings of this run name no account");
+        return;
+      }
+      account = settings.account;
+      credentialKey = Session.credentialKey(account);
+      Report.line("password", password() ? "in the keyring" : "missing from the keyring");
       next();
     });
   });

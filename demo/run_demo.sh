@@ -12,21 +12,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 
 if [ "${1:-}" = "--inside" ]; then
-  # Inside the mail server's run: the account of this run for the page.
+  # Inside the mail server's run: the account of this run for the page (read
+  # through the Core), its password in the session's keyring before the shell
+  # starts; no file holds it.
   data=$2
   shift 2
-  plugin="$data/share/Orvel/Plugin"
-  /usr/bin/python3 - "$plugin/demo/data/account.js" <<'PY'
-import json, os, sys
-settings = {"name": "demo", "host": os.environ["ZENNO_MAIL_HOST"],
-            "port": int(os.environ["ZENNO_MAIL_PORT"]), "security": "tls",
-            "user": os.environ["ZENNO_MAIL_USER"], "ca_file": os.environ["ZENNO_MAIL_CA_FILE"]}
-account = {"settings": settings, "password": os.environ["ZENNO_MAIL_PASSWORD"]}
-with open(sys.argv[1], "w") as out:
-    out.write("var DemoAccount = %s;\n" % json.dumps(account))
-PY
+  /usr/bin/python3 "$here/client/write_config.py" "$data/share/Orvel/Plugin" --mailserver
   # The session starts with its own HOME; the shell's data stay in $data.
   ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
+    "$here/client/store_password.sh" "$ZENNO_MAIL_USER@$ZENNO_MAIL_HOST:$ZENNO_MAIL_PORT" \
     env XDG_DATA_HOME="$data/share" "$@"
 fi
 
@@ -48,7 +42,7 @@ plugin="$data/share/Orvel/Plugin"
 # The plug-in directory and what the demo puts in it are the user's alone, as
 # the client makes them.
 umask 077
-mkdir -p "$plugin/demo/data" "$plugin/demo/client" "$data/session"
+mkdir -p "$plugin/demo/client" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 # The demo names its keyring entry as the mail window does (Session.credentialKey).
 cp "$here/client/session.js" "$plugin/demo/client/"

@@ -2,7 +2,9 @@
 // list and the reading pane over the reference Core's store, kept up to date
 // by a sync at start and a watch of INBOX; the keys, search and new mail.
 (function () {
-  var config = window.ZennoClientConfig || {};
+  // The settings of this installation, which the Core reads for the window
+  // (client_settings) before it starts; never a password.
+  var config = {};
   var session = new Session(config);
   var $ = function (id) { return document.getElementById(id); };
   var trace = session.trace.bind(session);
@@ -273,28 +275,47 @@
   var client = session.client = new CoreClient(function () {
     status("The Core has stopped.");
   }, unsolicited);
-  if (config.bench) {
-    // The page's own work on the Core's answers counts into its frames.
-    var deliver = client.deliver;
-    client.deliver = function () {
-      var started = performance.now();
-      deliver.apply(this, arguments);
-      list.work += performance.now() - started;
-    };
-  }
   zenno_cef.addSendEmailListener(function (url) { trace("compose", Compose.show(url)); });
   zenno_cef.composerReady(true);
 
-  client.call("account_get", {}, function (stored) {
-    // Set up before: the settings are in the store, the password in the keyring.
-    session.account = stored;
-    startMain();
-  }, function () {
-    // First run.
-    form.show(config.account);
-    if (config.account && config.password) {
-      form.connect(config.account, config.password);
-      config.password = null;
+  function start(stored) {
+    if (config.bench) {
+      // The page's own work on the Core's answers counts into its frames.
+      var deliver = client.deliver;
+      client.deliver = function () {
+        var started = performance.now();
+        deliver.apply(this, arguments);
+        list.work += performance.now() - started;
+      };
     }
+    if (stored) {
+      // Set up before: the settings are in the store, the password in the keyring.
+      session.account = stored;
+      startMain();
+      return;
+    }
+    // First run. An installation may name the account and have its password
+    // put into the keyring beforehand; then the window connects at once.
+    form.show(config.account);
+    var secret = config.account && config.connect &&
+                 zenno_cef.getPassword(Session.credentialKey(config.account));
+    if (secret) form.connect(config.account, secret);
+  }
+
+  // Both questions go out together; the window starts once both are answered.
+  var answers = 0, stored = null;
+  function answered() {
+    if (++answers === 2) start(stored);
+  }
+  client.call("client_settings", {}, function (settings) {
+    Object.assign(config, settings);
+    answered();
+  }, function (error) {
+    console.error("Zenno: the settings of this installation were not read: " + error);
+    answered();
   });
+  client.call("account_get", {}, function (account) {
+    stored = account;
+    answered();
+  }, answered);
 })();

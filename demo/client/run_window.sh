@@ -15,12 +15,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 if [ "${1:-}" = "--inside" ]; then
-  # Inside the mail server's run: its account for the page, then the session.
+  # Inside the mail server's run: its account for the page, then the session,
+  # whose keyring gets the password before the shell starts.
   data=$2
   shift 2
-  /usr/bin/python3 "$here/write_config.py" "$data/share/Orvel/Plugin/client/data/config.js" \
-    --mailserver
+  /usr/bin/python3 "$here/write_config.py" "$data/share/Orvel/Plugin" --mailserver
   ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
+    "$here/store_password.sh" "$ZENNO_MAIL_USER@$ZENNO_MAIL_HOST:$ZENNO_MAIL_PORT" \
     env XDG_DATA_HOME="$data/share" "$@"
 fi
 
@@ -46,7 +47,7 @@ page="zenno:///file/client/index.html"
 if [ "$own" = 1 ]; then
   plugin="${XDG_DATA_HOME:-$HOME/.local/share}/Orvel/Plugin"
   "$here/install.sh" "$plugin"
-  config=("$plugin/client/data/config.js")
+  config=("$plugin")
   [ -n "$account" ] && config+=(--account "$account")
   /usr/bin/python3 "$here/write_config.py" "${config[@]}"
   exec "${shell[@]}" "$page"

@@ -24,6 +24,15 @@ if kept:
         found = stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
         if found != mode:
             failures.append("%s has mode %s, not %o" % (path, found and oct(found), mode))
+    # The private server's password ("pw-" and 16 hex digits, tests/support/
+    # dovecot.py) is in the session's keyring only: no file of the run holds it.
+    for folder, _, names in os.walk(kept.group(1)):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as handle:
+                    if re.search(rb"pw-[0-9a-f]{16}", handle.read()):
+                        failures.append("the password is in %s" % path)
     shutil.rmtree(kept.group(1))
 else:
     failures.append("no data directory reported: %s" % result.stderr[:200])

@@ -23,15 +23,28 @@ SIZE = (1024, 768)
 
 
 def write_config(plugin, account=None, password=None, trace=True, bench=None):
-    config = {"trace": trace}
+    """The window's settings for the run of `plugin` (a Window's plug-in
+    directory), which the Core reads for the page. A password goes into the
+    keyring of the run's session, never into a file; the window then
+    connects to the account at once."""
+    settings = {"trace": trace}
     if account:
-        config["account"] = account
+        settings["account"] = account
     if password:
-        config["password"] = password
+        settings["connect"] = True
+        key = "%s@%s:%s" % (account["user"], account["host"], account["port"])
+        # The run's session keeps its keyring in root/session, the folder
+        # Window gives it: this session's entry is there when the window starts.
+        session = pathlib.Path(plugin).parents[2] / "session"
+        session.mkdir(parents=True, exist_ok=True)
+        subprocess.run([str(SESSION), str(CLIENT / "store_password.sh"), key], check=True,
+                       env=dict(os.environ, ZENNO_SESSION_KEEP=str(session),
+                                ZENNO_MAIL_PASSWORD=password))
     if bench:
-        config["bench"] = bench
-    path = plugin / "client" / "data" / "config.js"
-    path.write_text("var ZennoClientConfig = %s;\n" % json.dumps(config))
+        settings["bench"] = bench
+    folder = pathlib.Path(plugin) / "settings"
+    folder.mkdir(mode=0o700, exist_ok=True)
+    (folder / "client.json").write_text(json.dumps(settings))
 
 
 class Window:
