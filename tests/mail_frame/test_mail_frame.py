@@ -134,8 +134,10 @@ def run_cases(home, cases):
         % json.dumps(cases).replace("</", "<\\/"))
     # The start page is the one that gets the native objects (its shutdown).
     (pathlib.Path(home) / "zenno.url").write_text(PAGE + "\n")
-    process = subprocess.Popen(shell_command(PAGE, timeout=120), env=home_env(home),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    errors = pathlib.Path(home) / "stderr.txt"
+    with errors.open("w") as stderr:
+        process = subprocess.Popen(shell_command(PAGE, timeout=120), env=home_env(home),
+                                   stdout=subprocess.PIPE, stderr=stderr, text=True)
     reports, output = {}, []
     try:
         for line in process.stdout:
@@ -151,8 +153,8 @@ def run_cases(home, cases):
         except subprocess.TimeoutExpired:
             process.terminate()
             process.wait(timeout=10)
-        errors = process.stderr.read()
-    assert set(reports) == {case["name"] for case in cases}, ("".join(output), errors)
+    assert set(reports) == {case["name"] for case in cases}, ("".join(output),
+                                                              errors.read_text())
     return reports
 
 
