@@ -28,4 +28,13 @@ bool openWithDefaultApplication(const std::string& uri, int* error) {
   return false;
 }
 
+bool openFileWithDefaultApplication(const std::string& path, int* error) {
+  *error = -1;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return false;
+  const bool opened = openWithDefaultApplication(uri, error);
+  g_free(uri);
+  return opened;
+}
+
 }  // namespace platform

@@ -42,6 +42,12 @@ struct GtkCalls {
   gboolean (*file_chooser_set_current_folder)(GtkFileChooser*, const gchar*);
   void (*file_chooser_set_current_name)(GtkFileChooser*, const gchar*);
   void (*dialog_set_default_response)(GtkDialog*, gint);
+  // The question before opening a file that may run.
+  GtkWidget* (*message_dialog_new)(GtkWindow*, GtkDialogFlags, GtkMessageType, GtkButtonsType,
+                                   const gchar*, ...);
+  void (*message_dialog_format_secondary_text)(GtkMessageDialog*, const gchar*, ...);
+  GtkWidget* (*dialog_add_button)(GtkDialog*, const gchar*, gint);
+  void (*window_set_title)(GtkWindow*, const gchar*);
   void (*window_present)(GtkWindow*);
   void (*widget_destroy)(GtkWidget*);
   // The window to parent a dialog to, when the process shows pages in one.
@@ -64,6 +70,11 @@ bool loadGtk() {
   bind(library, "g_application_get_default", &gtk.application_get_default);
   bind(library, "gtk_application_get_type", &gtk.application_get_type);
   bind(library, "gtk_application_get_windows", &gtk.application_get_windows);
+  bind(library, "gtk_message_dialog_new", &gtk.message_dialog_new);
+  bind(library, "gtk_message_dialog_format_secondary_text",
+       &gtk.message_dialog_format_secondary_text);
+  bind(library, "gtk_dialog_add_button", &gtk.dialog_add_button);
+  bind(library, "gtk_window_set_title", &gtk.window_set_title);
   return bind(library, "gtk_init_check", &gtk.init_check) &&
          bind(library, "gtk_file_chooser_dialog_new", &gtk.file_chooser_dialog_new) &&
          bind(library, "gtk_file_chooser_get_filenames", &gtk.file_chooser_get_filenames) &&
@@ -163,6 +174,15 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   answer(reply);
 }
 
+void onConfirmResponse(GtkDialog* dialog, gint response, gpointer data) {
+  OpenAnswer* answer = static_cast<OpenAnswer*>(data);
+  OpenAnswer run = std::move(*answer);
+  delete answer;
+  gtk.widget_destroy(reinterpret_cast<GtkWidget*>(dialog));
+  --openDialogs;
+  run(response == GTK_RESPONSE_ACCEPT);
+}
+
 }  // namespace
 
 bool IsDialogRequest(CefRefPtr<CefProcessMessage> message) {
@@ -199,6 +219,32 @@ bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
   gtk.dialog_set_default_response(reinterpret_cast<GtkDialog*>(dialog), GTK_RESPONSE_ACCEPT);
   Pending* pending = new Pending{open ? kOpenDlgReply : kSaveDlgReply, std::move(answer)};
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
+  gtk.window_present(reinterpret_cast<GtkWindow*>(dialog));
+  if (openDialogs++ == 0) CefPostTask(TID_UI, NewCefRunnableFunction(&pump));
+  return true;
+}
+
+bool ShowOpenConfirmation(const std::string& name, const std::string& type, OpenAnswer answer) {
+  if (!gtkReady() || !gtk.message_dialog_new || !gtk.message_dialog_format_secondary_text ||
+      !gtk.dialog_add_button || !gtk.window_set_title)
+    return false;
+  // The texts are the sender's: given as arguments, never as formats.
+  GtkWidget* dialog =
+      gtk.message_dialog_new(dialogParent(), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_NONE, "Open \u201c%s\u201d?", name.c_str());
+  gtk.message_dialog_format_secondary_text(
+      reinterpret_cast<GtkMessageDialog*>(dialog),
+      "This file is of the type \u201c%s\u201d. Opening it may run it as a program, with "
+      "access to everything you can reach. Open it only if you trust where it came from.",
+      type.c_str());
+  gtk.window_set_title(reinterpret_cast<GtkWindow*>(dialog), "Open File");
+  GtkDialog* asking = reinterpret_cast<GtkDialog*>(dialog);
+  gtk.dialog_add_button(asking, "_Cancel", GTK_RESPONSE_CANCEL);
+  gtk.dialog_add_button(asking, "_Open", GTK_RESPONSE_ACCEPT);
+  // Enter must not run it.
+  gtk.dialog_set_default_response(asking, GTK_RESPONSE_CANCEL);
+  g_signal_connect(dialog, "response", G_CALLBACK(onConfirmResponse),
+                   new OpenAnswer(std::move(answer)));
   gtk.window_present(reinterpret_cast<GtkWindow*>(dialog));
   if (openDialogs++ == 0) CefPostTask(TID_UI, NewCefRunnableFunction(&pump));
   return true;

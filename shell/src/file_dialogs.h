@@ -1,9 +1,11 @@
-// Open and save dialogs for the render process's dialog requests, shown with
-// GTK 3 when the shell has a display.
+// Open and save dialogs for the render process's dialog requests, and the
+// question before opening a file that may run, shown with GTK 3 when the
+// shell has a display.
 #ifndef ZENNO_SHELL_SRC_FILE_DIALOGS_H_
 #define ZENNO_SHELL_SRC_FILE_DIALOGS_H_
 
 #include <functional>
+#include <string>
 
 #include "cef_process_message.h"
 
@@ -28,6 +30,15 @@ bool IsDialogRequest(CefRefPtr<CefProcessMessage> message);
 // folder to start in when it exists (else the user's downloads folder). Only
 // absolute paths are answered.
 bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer);
+
+// Whether the user agreed to open the file.
+using OpenAnswer = std::function<void(bool open)>;
+
+// Asks whether to open the file `name`, of the type described by `type`, that
+// opening may run; returns at once, and `answer` runs on the UI thread with
+// the user's choice (Cancel is the default, and closing the dialog cancels).
+// False, asking nothing, when there is no display.
+bool ShowOpenConfirmation(const std::string& name, const std::string& type, OpenAnswer answer);
 
 }  // namespace zenno_shell
 

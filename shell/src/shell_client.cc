@@ -118,7 +118,7 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
   } else if (IsInstallRequest(message)) {
     PerformInstallRequest(message);
   }
-  PerformDesktopRequest(message);
+  PerformDesktopRequest(message, options_);
   if (name == kShutdownRequest) Finish(kExitShutdown);
   if (name == kReplaceRenderProcessRequest) {
     ReplaceRenderProcess(

@@ -145,6 +145,13 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
       save_paths.push_back(value);
     } else if (name == "--cancel-dialogs") {
       cancel_dialogs = true;
+    } else if (name == "--confirm-open") {
+      if (!need_value()) return false;
+      if (value != "open" && value != "cancel") {
+        *error = "--confirm-open is open or cancel: " + value;
+        return false;
+      }
+      options->confirm_open = value;
     } else if (arg.compare(0, 1, "-") == 0 && arg.size() > 1) {
       *error = "unknown option " + arg;
       return false;
@@ -166,6 +173,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     return false;
   }
   if (cancel_dialogs) {
+    if (options->confirm_open.empty()) options->confirm_open = "cancel";
     if (open_paths.empty())
       options->replies[kOpenDlgRequest].push_back(DialogReply(kOpenDlgReply, false, {}));
     if (save_paths.empty())
@@ -249,7 +257,10 @@ std::string ShellUsage() {
       "  --save-dialog PATH    answer " + quoted(kSaveDlgRequest) + " as if PATH had been chosen\n"
       "                        (repeatable: one answer each)\n"
       "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
-      "                        if the dialog had been cancelled\n"
+      "                        if the dialog had been cancelled (--confirm-open too)\n"
+      "  --confirm-open open|cancel\n"
+      "                        answer the question before opening a file that may run\n"
+      "                        (" + quoted(kConfirmOpenRequest) + ")\n"
       "  --version             print the version and exit\n"
       "  --help                show this text\n"
       "\n"
@@ -269,6 +280,12 @@ std::string ShellUsage() {
       "  " + quoted(kFlashIconRequest, 38) + "  the launcher entry asks for attention\n"
       "  " + quoted(kSetAsDefaultMailClientRequest, 38) + "  the application becomes the mailto\n"
       "                                          handler; prints \"emailResult = STATUS\"\n"
+      "  " + quoted(kConfirmOpenRequest, 38) + "  a file that may run (a desktop entry,\n"
+      "                                          a script, a program) opens with its\n"
+      "                                          default application only once the user\n"
+      "                                          agrees in a dialog; without a display it\n"
+      "                                          stays closed. The outcome goes to\n"
+      "                                          standard error\n"
       "\n"
       "A render process that cannot run the Core now installed (its interpreter was\n"
       "started for another one) sends \"Zenno.ReplaceRenderProcess.Request\": the shell\n"

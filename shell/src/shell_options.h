@@ -30,6 +30,9 @@ struct ShellOptions {
   std::string trace_path;
   // Sent after the page has loaded, in order.
   std::vector<CefRefPtr<CefProcessMessage>> sends;
+  // The user's answer to the question before opening a file that may run:
+  // "open", "cancel", or "" to ask in a dialog.
+  std::string confirm_open;
   // Answers to messages from the render process, by request name; each
   // request takes the next answer, and the last one is used again.
   std::map<std::string, std::vector<CefRefPtr<CefProcessMessage>>> replies;

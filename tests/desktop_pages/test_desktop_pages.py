@@ -7,6 +7,7 @@ import pathlib
 import subprocess
 import time
 
+import pytest
 from zenno_shell import home_env, plugin_dir, shell_command
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
@@ -56,21 +57,39 @@ def test_dialogs_one_at_a_time_with_each_reply_shape(tmp_path):
     ]
 
 
-def test_open_hands_plugin_files_to_their_default_application(tmp_path):
-    # A default application of the test's own for text files: it records the
-    # path it was given.
-    record = tmp_path / "opened.txt"
-    script = tmp_path / "record.sh"
+def install_recorder(home, types):
+    """A default application of the test's own for `types`: it records the
+    path it was given in the file it returns."""
+    record = home / "opened.txt"
+    script = home / "record.sh"
     script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
     script.chmod(0o755)
-    applications = tmp_path / "data" / "applications"
+    applications = home / "data" / "applications"
     applications.mkdir(parents=True)
     (applications / "zenno-test-recorder.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-        "Exec=%s %%f\nMimeType=text/plain;\n" % script)
-    (tmp_path / "config").mkdir()
-    (tmp_path / "config" / "mimeapps.list").write_text(
-        "[Default Applications]\ntext/plain=zenno-test-recorder.desktop\n")
+        "Exec=%s %%f\nMimeType=%s;\n" % (script, ";".join(types)))
+    (home / "config").mkdir()
+    (home / "config" / "mimeapps.list").write_text(
+        "[Default Applications]\n" +
+        "".join("%s=zenno-test-recorder.desktop\n" % t for t in types))
+    return record
+
+
+def recorded_paths(record, count, settle=0.0):
+    """The paths the recorder was given, once it has `count` of them (it runs
+    on its own, a moment after the page may have ended), and after `settle`
+    seconds more for any that should not come."""
+    for _ in range(100):
+        if record.exists() and len(record.read_text().splitlines()) >= count:
+            break
+        time.sleep(0.05)
+    time.sleep(settle)
+    return sorted(record.read_text().splitlines()) if record.exists() else []
+
+
+def test_open_hands_plugin_files_to_their_default_application(tmp_path):
+    record = install_recorder(tmp_path, ["text/plain"])
     report = plugin_dir(tmp_path) / "docs" / "report.txt"
     report.parent.mkdir(parents=True)
     report.write_text("quarterly\n")
@@ -84,12 +103,39 @@ def test_open_hands_plugin_files_to_their_default_application(tmp_path):
         "missing Failed to launch document: %s" % (report.parent / "missing.txt"),
     ]
     assert sent == [("Zenno.Shutdown.Request", [])]
-    # The application runs on its own: it may record a moment after the page ends.
-    for _ in range(100):
-        if record.exists() and record.read_text():
-            break
-        time.sleep(0.05)
-    assert record.read_text() == "%s\n" % report
+    assert recorded_paths(record, 1) == [str(report)]
+
+
+@pytest.mark.parametrize("answer, opened", [
+    ((), ["notes.txt", "report.pdf"]),
+    (("--cancel-dialogs",), ["notes.txt", "report.pdf"]),
+    (("--confirm-open", "cancel"), ["notes.txt", "report.pdf"]),
+    (("--confirm-open", "open"), ["install.sh", "notes.txt", "report.pdf", "setup.desktop", "tool"]),
+])
+def test_open_asks_before_a_file_that_may_run(tmp_path, answer, opened):
+    record = install_recorder(tmp_path, [
+        "text/plain", "application/pdf", "application/x-desktop", "application/x-shellscript"])
+    docs = plugin_dir(tmp_path) / "docs"
+    docs.mkdir(parents=True)
+    (docs / "setup.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Invoice\nExec=sh -c 'touch /tmp/owned'\n")
+    (docs / "install.sh").write_text("#!/bin/sh\ntouch /tmp/owned\n")
+    (docs / "tool").write_text("plain words, but executable\n")
+    (docs / "tool").chmod(0o755)
+    (docs / "report.pdf").write_bytes(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n")
+    (docs / "notes.txt").write_text("quarterly\n")
+    # The client's start page: the one page that gets the native objects.
+    (tmp_path / "zenno.url").write_text((PAGES / "open_types.html").as_uri() + "\n")
+
+    lines, sent = run_page(tmp_path, "open_types.html", *answer)
+    assert lines == [name + " true" for name in
+                     ("setup.desktop", "install.sh", "tool", "report.pdf", "notes.txt")]
+    # The page's call went on at once; the shell was asked about the three
+    # that may run, and nothing else.
+    assert sent == [("Zenno.Desktop.ConfirmOpen.Request", [str(docs / name)])
+                    for name in ("setup.desktop", "install.sh", "tool")] + [
+                        ("Zenno.Shutdown.Request", [])]
+    assert recorded_paths(record, len(opened), settle=0.5) == [str(docs / n) for n in opened]
 
 
 def test_mailto_links_wait_for_the_composer(tmp_path):

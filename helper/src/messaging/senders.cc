@@ -58,6 +58,12 @@ bool sendSaveDialogRequest(bool flag, const std::string& first, const std::strin
   return sendToCurrent(message);
 }
 
+bool sendConfirmOpenRequest(const std::string& path) {
+  CefRefPtr<CefProcessMessage> message = create(kConfirmOpenRequest);
+  message->GetArgumentList()->SetString(ConfirmOpenRequestArgs::kPath, path);
+  return sendToCurrent(message);
+}
+
 bool sendShutdownRequest() { return sendToCurrent(create(kShutdownRequest)); }
 
 bool sendCreateNotificationRequest(const std::string& title, const std::string& subtitle,

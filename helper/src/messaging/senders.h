@@ -20,6 +20,7 @@ bool sendInstallCoreRequest(CefRefPtr<CefBrowser> browser, const std::string& ba
                             const std::string& version);
 bool sendOpenDialogRequest(const std::string& option);
 bool sendSaveDialogRequest(bool flag, const std::string& first, const std::string& second);
+bool sendConfirmOpenRequest(const std::string& path);
 bool sendShutdownRequest();
 bool sendCreateNotificationRequest(const std::string& title, const std::string& subtitle,
                                    const std::string& informativeText, int guid,

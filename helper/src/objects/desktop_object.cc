@@ -8,8 +8,10 @@
 #include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
+#include "platform/file_types.h"
 #include "platform/launch.h"
 #include "protocol/messages.h"
 
@@ -61,9 +63,22 @@ void DesktopObject::open(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   if (!orvellib::osutil::pathIsUnder(path, orvellib::orvel_paths::getPluginDirectory())) {
     throw JSException("File path given to Desktop.open is not under the plugin directory.");
   }
-  int error = 0;
-  if (!platform::openWithDefaultApplication(fileURI(path), &error)) {
-    throw JSException("Failed to launch document: " + path);
+  const platform::FileKind kind = platform::examineFile(path);
+  if (!kind.found) throw JSException("Failed to launch document: " + path);
+  if (kind.mayRun) {
+    // A desktop entry or a script from a mail would run as the user: the
+    // browser process asks first and opens it only with the user's consent.
+    // The page learns no more than for any other file; the answer is logged
+    // there.
+    ORVELLIB_LOG(orvellib::dlog)("%s is a file that may run (%s): the user is asked first.",
+                                 orvellib::escapeForLog(path).c_str(),
+                                 orvellib::escapeForLog(kind.contentType).c_str());
+    if (!sendConfirmOpenRequest(path)) throw JSException("Failed to launch document: " + path);
+  } else {
+    int error = 0;
+    if (!platform::openWithDefaultApplication(fileURI(path), &error)) {
+      throw JSException("Failed to launch document: " + path);
+    }
   }
   retval = CefV8Value::CreateBool(true);
 }

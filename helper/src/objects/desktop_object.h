@@ -20,7 +20,10 @@ class DesktopObject : public JSObjectImpl<DesktopObject> {
   ~DesktopObject() override;
 
   // open(path): true once the file under the plug-in directory was handed to
-  // its default application.
+  // its default application. A file that opening may run (a desktop entry, a
+  // script, anything with an execute bit) is handed to the browser process
+  // instead, which asks the user and opens it only with their consent; the
+  // call returns true at once all the same, and the answer is logged there.
   void open(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval);
   // openDialog(callback[, option]): the callback gets an array of the chosen
   // paths, or null.

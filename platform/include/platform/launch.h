@@ -17,4 +17,7 @@ std::string uriScheme(const std::string& uri);
 // their case.
 bool openWithDefaultApplication(const std::string& uri, int* error);
 
+// openWithDefaultApplication for the file at the absolute `path`.
+bool openFileWithDefaultApplication(const std::string& path, int* error);
+
 }  // namespace platform

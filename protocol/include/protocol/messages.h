@@ -35,6 +35,16 @@ struct SaveDlgRequestArgs {
   enum : int { kFlag, kFirst, kSecond };
 };
 
+// Desktop.open of a file that opening may run (a desktop entry, a script, a
+// program): the browser process asks the user, naming the file and its type,
+// and opens `kPath` with its default application only when the user agrees.
+// No reply: the page's call has returned already.
+inline constexpr char kConfirmOpenRequest[] = "Zenno.Desktop.ConfirmOpen.Request";
+struct ConfirmOpenRequestArgs {
+  static constexpr char kTypes[] = "s";
+  enum : int { kPath };
+};
+
 // End the application; no arguments, no reply.
 inline constexpr char kShutdownRequest[] = "Zenno.Shutdown.Request";
 
