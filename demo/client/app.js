@@ -275,10 +275,11 @@
   var client = session.client = new CoreClient(function () {
     status("The Core has stopped.");
   }, unsolicited);
-  zenno_cef.addSendEmailListener(function (url) { trace("compose", Compose.show(url)); });
-  zenno_cef.composerReady(true);
 
   function start(stored) {
+    // mailto links wait for the window (and its settings) to be ready.
+    zenno_cef.addSendEmailListener(function (url) { trace("compose", Compose.show(url)); });
+    zenno_cef.composerReady(true);
     if (config.bench) {
       // The page's own work on the Core's answers counts into its frames.
       var deliver = client.deliver;

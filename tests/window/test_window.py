@@ -169,6 +169,20 @@ def test_list_shows_the_synced_messages_in_date_order(window, server):
     window.screenshot("inbox-light")
 
 
+def test_the_password_is_in_the_keyring_and_in_no_file(window, server):
+    """The window connected with the password from its session's keyring; no
+    file of the run (plug-in directory, settings, logs, the session's data)
+    holds it."""
+    deadline = time.monotonic() + 60
+    while not any(line.startswith("window: synced ") for line in window.output):
+        assert time.monotonic() < deadline, "".join(window.output[-40:])
+        time.sleep(0.2)
+    holding = [str(path) for path in window.root.rglob("*")
+               if path.is_file() and not path.is_symlink()
+               and server.password.encode() in path.read_bytes()]
+    assert holding == []
+
+
 def test_opening_a_message_shows_its_decoded_subject_and_body(window):
     window.key("j", "j", "Return")
     shown = window.wait("opened", lambda d: d["subject"].startswith("Espresso"))
