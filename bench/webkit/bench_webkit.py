@@ -113,8 +113,8 @@ def client_home():
     home = pathlib.Path(tempfile.mkdtemp(prefix="zenno-webkit-bench-"))
     plugin = home / "data" / "Orvel" / "Plugin"
     subprocess.run([str(ROOT / "demo" / "client" / "install.sh"), str(plugin)], check=True)
-    (plugin / "client" / "data" / "config.js").write_text(
-        "var ZennoClientConfig = {\"trace\": true};\n")
+    (plugin / "settings").mkdir(mode=0o700)
+    (plugin / "settings" / "client.json").write_text('{"trace": true}')
     return home, plugin / "client"
 
 
