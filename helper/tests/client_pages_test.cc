@@ -1,11 +1,11 @@
-// Which pages are the client's own: the origin rule for the native objects,
-// on its own and in pages run with the helper's application object.
+// Which pages get the native objects, in pages run with the helper's
+// application object.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "helper_test_support.h"
-#include "links/client_pages.h"
+#include "clientpages/client_pages.h"
 #include "links/link_settings.h"
 #include "links/urlhandling.h"
 
@@ -15,47 +15,6 @@ using helper_test::PageTest;
 using helper_test::pageURL;
 
 const std::string kStart = "https://app.zenno.example/mail";
-
-TEST(ClientPagesTest, OwnSchemesAndTheStartPagesOriginOnly) {
-  const struct {
-    std::string url;
-    bool own;
-  } cases[] = {
-      {"zenno:///index.html", true},
-      {"ZENNO:///index.html", true},
-      {"file:///home/u/page.html", true},
-      {kStart, true},
-      {"https://app.zenno.example/other/page?x=1#y", true},
-      {"HTTPS://APP.Zenno.Example/", true},
-      {"https://app.zenno.example:443/", true},
-      {"https://user:pw@app.zenno.example/", true},
-      {"https://app.zenno.example", true},
-      // Another scheme, port or host is another origin.
-      {"http://app.zenno.example/mail", false},
-      {"https://app.zenno.example:8443/mail", false},
-      {"https://zenno.example/mail", false},
-      {"https://app.zenno.example.evil.example/mail", false},
-      {"https://evil.example/app.zenno.example/mail", false},
-      {"https://app.zenno.example@evil.example/mail", false},
-      {"https://evil.example/?u=https://app.zenno.example/", false},
-      // Authorities a browser could read another way are nobody's.
-      {"https://evil.example\\@app.zenno.example/", false},
-      {"https://app%2ezenno.example/", false},
-      {"https://app.zenno.example:/", false},
-      {"https://app.zenno.example:99999/", false},
-      {"https://app.zenno.example:44x/", false},
-      {"https:app.zenno.example/mail", false},
-      {"https://[::1/", false},
-      {"about:blank", false},
-      {"data:text/html,<script></script>", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.own, isClientPage(c.url, kStart)) << c.url;
-  // An explicit default port and an IPv6 start page compare by origin too.
-  EXPECT_TRUE(isClientPage("http://[::1]/x", "http://[::1]:80/start"));
-  EXPECT_FALSE(isClientPage("http://[::1]:81/x", "http://[::1]/start"));
-  EXPECT_FALSE(isClientPage("https://app.zenno.example/", "not a url"));
-}
 
 // Pages the link rule keeps inside the client that are still not its own.
 TEST(ClientPagesTest, PagesTheLinkRuleKeepsInsideAreNotAllOwn) {
@@ -87,10 +46,17 @@ TEST_F(ClientPagesPageTest, OnlyOwnPagesAndFramesGetTheObjects) {
   const std::string kept_inside = "https://evil.example/?" + std::string(kInternalLinkMarker);
   CefRefPtr<CefFrame> remote = renderer_->CreateBrowser(kept_inside)->GetMainFrame();
   EXPECT_EQ("undefined undefined", objects(remote));
-  CefRefPtr<CefFrame> local = renderer_->CreateBrowser("zenno:///index.html")->GetMainFrame();
-  EXPECT_EQ("object object", objects(local));
+  CefRefPtr<CefFrame> client =
+      renderer_->CreateBrowser("zenno:///file/client/index.html")->GetMainFrame();
+  EXPECT_EQ("object object", objects(client));
+  // The rest of the plug-in directory and local files are no page of the client's.
+  for (const char* url : {"zenno:///index.html", "zenno:text/html,///file/mail.db-wal",
+                          "file:///tmp/invoice.html"}) {
+    CefRefPtr<CefFrame> other = renderer_->CreateBrowser(url)->GetMainFrame();
+    EXPECT_EQ("undefined undefined", objects(other)) << url;
+  }
   EXPECT_NE(std::string::npos,
-            home_.browserLog().find("No native objects for a page of another origin: " +
+            home_.browserLog().find("No native objects for a page that is not the client's: " +
                                     kept_inside));
 }
 

@@ -30,16 +30,16 @@ def run_page(home, page, *options, timeout=3):
     return result
 
 
-def test_every_context_has_both_objects(home):
+def test_every_context_of_the_start_page_has_both_objects(home):
     out = run_page(home, "objects.html").stdout.splitlines()
-    expected_tail = " object object " + METHODS
     mains = [line for line in out if line.startswith("main:")]
     inners = [line for line in out if line.startswith("inner:")]
     # The page reloads itself: the first load and at least one reload.
     assert len(mains) >= 2, out
     assert len(inners) >= 2, out
-    assert all(line == "main:" + expected_tail for line in mains), out
-    assert all(line == "inner:" + expected_tail for line in inners), out
+    assert all(line == "main: object object " + METHODS for line in mains), out
+    # Another local page, in a frame of the start page, is not the client's.
+    assert all(line == "inner: undefined undefined" for line in inners), out
 
 
 def test_method_exceptions_reach_the_page_with_their_text(home):

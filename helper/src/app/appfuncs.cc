@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/debug_settings.h"
 #include "core/check_version.h"
@@ -28,6 +29,7 @@ void RealShutdown() {
 namespace {
 
 const char kDebugFileName[] = "zenno.url";
+const char kStartPageVariable[] = "ZENNO_START_PAGE";
 
 bool s_debugInited = false;
 bool s_isDebug = false;
@@ -38,6 +40,9 @@ void ensureDebugInited() {
   DebugSettings settings = initDebug(ZENNO_DEFAULT_START_PAGE);
   s_isDebug = settings.isDebug;
   s_startPage = settings.startPage;
+  // The page the browser process opened the window on, when it names one.
+  const char* opened = std::getenv(kStartPageVariable);
+  if (opened && *opened) s_startPage = opened;
   s_debugInited = true;
 }
 

@@ -15,8 +15,10 @@ void AppQuitMessageLoop();  // does nothing in this process
 // Debug mode: the file "zenno.url" exists in the home directory and can be
 // opened. Decided once per process, on the first of these two calls.
 bool AppIsDebug();
-// The start page: the first non-blank line of "zenno.url" in debug mode, else
-// the built-in default.
+// The start page: the page the browser process opened its window on, when it
+// names one in ZENNO_START_PAGE (its render processes inherit its environment);
+// else the first non-blank line of "zenno.url" in debug mode, else the
+// built-in default.
 std::string AppGetStartPage();
 
 // The first start opens the process log ("zenno-browser.log" for a render

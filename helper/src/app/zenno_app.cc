@@ -5,10 +5,11 @@
 #include "engine/core_object.h"
 #include "engine/core_preload.h"
 #include "jsbridge/utf.h"
-#include "links/client_pages.h"
+#include "clientpages/client_pages.h"
 #include "links/urlhandling.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "orvellib/log_text.h"
 #include "messaging/router.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "objects/zenno_object.h"
@@ -27,10 +28,19 @@ void ZennoApp::OnBrowserCreated(CefRefPtr<CefBrowser>) {
 void ZennoApp::OnBrowserDestroyed(CefRefPtr<CefBrowser>) { AppStopLogging(); }
 
 bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                  CefRefPtr<CefRequest> request, NavigationType, bool) {
-  // The URL alone decides, for every kind of navigation and for redirects.
+                                  CefRefPtr<CefRequest> request, NavigationType navigation_type,
+                                  bool) {
+  // The URL alone decides what stays inside, for every kind of navigation and
+  // for redirects.
   std::string url = request.get() ? utf16ToUtf8(request->GetURL()) : std::string();
   if (!url_is_external(url)) return false;
+  // Only a person's click on a link reaches the desktop's browser: a page (or
+  // a mail's frame) that navigates by itself starts nothing outside.
+  if (navigation_type != NAVIGATION_LINK_CLICKED) {
+    ORVELLIB_LOG(orvellib::dlog)("Not opened without a click: %s",
+                                 orvellib::escapeForLog(url).c_str());
+    return true;
+  }
   open_in_browser(url);
   return true;
 }
@@ -38,11 +48,12 @@ bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
 void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {
   // The objects reach the keyring and the Core: only the client's own pages
-  // get them, judged frame by frame, so a foreign iframe gets none either.
+  // get them, judged frame by frame, so a foreign iframe gets none either, nor
+  // a page that replaced the start page.
   const std::string url = frame.get() ? utf16ToUtf8(frame->GetURL()) : std::string();
   if (!isClientPage(url, AppGetStartPage())) {
-    ORVELLIB_LOG(orvellib::dlog)("No native objects for a page of another origin: %s",
-                                 url.c_str());
+    ORVELLIB_LOG(orvellib::dlog)("No native objects for a page that is not the client's: %s",
+                                 orvellib::escapeForLog(url).c_str());
     return;
   }
   CefRefPtr<CefV8Value> global = context->GetGlobal();

@@ -1,6 +1,7 @@
 // The helper's application object: its own render-process handler. The
-// client's own pages (links/client_pages.h) get `_zenno` and `zenno_cef`,
-// every navigation passes the link rule,
+// client's own pages (clientpages/client_pages.h) get `_zenno` and `zenno_cef`,
+// every navigation passes the link rule (only a click on a link opens the
+// desktop's browser),
 // the process log lives while a browser exists, and messages from the browser
 // process are routed. The runtime calls it on the renderer thread.
 #pragma once

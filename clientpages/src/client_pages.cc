@@ -1,7 +1,9 @@
-#include "links/client_pages.h"
+#include "clientpages/client_pages.h"
 
 #include <cctype>
 #include <cstdlib>
+
+#include "scheme/served_folders.h"
 
 namespace {
 
@@ -83,9 +85,17 @@ bool parseUrlOrigin(const std::string& url, UrlOrigin* origin) {
   return true;
 }
 
+std::string withoutQueryOrFragment(const std::string& url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
 bool isClientPage(const std::string& url, const std::string& startPage) {
+  if (url.empty()) return false;
+  const std::string page = withoutQueryOrFragment(url);
+  if (!startPage.empty() && page == withoutQueryOrFragment(startPage)) return true;
   const std::string scheme = schemeOf(url);
-  if (scheme == "zenno" || scheme == "file") return true;
-  UrlOrigin page, start;
-  return parseUrlOrigin(url, &page) && parseUrlOrigin(startPage, &start) && page == start;
+  if (scheme == "zenno") return zenno_scheme::isClientPageUrl(url);
+  if (scheme != "http" && scheme != "https") return false;
+  UrlOrigin origin, start;
+  return parseUrlOrigin(url, &origin) && parseUrlOrigin(startPage, &start) && origin == start;
 }
