@@ -6,6 +6,9 @@
 // (CefRegisterSchemeHandlerFactory), from disk for file: and with libcurl for
 // http(s):. Register factories before the first load.
 //
+// A drop never navigates a window: an engine whose windows take drops refuses
+// every navigation that a drop causes (the page still gets the drop's events).
+//
 // Rules every engine port keeps: a file: URL is loaded only for a file:
 // document (or a top-level load the browser process asks for); a script,
 // frame, navigation or redirect of any other page to one fails with
@@ -78,6 +81,14 @@ class CefRenderProcessHostClient : public virtual CefBase {
   virtual void OnLoadError(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
                            int64 /*frame_id*/, bool /*is_main*/, const CefString& /*url*/,
                            cef_errorcode_t /*error*/) {}
+  // A browser's main frame, after its first load, is about to leave its
+  // document for `url` (a link, a reload, a script, a redirect). Returning
+  // false keeps the document: the load is stopped, and a document of `url`
+  // that came in all the same is replaced by the browser's first page.
+  virtual bool OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost> /*host*/,
+                                     int /*browser_id*/, const CefString& /*url*/) {
+    return true;
+  }
   virtual void OnBrowserDestroyed(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/) {}
   // The render process is gone without Close having been called. exit_code is
   // its exit status, or the signal number for the killed and crashed cases.

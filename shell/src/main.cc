@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
 
   // Render processes (and WebKit's web processes) inherit the environment.
   if (options.preload_core) setenv("ZENNO_PRELOAD_CORE", "1", 1);
+  // The page the window opens on is the client's start page: it gets the
+  // native objects, and the window goes to no page that is not the client's.
+  setenv("ZENNO_START_PAGE", url.c_str(), 1);
   // A render process that goes away must not take the shell with it.
   signal(SIGPIPE, SIG_IGN);
   CefMainArgs args(argc, argv);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "clientpages/client_pages.h"
 #include "desktop_requests.h"
 #include "file_dialogs.h"
 #include "install_requests.h"
@@ -35,7 +36,7 @@ CefRefPtr<CefProcessMessage> CopyMessage(CefRefPtr<CefProcessMessage> m) {
 }  // namespace
 
 ShellClient::ShellClient(const ShellOptions& options, const std::string& url, FILE* trace)
-    : options_(options), url_(url), trace_(trace) {}
+    : options_(options), start_page_(url), url_(url), trace_(trace) {}
 
 void ShellClient::OpenMailLink(const std::string& url) {
   if (finished_) return;
@@ -166,6 +167,13 @@ void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, i
   if (!is_main || browser_id != browser_id_) return;
   std::fprintf(stderr, "%s\n", LoadFailureMessage(url.ToString(), error).c_str());
   Finish(kExitLoadFailed);
+}
+
+bool ShellClient::OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost>, int,
+                                        const CefString& url) {
+  if (isClientPage(url.ToString(), start_page_)) return true;
+  std::fprintf(stderr, "zenno-shell: the window stays on the client's pages\n");
+  return false;
 }
 
 void ShellClient::OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost>,

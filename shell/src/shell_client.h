@@ -52,6 +52,10 @@ class ShellClient : public CefRenderProcessHostClient {
                    bool is_main, const CefString& url, cef_errorcode_t error) override;
   void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> host,
                                  cef_termination_status_t status, int exit_code) override;
+  // The window's main frame goes only to the client's own pages (those of
+  // clientpages/client_pages.h for the page it opened on).
+  bool OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost> host, int browser_id,
+                             const CefString& url) override;
 
  private:
   // Closes `host`, the current render process, and starts a new one that
@@ -62,6 +66,7 @@ class ShellClient : public CefRenderProcessHostClient {
   void AnswerWithDialog(CefRefPtr<CefRenderProcessHost> host, CefRefPtr<CefProcessMessage> request);
 
   const ShellOptions& options_;
+  const std::string start_page_;
   std::string url_;
   CefRefPtr<CefCommandLine> command_line_;
   CefRefPtr<CefRenderProcessHost> host_;

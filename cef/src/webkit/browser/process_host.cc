@@ -95,6 +95,10 @@ class WebKitProcessHost : public CefRenderProcessHost {
     g_signal_connect(v.view, "load-changed", G_CALLBACK(OnLoadChanged), &v);
     g_signal_connect(v.view, "load-failed", G_CALLBACK(OnLoadFailed), &v);
     g_signal_connect(v.view, "decide-policy", G_CALLBACK(OnDecidePolicy), &v);
+    // Before WebKit's own handlers (the class's): a drop is marked first.
+    g_signal_connect(v.view, "drag-drop", G_CALLBACK(OnDragDrop), &v);
+    g_signal_connect(v.view, "button-press-event", G_CALLBACK(OnInput), &v);
+    g_signal_connect(v.view, "key-press-event", G_CALLBACK(OnInput), &v);
     g_signal_connect(v.view, "notify::title", G_CALLBACK(OnTitle), &v);
     g_signal_connect(v.view, "web-process-terminated", G_CALLBACK(OnTerminated), &v);
     g_signal_connect(v.window, "delete-event", G_CALLBACK(OnDelete), &v);
@@ -157,7 +161,17 @@ class WebKitProcessHost : public CefRenderProcessHost {
     bool committed = false;
     bool failed = false;
     std::string requested;  // the URL asked for, as given
+    gint64 dropped_at = 0;  // when something was last dropped on the view (monotonic µs)
   };
+
+  // How long after a drop a navigation counts as the drop's: WebKit navigates
+  // to a dropped URL once the page has not taken the drop, a few round trips
+  // to the web process later. Input of any other kind ends it sooner.
+  static constexpr gint64 kDropNavigationWindow = 5 * G_USEC_PER_SEC;
+
+  static bool AfterDrop(const View* v) {
+    return v->dropped_at && g_get_monotonic_time() - v->dropped_at < kDropNavigationWindow;
+  }
 
   View* Find(int id) {
     auto it = views_.find(id);
@@ -212,12 +226,27 @@ class WebKitProcessHost : public CefRenderProcessHost {
     return TRUE;
   }
 
+  // Whether the client lets the main frame, past its first load, go to the
+  // view's present URL.
+  bool MainFrameMayGo(View* v) {
+    const char* uri = webkit_web_view_get_uri(v->view);
+    return !v->committed || client_->OnMainFrameNavigation(this, v->id, uri ? uri : "");
+  }
+
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     View* v = static_cast<View*>(data);
     CefRefPtr<WebKitProcessHost> self(v->host);
     if (event == WEBKIT_LOAD_STARTED) {
       v->failed = false;
+      // The provisional load stops before it can replace the document.
+      if (!self->MainFrameMayGo(v)) webkit_web_view_stop_loading(view);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
+      // A refused document that committed before the stop took effect gives
+      // way to the first page at once.
+      if (!self->MainFrameMayGo(v)) {
+        webkit_web_view_load_uri(view, v->requested.c_str());
+        return;
+      }
       v->committed = true;
       WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
       WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
@@ -250,10 +279,28 @@ class WebKitProcessHost : public CefRenderProcessHost {
     std::string url;
   };
 
+  static gboolean OnDragDrop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
+    static_cast<View*>(data)->dropped_at = g_get_monotonic_time();
+    return FALSE;  // WebKit hands the drop to the page
+  }
+
+  static gboolean OnInput(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<View*>(data)->dropped_at = 0;
+    return FALSE;
+  }
+
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     View* v = static_cast<View*>(data);
+    // What a drop would load is refused before anyone is asked: a dropped
+    // page must not replace the window, nor a dropped link open a browser.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && AfterDrop(v)) {
+      v->dropped_at = 0;
+      webkit_policy_decision_ignore(decision);
+      std::fprintf(stderr, "zenno-shell: a drop does not navigate the window\n");
+      return TRUE;
+    }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -264,9 +311,10 @@ class WebKitProcessHost : public CefRenderProcessHost {
                                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
                                      !v->committed, url ? url : ""};
     GVariant* parameters = g_variant_new(
-        "(ssibb)", url ? url : "", method ? method : "GET",
+        "(ssibbb)", url ? url : "", method ? method : "GET",
         static_cast<int>(NavigationType(webkit_navigation_action_get_navigation_type(action))),
-        webkit_navigation_action_is_redirect(action), !pending->new_window);
+        webkit_navigation_action_is_redirect(action), !pending->new_window,
+        webkit_navigation_action_is_user_gesture(action));
     webkit_web_view_send_message_to_page(view,
                                          webkit_user_message_new(kBeforeNavigationMessage, parameters),
                                          nullptr, OnDecided, pending);

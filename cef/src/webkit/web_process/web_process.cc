@@ -163,11 +163,14 @@ class WebProcess : public RenderHostClient {
   void BeforeNavigation(WebKitWebPage* page, int id, WebKitUserMessage* message,
                         GVariant* parameters) {
     bool cancel = false;
-    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssibb)"))) {
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssibbb)"))) {
       const char *url, *method;
       gint32 type;
-      gboolean redirect, main;
-      g_variant_get(parameters, "(&s&sibb)", &url, &method, &type, &redirect, &main);
+      gboolean redirect, main, gesture;
+      g_variant_get(parameters, "(&s&sibbb)", &url, &method, &type, &redirect, &main, &gesture);
+      // A link "clicked" by no one (a script's click(), an animation's) is no
+      // click: the application sees it as any other navigation.
+      if (type == NAVIGATION_LINK_CLICKED && !gesture) type = NAVIGATION_OTHER;
       CefRefPtr<CefRequest> request = CefRequest::Create();
       request->SetURL(url);
       request->SetMethod(method);

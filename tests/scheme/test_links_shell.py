@@ -1,0 +1,321 @@
+"""Links that leave the client: zenno-shell with the real helper, and a
+recording launcher as the desktop's default browser. Only a person's click
+on a link opens the desktop's browser; a page, or a mail's frame, that
+navigates by itself starts nothing outside."""
+
+import http.server
+import os
+import pathlib
+import subprocess
+import threading
+import time
+
+import pytest
+from zenno_shell import engine, home_env, plugin_dir, shell_command
+
+SUPPORT = pathlib.Path(__file__).resolve().parents[1] / "support"
+
+webkit_only = pytest.mark.skipif(engine() != "webkit", reason="clicks need a window")
+
+
+class Desktop:
+    """A home whose desktop opens http, https and mailto URLs with a recorder
+    that appends each URL it is given to a file."""
+
+    def __init__(self, root):
+        self.root = root
+        self.plugin = plugin_dir(root)
+        self.plugin.mkdir(parents=True)
+        self.launched_file = root / "launched.txt"
+        recorder = root / "record-url"
+        recorder.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.launched_file)
+        recorder.chmod(0o755)
+        applications = root / "data" / "applications"
+        applications.mkdir(parents=True)
+        (applications / "zenno-recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+            f"Exec={recorder} %u\n"
+            "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        (root / "config").mkdir()
+        (root / "config" / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{scheme}=zenno-recorder.desktop\n"
+                for scheme in ("http", "https", "mailto")))
+        (root / "system").mkdir()
+
+    def env(self):
+        return home_env(self.root, drop=("XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"),
+                        XDG_CONFIG_HOME=self.root / "config", XDG_DATA_DIRS=self.root / "system")
+
+    def page(self, name, text):
+        path = self.plugin / "client" / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        return "zenno:///file/client/" + name
+
+    def start(self, url, timeout=20):
+        size = ("--size", "400x300") if engine() == "webkit" else ()
+        process = subprocess.Popen(shell_command(url, *size, timeout=timeout),
+                                   env=self.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, args=(process.stdout,), daemon=True)
+        self.reader.start()
+        return process
+
+    def run(self, url, timeout):
+        """The lines the page wrote, once it has run until the shell's timeout."""
+        process = self.start(url, timeout=timeout)
+        process.wait(timeout=60)
+        self.reader.join(timeout=10)
+        assert process.returncode == 3, (process.returncode, self.lines, process.stderr.read())
+        return self.lines
+
+    def _read(self, stream):
+        for line in stream:
+            self.lines.append(line.rstrip("\n"))
+
+    def wait_line(self, text, wait=20.0):
+        deadline = time.monotonic() + wait
+        while text not in self.lines:
+            assert time.monotonic() < deadline, (text, self.lines)
+            time.sleep(0.05)
+
+    def click(self, x, y):
+        display = self.env()["DISPLAY"]
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env=dict(os.environ, DISPLAY=display), check=True, timeout=20)
+
+    def launched(self, expected_count, wait=10.0):
+        """The URLs the recorder received, once it has `expected_count` (the
+        launcher runs apart from the helper and may still be starting)."""
+        deadline = time.monotonic() + wait
+        while True:
+            lines = (self.launched_file.read_text().splitlines()
+                     if self.launched_file.exists() else [])
+            if len(lines) >= expected_count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.05)
+
+    def browser_log(self):
+        return (self.plugin / "zenno-browser.log").read_text()
+
+
+@pytest.fixture
+def desktop(tmp_path):
+    return Desktop(tmp_path)
+
+
+def finished(process):
+    process.terminate()
+    return process.communicate(timeout=30)
+
+
+# A link over the whole window, so that a click anywhere is a click on it.
+LINK_PAGE = """<!DOCTYPE html>
+<style>a { position: fixed; inset: 0; display: block; }</style>
+<a id="link" href="%s" %s>out</a>
+<script>
+addEventListener("load", function () {
+  setTimeout(function () { console.log("ready " + location.href); }, 300);
+});
+</script>"""
+
+
+def test_navigations_a_page_starts_by_itself_open_nothing_outside(desktop):
+    url = desktop.page("nav.html", """<script>
+console.log("start " + location.href);
+location.href = "https://www.example.org/path?q=1";
+setTimeout(function () { location.href = "mailto:someone@example.org?zennoexternal=true"; }, 100);
+// A click nobody made.
+setTimeout(function () {
+  var a = document.createElement("a");
+  a.href = "https://www.example.org/scripted";
+  document.documentElement.appendChild(a);
+  if (a.click) a.click();
+}, 200);
+setTimeout(function () { console.log("still " + location.href); }, 700);
+</script>
+<iframe src="https://www.example.org/framed"></iframe>""")
+    # One document the whole time, and nothing handed to the desktop.
+    assert desktop.run(url, timeout=2) == ["start " + url, "still " + url]
+    assert desktop.launched(1, wait=1.0) == []
+    log = desktop.browser_log()
+    assert "Not opened without a click: https://www.example.org/path?q=1" in log
+    assert "Not opened without a click: mailto:someone@example.org?zennoexternal=true" in log
+
+
+@webkit_only
+@pytest.mark.parametrize("target", ["", 'target="_blank" rel="noopener"'])
+def test_a_click_on_a_link_opens_it_outside_and_the_page_stays(desktop, target):
+    url = desktop.page("link.html", LINK_PAGE % ("https://www.example.org/clicked?q=1", target))
+    process = desktop.start(url)
+    desktop.wait_line("ready " + url)
+    desktop.click(200, 150)
+    assert desktop.launched(1) == ["https://www.example.org/clicked?q=1"]
+    finished(process)
+    assert desktop.lines == ["ready " + url]
+
+
+@webkit_only
+def test_without_a_default_browser_a_click_is_logged_and_the_page_stays(desktop):
+    (desktop.root / "config" / "mimeapps.list").unlink()
+    (desktop.root / "data" / "applications" / "zenno-recorder.desktop").unlink()
+    url = desktop.page("link.html", LINK_PAGE % ("https://www.example.org/nowhere", ""))
+    process = desktop.start(url)
+    desktop.wait_line("ready " + url)
+    desktop.click(200, 150)
+    deadline = time.monotonic() + 10
+    message = "Unable to open URL in external browser: https://www.example.org/nowhere, error 15"
+    while message not in desktop.browser_log():
+        assert time.monotonic() < deadline, desktop.browser_log()
+        time.sleep(0.05)
+    finished(process)
+    # GIO's code for "no application for this scheme" is G_IO_ERROR_NOT_SUPPORTED.
+    assert desktop.lines == ["ready " + url]
+    assert desktop.launched(1, wait=0.5) == []
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    """A start page whose link, and whose own script, redirect out of the client."""
+    requests = []
+    script = False  # whether the start page goes to the link by itself
+
+    def do_GET(self):
+        Site.requests.append(self.path)
+        if self.path == "/":
+            if Site.script:
+                body = b'<script>console.log("ready " + location.href);' \
+                       b' location.href = "/go";</script>'
+            else:
+                body = (LINK_PAGE % ("/go", "")).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path == "/go":
+            self.send_response(302)
+            self.send_header("Location", "https://www.example.org/redirected")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self.send_error(404)
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture
+def site():
+    Site.requests = []
+    Site.script = False
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield f"http://127.0.0.1:{server.server_address[1]}"
+    server.shutdown()
+    server.server_close()
+
+
+# The site's root is the start page: its own links stay inside.
+def test_a_scripts_redirect_out_of_the_client_is_cancelled_and_opens_nothing(desktop, site):
+    Site.script = True
+    assert desktop.run(f"{site}/", timeout=3) == [f"ready {site}/"]
+    assert Site.requests == ["/", "/go"]
+    assert desktop.launched(1, wait=1.0) == []
+    assert "Not opened without a click: https://www.example.org/redirected" in desktop.browser_log()
+
+
+@webkit_only
+def test_a_clicked_links_redirect_out_of_the_client_opens_outside(desktop, site):
+    process = desktop.start(f"{site}/")
+    desktop.wait_line(f"ready {site}/")
+    desktop.click(200, 150)
+    assert desktop.launched(1) == ["https://www.example.org/redirected"]
+    finished(process)
+    assert desktop.lines == [f"ready {site}/"]
+    assert Site.requests == ["/", "/go"]
+
+
+# -- drops ----------------------------------------------------------------------
+
+DROP_PAGE = """<!DOCTYPE html>
+<style>html, body { margin: 0; width: 100%%; height: 100%%; }</style>
+<script>
+console.log("page " + location.href + " " + typeof zenno_cef);
+%s
+</script>"""
+
+TAKES_DROPS = """
+document.addEventListener("dragover", function (e) { e.preventDefault(); });
+document.addEventListener("drop", function (e) {
+  e.preventDefault();
+  console.log("dropped " + e.dataTransfer.getData("text/uri-list").trim());
+});"""
+
+
+def drag(desktop, uri, to=(250, 200)):
+    """Drags `uri` from a GTK drag source onto the window and lets go."""
+    env = desktop.env()
+    source = subprocess.Popen(["/usr/bin/python3", str(SUPPORT / "drag_source.py"), uri],
+                              env=env, stdout=subprocess.PIPE, text=True)
+    try:
+        ready = source.stdout.readline().split()
+        assert ready and ready[0] == "ready", ready
+        x, y = int(ready[1]), int(ready[2])
+        steps = [("mousemove", x, y), ("mousedown", 1), ("mousemove", x + 5, y + 5),
+                 ("mousemove", x + 20, y + 20)]
+        steps += [("mousemove", x + (to[0] - x) * k // 8, y + (to[1] - y) * k // 8)
+                  for k in range(1, 9)]
+        steps += [("mousemove", to[0] + 1, to[1] + 1), ("mouseup", 1)]
+        xenv = dict(os.environ, DISPLAY=env["DISPLAY"])
+        for step in steps:
+            subprocess.run(["xdotool", *map(str, step)], env=xenv, check=True, timeout=10)
+            time.sleep(0.05)
+        assert source.stdout.readline().strip() == "dragged"
+    finally:
+        source.kill()
+        source.wait()
+
+
+def local_page(desktop, name, text):
+    path = desktop.root / name
+    path.write_text(text)
+    return path.as_uri()
+
+
+@webkit_only
+@pytest.mark.parametrize("kind", ["zenno", "file", "http"])
+def test_a_drop_does_not_replace_the_window(desktop, site, kind):
+    (desktop.plugin / "mail.db").write_text("<script>console.log('store ran')</script>")
+    dropped = {
+        "zenno": "zenno:text/html,///file/mail.db",
+        "file": local_page(desktop, "invoice.html",
+                           "<script>console.log('page ' + location.href + ' ' +"
+                           " typeof zenno_cef)</script>"),
+        "http": f"{site}/spoof.html",
+    }[kind]
+    url = desktop.page("drop.html", DROP_PAGE % "")
+    process = desktop.start(url)
+    desktop.wait_line(f"page {url} object")
+    drag(desktop, dropped)
+    time.sleep(2)
+    _, err = finished(process)
+    # The window's page the whole time: nothing else loaded, ran or opened.
+    assert desktop.lines == [f"page {url} object"]
+    assert "a drop does not navigate the window" in err
+    assert Site.requests == []
+    assert desktop.launched(1, wait=0.5) == []
+
+
+@webkit_only
+def test_a_page_that_takes_drops_gets_them(desktop, site):
+    url = desktop.page("drop.html", DROP_PAGE % TAKES_DROPS)
+    process = desktop.start(url)
+    desktop.wait_line(f"page {url} object")
+    drag(desktop, f"{site}/spoof.html")
+    desktop.wait_line(f"dropped {site}/spoof.html")
+    _, err = finished(process)
+    assert desktop.lines == [f"page {url} object", f"dropped {site}/spoof.html"]
+    assert "a drop does not navigate" not in err
