@@ -129,6 +129,16 @@ def test_import_keeps_raw_utf8_display_names(connection, tmp_path):
     assert (row["from_name"], row["from_addr"]) == ("Björn Müller", "bm@example.org")
 
 
+def test_import_stores_encoded_control_characters_as_replacement_characters(connection,
+                                                                           tmp_path):
+    mbox = tmp_path / "controls.mbox"
+    mbox.write_bytes(b"From x\nFrom: =?utf-8?q?Eve=1B[2J?= <eve@example.org>\n"
+                     b"Subject: =?utf-8?q?a=01b=09c?= =?utf-8?b?ZMKFZQ==?=\n\nbody\n")
+    assert connection.call("import_mbox", {"path": str(mbox)})["result"]["imported"] == 1
+    row = connection.call("list_messages")["result"][0]
+    assert (row["subject"], row["from_name"]) == ("a\ufffdb cd\ufffde", "Eve\ufffd[2J")
+
+
 def test_import_of_missing_file_is_an_error(connection, tmp_path):
     reply = connection.call("import_mbox", {"path": str(tmp_path / "absent.mbox")})
     assert reply["ok"] is False and "absent.mbox" in reply["error"]
