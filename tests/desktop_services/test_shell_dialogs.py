@@ -136,3 +136,51 @@ def test_save_suggests_a_safe_name_in_downloads_or_the_pages_folder(tmp_path, di
     assert shell.returncode == 0, (out, err)
     assert out.splitlines() == ["first " + json.dumps(str(downloads / "invfdp.desktop")),
                                 "second " + json.dumps(str(chosen / "report.pdf"))]
+
+
+@pytest.mark.parametrize("key, outcome, launched", [
+    ("alt+o", "opened: the user agreed", True),
+    ("Return", "not opened: the user declined", False),  # Cancel is the default
+    ("Escape", "not opened: the user declined", False),
+])
+def test_a_file_that_may_run_opens_only_when_the_user_agrees(tmp_path, display, key, outcome,
+                                                             launched):
+    record = tmp_path / "opened.txt"
+    script = tmp_path / "record.sh"
+    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
+    script.chmod(0o755)
+    applications = tmp_path / "data" / "applications"
+    applications.mkdir(parents=True)
+    (applications / "zenno-test-recorder.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+        "Exec=%s %%f\nMimeType=application/x-shellscript;\n" % script)
+    (tmp_path / "config").mkdir()
+    (tmp_path / "config" / "mimeapps.list").write_text(
+        "[Default Applications]\napplication/x-shellscript=zenno-test-recorder.desktop\n")
+    docs = tmp_path / "data" / "Orvel" / "Plugin" / "docs"
+    docs.mkdir(parents=True)
+    (docs / "install.sh").write_text("#!/bin/sh\ntrue\n")
+
+    env = home_env(tmp_path, drop=("WAYLAND_DISPLAY",), DISPLAY=display,
+                   XDG_CONFIG_HOME=tmp_path / "config", GSETTINGS_BACKEND="memory")
+    url = (HERE / "pages" / "open_risky.html").as_uri()
+    (tmp_path / "zenno.url").write_text(url + "\n")
+    shell = subprocess.Popen(shell_command(url, timeout=30), env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        answer(display, "^Open File$", key)
+        # The page stays open; the shell says what became of the file.
+        line = shell.stderr.readline()
+        assert shell.stdout.readline() == "open true\n"
+    finally:
+        shell.kill()
+        shell.communicate()
+    assert line == "zenno-shell: %s %s\n" % (docs / "install.sh", outcome)
+    if launched:
+        for _ in range(100):
+            if record.exists() and record.read_text():
+                break
+            time.sleep(0.05)
+        assert record.read_text() == "%s\n" % (docs / "install.sh")
+    else:
+        assert not record.exists()
