@@ -81,10 +81,10 @@ class CefRenderProcessHostClient : public virtual CefBase {
   virtual void OnLoadError(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
                            int64 /*frame_id*/, bool /*is_main*/, const CefString& /*url*/,
                            cef_errorcode_t /*error*/) {}
-  // A browser's main frame, after its first load, is about to leave its
-  // document for `url` (a link, a reload, a script, a redirect). Returning
-  // false keeps the document: the load is stopped, and a document of `url`
-  // that came in all the same is replaced by the browser's first page.
+  // A browser's main frame, after its first load, is about to show a document
+  // of `url` (through a link, a reload, a script, a redirect). Returning false
+  // keeps the present document: the load ends before it replaces the page (a
+  // document that cannot be stopped so gives way to the browser's first page).
   virtual bool OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost> /*host*/,
                                      int /*browser_id*/, const CefString& /*url*/) {
     return true;

@@ -226,11 +226,9 @@ class WebKitProcessHost : public CefRenderProcessHost {
     return TRUE;
   }
 
-  // Whether the client lets the main frame, past its first load, go to the
-  // view's present URL.
-  bool MainFrameMayGo(View* v) {
-    const char* uri = webkit_web_view_get_uri(v->view);
-    return !v->committed || client_->OnMainFrameNavigation(this, v->id, uri ? uri : "");
+  // Whether the client lets the main frame, past its first load, show `url`.
+  bool MainFrameMayGo(View* v, const char* url) {
+    return !v->committed || client_->OnMainFrameNavigation(this, v->id, url ? url : "");
   }
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -238,12 +236,10 @@ class WebKitProcessHost : public CefRenderProcessHost {
     CefRefPtr<WebKitProcessHost> self(v->host);
     if (event == WEBKIT_LOAD_STARTED) {
       v->failed = false;
-      // The provisional load stops before it can replace the document.
-      if (!self->MainFrameMayGo(v)) webkit_web_view_stop_loading(view);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
-      // A refused document that committed before the stop took effect gives
-      // way to the first page at once.
-      if (!self->MainFrameMayGo(v)) {
+      // A document that came without a response to refuse (about:blank, say)
+      // gives way to the first page at once.
+      if (!self->MainFrameMayGo(v, webkit_web_view_get_uri(view))) {
         webkit_web_view_load_uri(view, v->requested.c_str());
         return;
       }
@@ -291,8 +287,18 @@ class WebKitProcessHost : public CefRenderProcessHost {
 
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     View* v = static_cast<View*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      // The main frame's new document is refused before it replaces the page;
+      // only here does WebKit tell the main frame from the others.
+      WebKitResponsePolicyDecision* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const char* url =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (v->host->MainFrameMayGo(v, url)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     // What a drop would load is refused before anyone is asked: a dropped
     // page must not replace the window, nor a dropped link open a browser.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && AfterDrop(v)) {
