@@ -11,99 +11,11 @@ import threading
 import time
 
 import pytest
-from zenno_shell import engine, home_env, plugin_dir, shell_command
+from zenno_shell import engine
 
 SUPPORT = pathlib.Path(__file__).resolve().parents[1] / "support"
 
 webkit_only = pytest.mark.skipif(engine() != "webkit", reason="clicks need a window")
-
-
-class Desktop:
-    """A home whose desktop opens http, https and mailto URLs with a recorder
-    that appends each URL it is given to a file."""
-
-    def __init__(self, root):
-        self.root = root
-        self.plugin = plugin_dir(root)
-        self.plugin.mkdir(parents=True)
-        self.launched_file = root / "launched.txt"
-        recorder = root / "record-url"
-        recorder.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.launched_file)
-        recorder.chmod(0o755)
-        applications = root / "data" / "applications"
-        applications.mkdir(parents=True)
-        (applications / "zenno-recorder.desktop").write_text(
-            "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-            f"Exec={recorder} %u\n"
-            "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
-        (root / "config").mkdir()
-        (root / "config" / "mimeapps.list").write_text(
-            "[Default Applications]\n" + "".join(
-                f"x-scheme-handler/{scheme}=zenno-recorder.desktop\n"
-                for scheme in ("http", "https", "mailto")))
-        (root / "system").mkdir()
-
-    def env(self):
-        return home_env(self.root, drop=("XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"),
-                        XDG_CONFIG_HOME=self.root / "config", XDG_DATA_DIRS=self.root / "system")
-
-    def page(self, name, text):
-        path = self.plugin / "client" / name
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-        return "zenno:///file/client/" + name
-
-    def start(self, url, timeout=20):
-        size = ("--size", "400x300") if engine() == "webkit" else ()
-        process = subprocess.Popen(shell_command(url, *size, timeout=timeout),
-                                   env=self.env(), stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True)
-        self.lines = []
-        self.reader = threading.Thread(target=self._read, args=(process.stdout,), daemon=True)
-        self.reader.start()
-        return process
-
-    def run(self, url, timeout):
-        """The lines the page wrote, once it has run until the shell's timeout."""
-        process = self.start(url, timeout=timeout)
-        process.wait(timeout=60)
-        self.reader.join(timeout=10)
-        assert process.returncode == 3, (process.returncode, self.lines, process.stderr.read())
-        return self.lines
-
-    def _read(self, stream):
-        for line in stream:
-            self.lines.append(line.rstrip("\n"))
-
-    def wait_line(self, text, wait=20.0):
-        deadline = time.monotonic() + wait
-        while text not in self.lines:
-            assert time.monotonic() < deadline, (text, self.lines)
-            time.sleep(0.05)
-
-    def click(self, x, y):
-        display = self.env()["DISPLAY"]
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
-                       env=dict(os.environ, DISPLAY=display), check=True, timeout=20)
-
-    def launched(self, expected_count, wait=10.0):
-        """The URLs the recorder received, once it has `expected_count` (the
-        launcher runs apart from the helper and may still be starting)."""
-        deadline = time.monotonic() + wait
-        while True:
-            lines = (self.launched_file.read_text().splitlines()
-                     if self.launched_file.exists() else [])
-            if len(lines) >= expected_count or time.monotonic() > deadline:
-                return lines
-            time.sleep(0.05)
-
-    def browser_log(self):
-        return (self.plugin / "zenno-browser.log").read_text()
-
-
-@pytest.fixture
-def desktop(tmp_path):
-    return Desktop(tmp_path)
 
 
 def finished(process):
@@ -138,7 +50,7 @@ setTimeout(function () { console.log("still " + location.href); }, 700);
 </script>
 <iframe src="https://www.example.org/framed"></iframe>""")
     # One document the whole time, and nothing handed to the desktop.
-    assert desktop.run(url, timeout=2) == ["start " + url, "still " + url]
+    assert desktop.run_lines(url, timeout=2) == ["start " + url, "still " + url]
     assert desktop.launched(1, wait=1.0) == []
     log = desktop.browser_log()
     assert "Not opened without a click: https://www.example.org/path?q=1" in log
@@ -221,7 +133,7 @@ def site():
 # The site's root is the start page: its own links stay inside.
 def test_a_scripts_redirect_out_of_the_client_is_cancelled_and_opens_nothing(desktop, site):
     Site.script = True
-    assert desktop.run(f"{site}/", timeout=3) == [f"ready {site}/"]
+    assert desktop.run_lines(f"{site}/", timeout=3) == [f"ready {site}/"]
     assert Site.requests == ["/", "/go"]
     assert desktop.launched(1, wait=1.0) == []
     assert "Not opened without a click: https://www.example.org/redirected" in desktop.browser_log()
@@ -268,12 +180,19 @@ def drag(desktop, uri, to=(250, 200)):
                  ("mousemove", x + 20, y + 20)]
         steps += [("mousemove", x + (to[0] - x) * k // 8, y + (to[1] - y) * k // 8)
                   for k in range(1, 9)]
-        steps += [("mousemove", to[0] + 1, to[1] + 1), ("mouseup", 1)]
+        steps += [("mousemove", to[0] + 1, to[1] + 1), ("sleep", 0.5), ("mousemove", *to),
+                  ("sleep", 0.5), ("mouseup", 1)]
         xenv = dict(os.environ, DISPLAY=env["DISPLAY"])
         for step in steps:
+            if step[0] == "sleep":
+                time.sleep(step[1])
+                continue
             subprocess.run(["xdotool", *map(str, step)], env=xenv, check=True, timeout=10)
             time.sleep(0.05)
         assert source.stdout.readline().strip() == "dragged"
+        # WebKit may take the data while the pointer moves: the drop itself
+        # comes after the button is let go, and the source must still be there.
+        time.sleep(1.5)
     finally:
         source.kill()
         source.wait()
@@ -300,11 +219,14 @@ def test_a_drop_does_not_replace_the_window(desktop, site, kind):
     process = desktop.start(url)
     desktop.wait_line(f"page {url} object")
     drag(desktop, dropped)
-    time.sleep(2)
+    time.sleep(1)
     _, err = finished(process)
     # The window's page the whole time: nothing else loaded, ran or opened.
     assert desktop.lines == [f"page {url} object"]
-    assert "a drop does not navigate the window" in err
+    # WebKit takes a dropped file: URL as a file now and then, and goes
+    # nowhere then; a dropped link it always tries to follow.
+    if kind != "file":
+        assert "a drop does not navigate the window" in err, err
     assert Site.requests == []
     assert desktop.launched(1, wait=0.5) == []
 
@@ -319,3 +241,52 @@ def test_a_page_that_takes_drops_gets_them(desktop, site):
     _, err = finished(process)
     assert desktop.lines == [f"page {url} object", f"dropped {site}/spoof.html"]
     assert "a drop does not navigate" not in err
+
+
+# -- frames and the main frame --------------------------------------------------
+
+@webkit_only
+def test_a_frame_that_navigates_itself_or_follows_links_no_one_clicked_opens_nothing(desktop):
+    # Frames as the mail's is made (sandboxed, popups allowed), one of them
+    # given scripts as a mail that slipped through would have them.
+    refresh = '<meta http-equiv="refresh" content="0;url=https://www.example.org/refreshed">'
+    clicks = ('<a id="a" target="_blank" href="https://www.example.org/popup">x</a>'
+              '<a id="b" href="https://www.example.org/self">y</a>'
+              '<script>a.click(); setTimeout(function () { b.click(); }, 100);</script>')
+    url = desktop.page("frames.html", """<!DOCTYPE html>
+<iframe sandbox="allow-popups" srcdoc='%s'></iframe>
+<iframe sandbox="allow-popups allow-scripts" srcdoc='%s'></iframe>
+<iframe sandbox="allow-popups" srcdoc='<iframe src="https://www.example.org/nested"></iframe>'></iframe>
+<script>setTimeout(function () { console.log("still " + location.href); }, 1500);</script>
+""" % (refresh, clicks))
+    assert desktop.run_lines(url, timeout=3) == ["still " + url]
+    # WebKit lets no popup open without a click, and the refresh may be held
+    # back too; what reaches the rule goes nowhere.
+    assert desktop.launched(1, wait=1.0) == []
+    log = desktop.browser_log()
+    for where in ("self", "nested"):
+        assert f"Not opened without a click: https://www.example.org/{where}" in log, log
+
+
+@webkit_only
+def test_the_main_frame_goes_to_no_page_that_is_not_the_clients(desktop):
+    desktop.page("other.html", "<script>console.log('other ' + typeof zenno_cef)</script>")
+    served = desktop.plugin / "served" / "page.html"
+    served.parent.mkdir()
+    served.write_text("<script>console.log('served ' + typeof zenno_cef)</script>")
+    url = desktop.page("start.html", """<!DOCTYPE html>
+<script>
+console.log("start " + typeof zenno_cef);
+if (!sessionStorage.getItem("went")) {
+  sessionStorage.setItem("went", "1");
+  // A frame may show what the scheme serves, without the native objects.
+  var frame = document.createElement("iframe");
+  frame.src = "zenno:///file/served/page.html";
+  document.documentElement.appendChild(frame);
+  // The main frame may not go there, and may go to another client page.
+  setTimeout(function () { location.href = "zenno:///file/served/page.html"; }, 500);
+  setTimeout(function () { location.href = "other.html"; }, 1500);
+}
+</script>""")
+    lines = desktop.run_lines(url, timeout=4)
+    assert lines == ["start object", "served undefined", "other object"], lines

@@ -1,0 +1,113 @@
+"""The desktop of the scheme and link tests: a home whose desktop opens
+http, https and mailto URLs with a recorder that appends each URL it is given
+to a file, and zenno-shell run there with the real helper."""
+
+import os
+import subprocess
+import threading
+import time
+
+import pytest
+from zenno_shell import engine, home_env, plugin_dir, shell_command
+
+
+class Desktop:
+    """A home whose desktop opens http, https and mailto URLs with a recorder
+    that appends each URL it is given to a file."""
+
+    def __init__(self, root):
+        self.root = root
+        self.plugin = plugin_dir(root)
+        self.plugin.mkdir(parents=True)
+        self.launched_file = root / "launched.txt"
+        recorder = root / "record-url"
+        recorder.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.launched_file)
+        recorder.chmod(0o755)
+        applications = root / "data" / "applications"
+        applications.mkdir(parents=True)
+        (applications / "zenno-recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+            f"Exec={recorder} %u\n"
+            "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        (root / "config").mkdir()
+        (root / "config" / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{scheme}=zenno-recorder.desktop\n"
+                for scheme in ("http", "https", "mailto")))
+        (root / "system").mkdir()
+
+    def env(self):
+        return home_env(self.root, drop=("XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"),
+                        XDG_CONFIG_HOME=self.root / "config", XDG_DATA_DIRS=self.root / "system")
+
+    def write(self, name, text):
+        """A file of the plug-in directory."""
+        path = self.plugin / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+
+    def run(self, url, timeout=1.5):
+        """The finished shell, run on `url` until its timeout."""
+        return subprocess.run(shell_command(url, timeout=timeout), env=self.env(),
+                              capture_output=True, text=True, timeout=60)
+
+    def page(self, name, text):
+        """A page of the client's folder, and its URL."""
+        path = self.plugin / "client" / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        return "zenno:///file/client/" + name
+
+    def start(self, url, timeout=20):
+        size = ("--size", "400x300") if engine() == "webkit" else ()
+        process = subprocess.Popen(shell_command(url, *size, timeout=timeout),
+                                   env=self.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, args=(process.stdout,), daemon=True)
+        self.reader.start()
+        return process
+
+    def run_lines(self, url, timeout):
+        """The lines the page wrote, once it has run until the shell's timeout."""
+        process = self.start(url, timeout=timeout)
+        process.wait(timeout=60)
+        self.reader.join(timeout=10)
+        assert process.returncode == 3, (process.returncode, self.lines, process.stderr.read())
+        return self.lines
+
+    def _read(self, stream):
+        for line in stream:
+            self.lines.append(line.rstrip("\n"))
+
+    def wait_line(self, text, wait=20.0):
+        deadline = time.monotonic() + wait
+        while text not in self.lines:
+            assert time.monotonic() < deadline, (text, self.lines)
+            time.sleep(0.05)
+
+    def click(self, x, y):
+        display = self.env()["DISPLAY"]
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env=dict(os.environ, DISPLAY=display), check=True, timeout=20)
+
+    def launched(self, expected_count, wait=10.0):
+        """The URLs the recorder received, once it has `expected_count` (the
+        launcher runs apart from the helper and may still be starting)."""
+        deadline = time.monotonic() + wait
+        while True:
+            lines = (self.launched_file.read_text().splitlines()
+                     if self.launched_file.exists() else [])
+            if len(lines) >= expected_count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.05)
+
+    def browser_log(self):
+        return (self.plugin / "zenno-browser.log").read_text()
+
+
+@pytest.fixture
+def desktop(tmp_path):
+    return Desktop(tmp_path)
+
+
