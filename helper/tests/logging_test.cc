@@ -75,6 +75,19 @@ TEST(Logging, OpensWithTheFirstBrowserAndClosesWithTheLast) {
   EXPECT_FALSE(orvellib::dlog.isOpen());
 }
 
+TEST(Logging, AnOutputLogLeftReadableIsTightened) {
+  helper_test::SavedStdio stdio;
+  helper_test::TempHome home;
+  const std::string out = joinPath(home.plugin(), "zenno-render-out.log");
+  helper_test::writeFile(out, "older\n");
+  ASSERT_EQ(0, chmod(out.c_str(), 0644));
+  AppStartLogging(PID_RENDERER);
+  AppStopLogging();
+  struct stat info;
+  ASSERT_EQ(0, stat(out.c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
+}
+
 TEST(Logging, AFailedRedirectionIsLoggedByRedirectOutput) {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;

@@ -2,6 +2,7 @@
 #include "app/appfuncs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,6 +102,8 @@ void redirectStream(const char* function, FILE* stream, int fd, const std::strin
                     const char* failure) {
   std::fflush(stream);
   int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // A file left by an older version may be readable by others.
+  if (file >= 0) fchmod(file, 0600);
   if (file < 0 || dup2(file, fd) < 0) {
     orvellib::CodeLogger(orvellib::dlog, __FILE__, function, __LINE__)(failure, errno);
   }
