@@ -171,7 +171,8 @@
     if (news.new && news.messages.length) {
       var newest = news.messages[0];
       zenno_cef.notify(news.new === 1 ? "New mail" : news.new + " new messages",
-                       newest.from_name || newest.from_addr || "", newest.subject || "",
+                       Format.text(newest.from_name) || Format.text(newest.from_addr),
+                       Format.text(newest.subject),
                        newest.id, news.account, news.folder);
       trace("notified", { subject: newest.subject });
     }
