@@ -60,9 +60,9 @@ std::string DescribeLoadError(cef_errorcode_t error) {
 std::string LoadFailureMessage(const std::string& url, cef_errorcode_t error) {
   if (error == ERR_ABORTED) {
     return "zenno-shell: " + url +
-           " is not loaded here: the client's link rule sends it to the desktop's default "
-           "application (a web page stays inside only when it is of the start page's origin; "
-           "~/zenno.url names the start page)";
+           " is not loaded here: the client's link rule keeps it out of the window (a web page "
+           "stays inside only when it is of the start page's origin; a click on a link to it "
+           "opens it in the desktop's browser)";
   }
   return "zenno-shell: cannot load " + url + ": " + DescribeLoadError(error);
 }

@@ -1,9 +1,11 @@
 """zenno-shell as a user meets it on the command line: its version, what it
 says about a page that does not load, mailto: URLs handed to the page, and the
 one client per session of --client (on the session bus this test runs on)."""
+import http.server
 import os
 import socket
 import subprocess
+import threading
 
 import pytest
 from zenno_shell import home_env, plugin_dir, shell_command
@@ -27,6 +29,35 @@ def closed_port():
         return s.getsockname()[1]
 
 
+class _Redirect(http.server.BaseHTTPRequestHandler):
+    location = ""
+
+    def do_GET(self):
+        self.send_response(302)
+        self.send_header("Location", self.location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class redirecting_site:
+    """A local web site whose every page redirects to `location`."""
+
+    def __init__(self, location):
+        handler = type("Handler", (_Redirect,), {"location": location})
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+
+    def __enter__(self):
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 def test_version():
     done = subprocess.run([os.environ["ZENNO_SHELL"], "--version"], capture_output=True,
                           text=True, timeout=30)
@@ -44,9 +75,14 @@ def test_load_failures_are_named(tmp_path, case):
         target = f"http://127.0.0.1:{port}/page.html"
         expected = "net::ERR_CONNECTION_REFUSED (the server refused the connection)"
     else:
-        target = f"http://127.0.0.1:{port}/page.html"
-        expected = "is not loaded here: the client's link rule sends it to the desktop"
-    done = run(tmp_path, target)
+        # The start page itself sends the window to another site.
+        with redirecting_site("https://www.example.org/elsewhere") as site:
+            target = f"{site}/page.html"
+            expected = ("https://www.example.org/elsewhere is not loaded here: the client's"
+                        " link rule keeps it out of the window")
+            done = run(tmp_path, target)
+    if case != "link rule":
+        done = run(tmp_path, target)
     assert done.returncode == 2, done.stderr
     assert expected in done.stderr
     assert "(error -" not in done.stderr

@@ -64,16 +64,26 @@ engineTest.send("Zenno.Test.Hello", 7, "two", true, 2.5, null);
                     {"name": "Zenno.Shutdown.Request", "args": []}]
 
 
+def client_pages(tmp_path, pages):
+    """Pages of the client's folder, where the window may go from one to another."""
+    folder = plugin_dir(tmp_path) / "client"
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, text in pages.items():
+        (folder / name).write_text(text)
+    return "zenno:///file/client/"
+
+
 def test_each_frame_document_gets_a_context_released_when_it_goes(tmp_path, display):
     trace = tmp_path / "trace.jsonl"
-    (tmp_path / "child.html").write_text(
-        "<script>console.log('child ' + engineTest.isMain);</script>")
-    (tmp_path / "next.html").write_text(
-        "<script>console.log('next'); setTimeout(function () { %s }, 100);</script>" % SHUTDOWN)
-    result = run(tmp_path, display, """<iframe src="child.html"></iframe><script>
+    client = client_pages(tmp_path, {
+        "child.html": "<script>console.log('child ' + engineTest.isMain);</script>",
+        "next.html": "<script>console.log('next'); setTimeout(function () { %s }, 100);"
+                     "</script>" % SHUTDOWN,
+        "page.html": """<iframe src="child.html"></iframe><script>
 console.log("main " + engineTest.isMain);
 window.onload = function () { location.href = "next.html"; };
-</script>""", "--trace", trace)
+</script>"""})
+    result = run(tmp_path, display, "", "--trace", trace, url=client + "page.html")
     assert result.returncode == 0, result
     assert sorted(result.stdout.splitlines()[:2]) == ["child false", "main true"]
     assert result.stdout.splitlines()[2:] == ["next"]
@@ -102,14 +112,16 @@ def test_exit_status_for_load_failure_cancelled_start_and_timeout(tmp_path, disp
 
 
 def test_navigation_passes_the_render_side_rule(tmp_path, display):
-    (tmp_path / "next.html").write_text("<script>console.log('next'); %s</script>" % SHUTDOWN)
-    (tmp_path / "blocked-child.html").write_text("<script>console.log('child ran')</script>")
-    # A child frame's navigation passes the rule too.
-    result = run(tmp_path, display, """<iframe src="blocked-child.html"></iframe><script>
+    client = client_pages(tmp_path, {
+        "next.html": "<script>console.log('next'); %s</script>" % SHUTDOWN,
+        "blocked-child.html": "<script>console.log('child ran')</script>",
+        # A child frame's navigation passes the rule too.
+        "page.html": """<iframe src="blocked-child.html"></iframe><script>
 console.log("first");
 location.href = "blocked.html";
 setTimeout(function () { console.log("still first"); location.href = "next.html"; }, 300);
-</script>""")
+</script>"""})
+    result = run(tmp_path, display, "", url=client + "page.html")
     assert result.returncode == 0, result
     assert result.stdout.splitlines() == ["first", "still first", "next"]
 
