@@ -5,9 +5,9 @@ application, and links that wait for the composer."""
 import json
 import pathlib
 import subprocess
-import time
 
 import pytest
+from recording_apps import install_recorder, recorded
 from zenno_shell import home_env, plugin_dir, shell_command
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
@@ -57,35 +57,9 @@ def test_dialogs_one_at_a_time_with_each_reply_shape(tmp_path):
     ]
 
 
-def install_recorder(home, types):
-    """A default application of the test's own for `types`: it records the
-    path it was given in the file it returns."""
-    record = home / "opened.txt"
-    script = home / "record.sh"
-    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
-    script.chmod(0o755)
-    applications = home / "data" / "applications"
-    applications.mkdir(parents=True)
-    (applications / "zenno-test-recorder.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-        "Exec=%s %%f\nMimeType=%s;\n" % (script, ";".join(types)))
-    (home / "config").mkdir()
-    (home / "config" / "mimeapps.list").write_text(
-        "[Default Applications]\n" +
-        "".join("%s=zenno-test-recorder.desktop\n" % t for t in types))
-    return record
-
-
 def recorded_paths(record, count, settle=0.0):
-    """The paths the recorder was given, once it has `count` of them (it runs
-    on its own, a moment after the page may have ended), and after `settle`
-    seconds more for any that should not come."""
-    for _ in range(100):
-        if record.exists() and len(record.read_text().splitlines()) >= count:
-            break
-        time.sleep(0.05)
-    time.sleep(settle)
-    return sorted(record.read_text().splitlines()) if record.exists() else []
+    """The paths the recorder was given, sorted."""
+    return sorted(recorded(record, count, settle=settle))
 
 
 def test_open_hands_plugin_files_to_their_default_application(tmp_path):

@@ -11,6 +11,7 @@ import time
 import urllib.parse
 
 import pytest
+from recording_apps import install_recorder, recorded
 from xvfb import private_display
 from zenno_shell import home_env, shell_command
 
@@ -145,18 +146,7 @@ def test_save_suggests_a_safe_name_in_downloads_or_the_pages_folder(tmp_path, di
 ])
 def test_a_file_that_may_run_opens_only_when_the_user_agrees(tmp_path, display, key, outcome,
                                                              launched):
-    record = tmp_path / "opened.txt"
-    script = tmp_path / "record.sh"
-    script.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
-    script.chmod(0o755)
-    applications = tmp_path / "data" / "applications"
-    applications.mkdir(parents=True)
-    (applications / "zenno-test-recorder.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-        "Exec=%s %%f\nMimeType=application/x-shellscript;\n" % script)
-    (tmp_path / "config").mkdir()
-    (tmp_path / "config" / "mimeapps.list").write_text(
-        "[Default Applications]\napplication/x-shellscript=zenno-test-recorder.desktop\n")
+    record = install_recorder(tmp_path, ["application/x-shellscript"])
     docs = tmp_path / "data" / "Orvel" / "Plugin" / "docs"
     docs.mkdir(parents=True)
     (docs / "install.sh").write_text("#!/bin/sh\ntrue\n")
@@ -177,10 +167,6 @@ def test_a_file_that_may_run_opens_only_when_the_user_agrees(tmp_path, display, 
         shell.communicate()
     assert line == "zenno-shell: %s %s\n" % (docs / "install.sh", outcome)
     if launched:
-        for _ in range(100):
-            if record.exists() and record.read_text():
-                break
-            time.sleep(0.05)
-        assert record.read_text() == "%s\n" % (docs / "install.sh")
+        assert recorded(record, 1) == [str(docs / "install.sh")]
     else:
         assert not record.exists()

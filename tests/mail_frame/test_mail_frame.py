@@ -4,16 +4,15 @@ frame's srcdoc), and the tree the frame really built inspected: nothing that
 runs, navigates, animates or loads from the web unless the user asked for the
 mail's remote content. A local web server notes every request a frame makes."""
 
-import http.server
 import json
 import pathlib
 import shutil
 import subprocess
-import threading
 import time
 
 import pytest
 
+from recording_site import RecordingSite
 from zenno_shell import home_env, plugin_dir, shell_command
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -104,19 +103,6 @@ WITH_SWITCH = {
 }
 
 
-class Recorder(http.server.BaseHTTPRequestHandler):
-    requests = []
-
-    def do_GET(self):
-        Recorder.requests.append(self.path)
-        self.send_response(200)
-        self.send_header("Content-Type", "image/png" if self.path.endswith(".png") else
-                         "text/plain")
-        self.end_headers()
-
-    def log_message(self, *args):
-        pass
-
 
 def run_cases(home, cases):
     """Renders `cases` (dicts of name, html, remote, images, web) in one
@@ -160,27 +146,21 @@ def run_cases(home, cases):
 
 @pytest.fixture(scope="module")
 def rendered(tmp_path_factory):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    host = "127.0.0.1:%d" % server.server_port
-    web = "http://" + host
+    with RecordingSite() as site:
+        def case(name, html, remote=False, images=None):
+            return {"name": name,
+                    "html": html.replace("{web}", site.url).replace("{host}", site.host),
+                    "remote": remote, "images": images or {}, "web": site.url}
 
-    def case(name, html, remote=False, images=None):
-        return {"name": name, "html": html.replace("{web}", web).replace("{host}", host),
-                "remote": remote, "images": images or {}, "web": web}
-
-    # The remote loads first: they have the whole run to arrive.
-    cases = [case(name, html, remote=True) for name, html in WITH_SWITCH.items()]
-    cases += [case(name, html) for name, html in BYPASSES.items()]
-    cases.append(case("mail", MAIL, images={"logo@x": PNG, "sp ace": PNG}))
-    cases.append(case("no fixed point", '<p>Hello <b>there</b><img src="cid:a"></p>',
-                      images={"a": "cid:b", "b": "cid:a"}))
-    try:
+        # The remote loads first: they have the whole run to arrive.
+        cases = [case(name, html, remote=True) for name, html in WITH_SWITCH.items()]
+        cases += [case(name, html) for name, html in BYPASSES.items()]
+        cases.append(case("mail", MAIL, images={"logo@x": PNG, "sp ace": PNG}))
+        cases.append(case("no fixed point", '<p>Hello <b>there</b><img src="cid:a"></p>',
+                          images={"a": "cid:b", "b": "cid:a"}))
         reports = run_cases(tmp_path_factory.mktemp("home"), cases)
         time.sleep(0.5)  # a late request still counts
-    finally:
-        server.shutdown()
-    return reports, list(Recorder.requests)
+    return reports, list(site.requests)
 
 
 @pytest.mark.parametrize("name", list(BYPASSES) + list(WITH_SWITCH))

@@ -8,6 +8,7 @@ import threading
 import time
 
 import pytest
+from recording_apps import install_recorder, recorded
 from zenno_shell import engine, home_env, plugin_dir, shell_command
 
 
@@ -19,22 +20,17 @@ class Desktop:
         self.root = root
         self.plugin = plugin_dir(root)
         self.plugin.mkdir(parents=True)
-        self.launched_file = root / "launched.txt"
-        recorder = root / "record-url"
-        recorder.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.launched_file)
-        recorder.chmod(0o755)
-        applications = root / "data" / "applications"
-        applications.mkdir(parents=True)
-        (applications / "zenno-recorder.desktop").write_text(
-            "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-            f"Exec={recorder} %u\n"
-            "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
-        (root / "config").mkdir()
-        (root / "config" / "mimeapps.list").write_text(
-            "[Default Applications]\n" + "".join(
-                f"x-scheme-handler/{scheme}=zenno-recorder.desktop\n"
-                for scheme in ("http", "https", "mailto")))
+        # No system-wide applications: nothing but the recorder can be chosen.
+        self.launched_file = install_recorder(
+            root, ["x-scheme-handler/%s" % scheme for scheme in ("http", "https", "mailto")],
+            record_name="launched.txt", field="%u")
         (root / "system").mkdir()
+
+    def forget_browser(self):
+        """Leaves the desktop without a default browser (or any application)."""
+        (self.root / "config" / "mimeapps.list").unlink()
+        for entry in (self.root / "data" / "applications").iterdir():
+            entry.unlink()
 
     def env(self):
         return home_env(self.root, drop=("XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"),
@@ -94,13 +90,7 @@ class Desktop:
     def launched(self, expected_count, wait=10.0):
         """The URLs the recorder received, once it has `expected_count` (the
         launcher runs apart from the helper and may still be starting)."""
-        deadline = time.monotonic() + wait
-        while True:
-            lines = (self.launched_file.read_text().splitlines()
-                     if self.launched_file.exists() else [])
-            if len(lines) >= expected_count or time.monotonic() > deadline:
-                return lines
-            time.sleep(0.05)
+        return recorded(self.launched_file, expected_count, wait=wait)
 
     def browser_log(self):
         return (self.plugin / "zenno-browser.log").read_text()

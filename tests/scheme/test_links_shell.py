@@ -71,8 +71,7 @@ def test_a_click_on_a_link_opens_it_outside_and_the_page_stays(desktop, target):
 
 @webkit_only
 def test_without_a_default_browser_a_click_is_logged_and_the_page_stays(desktop):
-    (desktop.root / "config" / "mimeapps.list").unlink()
-    (desktop.root / "data" / "applications" / "zenno-recorder.desktop").unlink()
+    desktop.forget_browser()
     url = desktop.page("link.html", LINK_PAGE % ("https://www.example.org/nowhere", ""))
     process = desktop.start(url)
     desktop.wait_line("ready " + url)

@@ -4,13 +4,11 @@ would drive it. Screenshots of its states go to build/test-artifacts/window/."""
 
 import email.header
 import email.utils
-import http.server
 import json
 import os
 import pathlib
 import signal
 import subprocess
-import threading
 import time
 
 import pytest
@@ -20,31 +18,21 @@ from conftest import fixture_messages
 from dovecot import Dovecot, append
 import window_session
 from window_session import Window, write_config
+from recording_site import RecordingSite
 from xvfb import private_display
 
 
-class Recorder(http.server.BaseHTTPRequestHandler):
-    """A web server that notes every request: nothing a mail names may reach it
-    unless the user asked for the mail's remote content."""
-    requests = []
-
-    def do_GET(self):
-        Recorder.requests.append(self.path)
-        self.send_response(200)
-        self.send_header("Content-Type", "image/png" if self.path.endswith(".png") else
-                         "text/plain")
-        self.end_headers()
-
-    def log_message(self, *args):
-        pass
+@pytest.fixture(scope="module")
+def site():
+    """Nothing a mail names may reach it unless the user asked for the mail's
+    remote content."""
+    with RecordingSite() as recording:
+        yield recording
 
 
 @pytest.fixture(scope="module")
-def web():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    yield "http://127.0.0.1:%d" % server.server_port
-    server.shutdown()
+def web(site):
+    return site.url
 
 
 def hostile_mail(web):
@@ -206,33 +194,33 @@ def test_flag_and_unread_keys_reach_the_server(window, server):
     window.wait("unread", lambda d: d["title"].startswith("Inbox ("))
 
 
-def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, web):
-    Recorder.requests.clear()
+def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, site, web):
+    site.requests.clear()
     window.key("k", "Return")
     shown = window.wait("opened", lambda d: d["subject"] == "Your invoice")
     assert shown["type"] == "text/html" and shown["frame"] is not None
     assert shown["remoteButton"] is not None, "the page offers no remote content"
     time.sleep(2)
     window.screenshot("html-mail-blocked-light")
-    assert Recorder.requests == []
+    assert site.requests == []
 
     # A click on the mail's link goes to the default browser; the client stays.
     frame = shown["frame"]
     window.click(frame["x"] + 40, frame["y"] + 20)
     assert wait_for_file(window.browser_log), window.helper_log()
     assert window.browser_log.read_text().split() == [web + "/link?zennoexternal=true"]
-    assert Recorder.requests == []
+    assert site.requests == []
 
     # Asked for, the mail's remote images and styles load; its scripts still never run.
     button = shown["remoteButton"]
     window.click(button["x"] + button["width"] / 2, button["y"] + button["height"] / 2)
     window.wait("remote-loaded")
     deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and "/remote.png" not in Recorder.requests:
+    while time.monotonic() < deadline and "/remote.png" not in site.requests:
         time.sleep(0.1)
     time.sleep(1)
-    assert set(Recorder.requests) <= {"/remote.png", "/background.png"}
-    assert "/remote.png" in Recorder.requests
+    assert set(site.requests) <= {"/remote.png", "/background.png"}
+    assert "/remote.png" in site.requests
 
 
 def test_search_and_escape(window):
@@ -318,8 +306,8 @@ def screenshot_of_inline_images(run, frame, name):
         assert time.monotonic() < deadline, (logo, chart)
 
 
-def test_html_mail_shows_its_own_images_by_cid_and_nothing_remote(window, server, web):
-    Recorder.requests.clear()
+def test_html_mail_shows_its_own_images_by_cid_and_nothing_remote(window, server, site, web):
+    site.requests.clear()
     imap = server.client()
     append(imap, "INBOX", inline_images_mail(web))
     imap.logout()
@@ -335,7 +323,7 @@ def test_html_mail_shows_its_own_images_by_cid_and_nothing_remote(window, server
     shot = screenshot_of_inline_images(window, shown["frame"], "html-inline-images-light")
     assert not near(pixel(shot, shown["frame"]["x"] + 26, shown["frame"]["y"] + 126), LOGO_COLOUR)
     time.sleep(1)
-    assert Recorder.requests == []
+    assert site.requests == []
 
 
 def test_inline_images_in_the_dark_scheme(tmp_path, server, web):
