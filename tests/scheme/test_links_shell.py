@@ -4,16 +4,12 @@ on a link opens the desktop's browser; a page, or a mail's frame, that
 navigates by itself starts nothing outside."""
 
 import http.server
-import os
-import pathlib
-import subprocess
 import threading
 import time
 
+import drag_source
 import pytest
 from zenno_shell import engine
-
-SUPPORT = pathlib.Path(__file__).resolve().parents[1] / "support"
 
 webkit_only = pytest.mark.skipif(engine() != "webkit", reason="clicks need a window")
 
@@ -166,35 +162,9 @@ document.addEventListener("drop", function (e) {
 });"""
 
 
-def drag(desktop, uri, to=(250, 200)):
+def drag(desktop, uri):
     """Drags `uri` from a GTK drag source onto the window and lets go."""
-    env = desktop.env()
-    source = subprocess.Popen(["/usr/bin/python3", str(SUPPORT / "drag_source.py"), uri],
-                              env=env, stdout=subprocess.PIPE, text=True)
-    try:
-        ready = source.stdout.readline().split()
-        assert ready and ready[0] == "ready", ready
-        x, y = int(ready[1]), int(ready[2])
-        steps = [("mousemove", x, y), ("mousedown", 1), ("mousemove", x + 5, y + 5),
-                 ("mousemove", x + 20, y + 20)]
-        steps += [("mousemove", x + (to[0] - x) * k // 8, y + (to[1] - y) * k // 8)
-                  for k in range(1, 9)]
-        steps += [("mousemove", to[0] + 1, to[1] + 1), ("sleep", 0.5), ("mousemove", *to),
-                  ("sleep", 0.5), ("mouseup", 1)]
-        xenv = dict(os.environ, DISPLAY=env["DISPLAY"])
-        for step in steps:
-            if step[0] == "sleep":
-                time.sleep(step[1])
-                continue
-            subprocess.run(["xdotool", *map(str, step)], env=xenv, check=True, timeout=10)
-            time.sleep(0.05)
-        assert source.stdout.readline().strip() == "dragged"
-        # WebKit may take the data while the pointer moves: the drop itself
-        # comes after the button is let go, and the source must still be there.
-        time.sleep(1.5)
-    finally:
-        source.kill()
-        source.wait()
+    drag_source.drag(desktop.env()["DISPLAY"], uri, (250, 200))
 
 
 def local_page(desktop, name, text):

@@ -16,6 +16,7 @@ import pytest
 import mailgen
 from conftest import fixture_messages
 from dovecot import Dovecot, append
+import drag_source
 import window_session
 from window_session import Window, write_config
 from recording_site import RecordingSite
@@ -231,6 +232,23 @@ def test_search_and_escape(window):
     window.screenshot("search-light")
     window.key("Escape")
     assert window.wait("rows")["total"] == 43
+
+
+@pytest.mark.parametrize("dropped", ["zenno:text/html,///file/mail.db", "{web}/spoof.html",
+                                     "file:///etc/hostname"])
+def test_a_drop_never_replaces_the_window(window, site, web, dropped):
+    site.requests.clear()
+    shown = len(window.output)
+    drag_source.drag(window.display, dropped.format(web=web), (560, 300))
+    # Still the window, and still answering keys; nothing of the drop loaded.
+    window.key("j")
+    window.wait("key", lambda d: d["key"] == "j")
+    after = "".join(window.output[shown:])
+    assert "Not opened without a click" not in window.helper_log()
+    assert "No native objects for a page" not in window.helper_log()
+    assert site.requests == []
+    if not dropped.startswith("file:"):  # WebKit may take a file as a file and go nowhere
+        assert "a drop does not navigate the window" in after, after
 
 
 def test_new_mail_updates_the_list_and_raises_a_notification_and_the_badge(window, server):
