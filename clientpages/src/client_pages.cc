@@ -7,6 +7,17 @@
 
 namespace {
 
+// The origin of a hierarchical URL: lower-case scheme and host, and the port
+// (the scheme's default when the URL names none; -1 when it has none).
+struct UrlOrigin {
+  std::string scheme;
+  std::string host;
+  int port = -1;
+  bool operator==(const UrlOrigin& o) const {
+    return scheme == o.scheme && host == o.host && port == o.port;
+  }
+};
+
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -44,8 +55,9 @@ bool parsePort(const std::string& text, int* port) {
   return true;
 }
 
-}  // namespace
-
+// False for a URL that has no host, or whose authority holds anything a
+// browser could read differently (backslashes, percent escapes, characters
+// outside a host name, a bad port): such a URL is nobody's origin.
 bool parseUrlOrigin(const std::string& url, UrlOrigin* origin) {
   const std::string scheme = schemeOf(url);
   if (scheme.empty() || url.compare(scheme.size(), 3, "://") != 0) return false;
@@ -88,6 +100,8 @@ bool parseUrlOrigin(const std::string& url, UrlOrigin* origin) {
 std::string withoutQueryOrFragment(const std::string& url) {
   return url.substr(0, url.find_first_of("?#"));
 }
+
+}  // namespace
 
 bool isClientPage(const std::string& url, const std::string& startPage) {
   if (url.empty()) return false;

@@ -1,7 +1,6 @@
 #include "orvellib/log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -22,14 +21,6 @@ Log dlog;
 const char SRC_ROOT[] = "/Zenno/";
 
 namespace {
-
-// A log made earlier with looser permissions is closed to others, with its
-// generations (a rotation renames the live file, so they keep its mode).
-void restrictToOwner(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077))
-    fchmod(fd, info.st_mode & 0700);
-}
 
 // Lines up to this size are assembled on the stack.
 constexpr size_t kStackLine = 2048;
@@ -82,7 +73,9 @@ bool Log::openLocked() {
   if (backups_.load(std::memory_order_relaxed) < 0) flags |= O_TRUNC;
   int fd = ::open(path_.c_str(), flags, 0600);
   if (fd != -1) {
-    restrictToOwner(fd);
+    // A log made earlier with looser permissions is closed to others, with its
+    // generations (a rotation renames the live file, so they keep its mode).
+    osutil::restrictToOwner(fd);
     const int backups = backups_.load(std::memory_order_relaxed);
     for (int n = 1; n <= backups; ++n) osutil::restrictToOwner(generationPath(path_, n));
   }

@@ -48,6 +48,12 @@ bool restrictToOwner(const std::string& path) {
   return tightened == current || chmod(path.c_str(), tightened) == 0;
 }
 
+bool restrictToOwner(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || !(info.st_mode & 077)) return true;
+  return fchmod(fd, info.st_mode & 0700) == 0;
+}
+
 bool deleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool deleteDir(const std::string& path) { return rmdir(path.c_str()) == 0; }

@@ -15,24 +15,5 @@
 
 #include <string>
 
-// The origin of a hierarchical URL: lower-case scheme and host, and the port
-// (the scheme's default when the URL names none; -1 when it has none).
-struct UrlOrigin {
-  std::string scheme;
-  std::string host;
-  int port = -1;
-  bool operator==(const UrlOrigin& o) const {
-    return scheme == o.scheme && host == o.host && port == o.port;
-  }
-};
-
-// False for a URL that has no host, or whose authority holds anything a
-// browser could read differently (backslashes, percent escapes, characters
-// outside a host name, a bad port): such a URL is nobody's origin.
-bool parseUrlOrigin(const std::string& url, UrlOrigin* origin);
-
-// `url` without its fragment and query.
-std::string withoutQueryOrFragment(const std::string& url);
-
 // True when `url` is one of the client's own pages for this start page.
 bool isClientPage(const std::string& url, const std::string& startPage);

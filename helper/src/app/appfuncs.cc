@@ -2,7 +2,6 @@
 #include "app/appfuncs.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,7 +102,7 @@ void redirectStream(const char* function, FILE* stream, int fd, const std::strin
   std::fflush(stream);
   int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   // A file left by an older version may be readable by others.
-  if (file >= 0) fchmod(file, 0600);
+  if (file >= 0) orvellib::osutil::restrictToOwner(file);
   if (file < 0 || dup2(file, fd) < 0) {
     orvellib::CodeLogger(orvellib::dlog, __FILE__, function, __LINE__)(failure, errno);
   }

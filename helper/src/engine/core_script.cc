@@ -1,10 +1,11 @@
 #include "engine/core_script.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "orvellib/osutil.h"
 
 namespace zenno {
 namespace embed {
@@ -31,9 +32,8 @@ PyRef openUnbuffered(const std::string& path) {
   if (!io) return PyRef();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd == -1) return PyRef();
-  struct stat info;
   // An older run's file keeps its mode through O_TRUNC.
-  if (fstat(fd, &info) == 0 && (info.st_mode & 077)) fchmod(fd, info.st_mode & 0700);
+  orvellib::osutil::restrictToOwner(fd);
   // The raw file owns the descriptor from here on.
   PyRef raw(PyObject_CallMethod(io.get(), "open", "isi", fd, "wb", 0));
   if (!raw) {

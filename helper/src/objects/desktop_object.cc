@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/percent_encode.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"
 #include "messaging/senders.h"
@@ -23,10 +22,6 @@ DesktopObject* s_callbackObj = nullptr;
 
 const char kDialogPending[] =
     "Attempt to call Desktop.openDialog while a previous open or save callback is pending.";
-
-// A file: URI for an absolute path, so spaces, "#", "?" and non-ASCII names
-// survive.
-std::string fileURI(const std::string& path) { return "file://" + percentEncode(path, "/"); }
 
 // Arguments that are missing or of another type read as false or "".
 CefRefPtr<CefV8Value> openAnswer(CefRefPtr<CefListValue> args) {
@@ -76,7 +71,7 @@ void DesktopObject::open(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
     if (!sendConfirmOpenRequest(path)) throw JSException("Failed to launch document: " + path);
   } else {
     int error = 0;
-    if (!platform::openWithDefaultApplication(fileURI(path), &error)) {
+    if (!platform::openFileWithDefaultApplication(path, &error)) {
       throw JSException("Failed to launch document: " + path);
     }
   }

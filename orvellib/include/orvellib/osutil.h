@@ -54,6 +54,9 @@ bool makeDirs(const std::string& path);
 // file (to 0600) that this user owns; a link, or what another user owns, is
 // left as it is. False only when a change was needed and failed.
 bool restrictToOwner(const std::string& path);
+// The same for a file this process has open: what an older version or the
+// umask left readable by others becomes the owner's alone (0600 at most).
+bool restrictToOwner(int fd);
 bool deleteFile(const std::string& path);
 bool deleteDir(const std::string& path);  // an empty directory
 // Deletes a file, or a directory with everything below it, stopping at the
