@@ -8,7 +8,11 @@ window on a private Xvfb:
   rows with the client's own style sheet, started the same way;
 - scrolling the list from top to bottom, a fling of 600 pixels (some 14 rows) a frame: the
   gaps between requestAnimationFrame callbacks, and the page's own work per
-  frame (drawing rows and handling the Core's answers, by performance.now).
+  frame (drawing rows and handling the Core's answers, by performance.now);
+- opening an HTML mail with two inline images from a private Dovecot, from
+  the Enter key's event to the first frame with its body painted (the mail's
+  frame loaded, its images with it); anchor: the same mail's text part, sent
+  as a mail of its own and opened the same way.
 
 Usage: /usr/bin/python3 bench/window/bench_window.py [--build DIR] [--count N] [--rounds R]
 """
@@ -137,6 +141,69 @@ def scroll(root, display, url=None):
         run.close()
 
 
+HTML_SUBJECT = "Opening bench: the HTML mail"
+TEXT_SUBJECT = "Opening bench: its text part"
+TEXT = "Hello,\n\nthe figures of the quarter are in the two charts below.\n\nAnn\n" * 4
+
+
+def opening_mails():
+    """The HTML mail (text and HTML alternatives, the HTML showing two image
+    parts by cid:) and its text part as a mail of its own, newest of all."""
+    import base64
+    import mailgen
+    html_text = ('<p>%s</p><p><img src="cid:one@bench"></p><p><img src="cid:two@bench"></p>'
+                 % html.escape(TEXT).replace("\n", "<br>"))
+    images = "".join(
+        "--rel\nContent-Type: image/png\nContent-ID: <%s>\nContent-Disposition: inline\n"
+        "Content-Transfer-Encoding: base64\n\n%s" % (cid, base64.encodebytes(
+            mailgen.png(480, 240, colour)).decode("ascii"))
+        for cid, colour in (("one@bench", (200, 40, 90)), ("two@bench", (30, 120, 200))))
+    head = "From: Ann Lee <ann@example.org>\nTo: bob@example.org\nSubject: %s\n" \
+           "Date: %s\nMIME-Version: 1.0\n"
+    rich = (head % (HTML_SUBJECT, "Mon, 01 Jan 2035 10:01:00 +0000") +
+            'Content-Type: multipart/related; boundary=rel\n\n--rel\n'
+            'Content-Type: multipart/alternative; boundary=alt\n\n'
+            '--alt\nContent-Type: text/plain; charset=utf-8\n\n%s\n'
+            '--alt\nContent-Type: text/html; charset=utf-8\n\n%s\n--alt--\n%s--rel--\n'
+            % (TEXT, html_text, images))
+    plain = (head % (TEXT_SUBJECT, "Mon, 01 Jan 2035 10:00:00 +0000") +
+             "Content-Type: text/plain; charset=utf-8\n\n" + TEXT)
+    return [("INBOX", rich.encode(), "S", 2051258460), ("INBOX", plain.encode(), "S", 2051258400)]
+
+
+def opening(root, display, rounds):
+    """Milliseconds from Enter to the body painted, each round the HTML mail
+    (first row) and then the text one (second row); the first round, which
+    reads the structures from the server, is left out."""
+    import mailgen
+    from dovecot import Dovecot
+    from window_session import Window, write_config
+    html_ms, text_ms = [], []
+    with Dovecot() as server:
+        server.fill(mailgen.mailbox(30, seed=7, folders=False) + opening_mails())
+        server.start()
+        run = Window(root / "opening", display)
+        write_config(run.plugin, server.account(name="bench"), server.password)
+        try:
+            run.start()
+            run.wait("watching", timeout=120)
+            for index in range(rounds + 1):
+                for key, row, out in (("k", 0, html_ms), ("j", 1, text_ms)):
+                    run.drop_events()
+                    run.key(key)
+                    run.wait("key", lambda d: d["selected"] == row)
+                    run.key("Return")
+                    opened = run.wait("opened", timeout=30)
+                    assert opened["subject"] == (HTML_SUBJECT, TEXT_SUBJECT)[row], opened
+                    assert len(opened["images"]) == (2, 0)[row], opened
+                    painted = run.wait("body-painted", timeout=30)
+                    if index:
+                        out.append(painted["ms"])
+        finally:
+            run.close()
+    return html_ms, text_ms
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
@@ -168,6 +235,7 @@ def main():
                 window.append(first_paint(root, display))
             scrolled = scroll(root, display)
             empty = scroll(root, display, url=empty_url)["gaps"]
+            html_ms, text_ms = opening(root, display, 3 if bench_report.quick() else 10)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -204,6 +272,15 @@ def main():
     anchor_name = "one frame at 60 Hz"
     bench_report.report(NAME, "scroll, page work per frame (max)", work_max, "ms", anchor_name,
                         FRAME_MS, "ms", work_max / FRAME_MS, "max < 8 ms", work_max < 8)
+
+    html_median, text_median = statistics.median(html_ms), statistics.median(text_ms)
+    print("open the HTML mail with two inline images: %.0f ms (median of %d: %s)" % (
+        html_median, len(html_ms), ", ".join("%.0f" % v for v in html_ms)))
+    print("open its text part: %.0f ms (median of %d: %s)" % (
+        text_median, len(text_ms), ", ".join("%.0f" % v for v in text_ms)))
+    bench_report.report(NAME, "open an HTML mail with two inline images, Enter to body painted",
+                        html_median, "ms", "the same mail's text part", text_median, "ms",
+                        html_median / text_median, "-", None)
 
 
 if __name__ == "__main__":

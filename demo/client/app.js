@@ -10,7 +10,6 @@
   var trace = session.trace.bind(session);
   var status = session.status.bind(session);
   var call = session.call.bind(session);
-  var password = session.password.bind(session);
   var folder = "INBOX";
   var folderCounts = {};
   var searching = false;
@@ -146,7 +145,7 @@
   // -- flags ------------------------------------------------------------------
 
   function setFlags(message, changes) {
-    var args = Object.assign({ id: message.id, password: password() }, changes);
+    var args = Object.assign({ id: message.id }, changes);
     call("set_flags", args, function (result) {
       list.update(result.id, { seen: result.seen, flagged: result.flagged });
       trace("flags", result);
@@ -159,6 +158,14 @@
   function unsolicited(operation, reply) {
     if (!reply.ok) return;
     var news = reply.result;
+    if (operation === "auth_needed") {
+      // The password the Core holds did not log in (or it holds none): the
+      // user gives another in the account form.
+      trace("auth-needed", news);
+      if (session.account && news.account === session.account.name)
+        form.show(session.account, news.error);
+      return;
+    }
     if (operation === "watch_ended") {
       status("Watch ended: " + news.error + "; retrying");
       setTimeout(watchInbox, 5000);
@@ -179,7 +186,7 @@
   }
 
   function watchInbox() {
-    call("watch", { name: session.account.name, password: password(), folder: "INBOX" },
+    call("watch", { name: session.account.name, folder: "INBOX" },
          function () {
            console.log("Zenno: watching INBOX for new mail");
            trace("watching", {});
@@ -213,7 +220,7 @@
     switch (event.key) {
       case "ArrowDown": case "j": list.move(1); break;
       case "ArrowUp": case "k": list.move(-1); break;
-      case "Enter": if (current) reader.open(current); break;
+      case "Enter": if (current) reader.open(current, event.timeStamp); break;
       case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
       case "u": if (current) setFlags(current, { seen: !current.seen }); break;
       case "/": $("search").focus(); break;
@@ -234,14 +241,14 @@
     reloadList();
     refreshFolders();
     if (config.bench) return;  // the store as it is, without the server
-    // The stored mail shows without the password; the server needs it.
-    var secret = password();
-    if (!secret) {
+    // The stored mail shows without the password; the server needs it, and
+    // the Core holds it from here on.
+    if (!session.unlock()) {
       form.show(session.account, "The password is not in the keyring.");
       return;
     }
     status("Syncing\u2026");
-    call("sync", { name: session.account.name, password: secret }, function (result) {
+    call("sync", { name: session.account.name }, function (result) {
       trace("synced", { messages: result.messages, new: result.new });
       reloadList(true);
       refreshFolders(function () { watchInbox(); });
@@ -300,7 +307,7 @@
     // put into the keyring beforehand; then the window connects at once.
     form.show(config.account);
     var secret = config.account && config.connect &&
-                 zenno_cef.getPassword(Session.credentialKey(config.account));
+                 session.readKeyring(Session.credentialKey(config.account));
     if (secret) form.connect(config.account, secret);
   }
 

@@ -1,10 +1,11 @@
 // The reading pane: a message's decoded headers, its body (HTML in the
 // sandboxed frame of MailView with the images of its own parts that it names
-// by cid:, plain text as text), its attachments with "Save" (the save
-// dialog, then the Core writes the part there) and "Open" (the Core writes it
-// into the plug-in directory, Desktop.open opens it). An image the body shows
-// is no attachment unless its sender made it one, with a file name.
-// `markSeen(message)` runs for a message opened unread.
+// by cid:, which the Core answers as data: URLs, plain text as text), its
+// attachments with "Save" (the save dialog, then the Core writes the part
+// there) and "Open" (the Core writes it into the plug-in directory,
+// Desktop.open opens it). All of it comes in one answer (open_message). An
+// image the body shows is no attachment unless its sender made it one, with
+// a file name. `markSeen(message)` runs for a message opened unread.
 function Reader(session, markSeen) {
   this.session = session;
   this.markSeen = markSeen;
@@ -15,62 +16,6 @@ function Reader(session, markSeen) {
 (function () {
   var $ = function (id) { return document.getElementById(id); };
   var P = Reader.prototype;
-  // Raster images only: what a data: URL of a part may be.
-  var IMAGE_TYPES = /^image\/(png|jpeg|pjpeg|gif|webp|bmp|avif|x-icon|vnd\.microsoft\.icon)$/;
-  var IMAGE_LIMIT = 5 * 1024 * 1024;  // decoded bytes of one image
-  var IMAGES_LIMIT = 20 * 1024 * 1024;  // of all of a message's images
-
-  // The image parts that `html` names by cid:, fetched from the Core: `done`
-  // gets {Content-ID: data: URL} and the set of the part numbers shown. A
-  // part that is too large, of another type or not there stays out.
-  P.inlineImages = function (id, html, parts, done) {
-    var session = this.session;
-    var byCid = {};
-    parts.forEach(function (part) {
-      if (part.id && !Object.prototype.hasOwnProperty.call(byCid, part.id)) byCid[part.id] = part;
-    });
-    var wanted = {};  // part number: [Content-ID]
-    var budget = IMAGES_LIMIT;
-    MailView.inlineReferences(html).forEach(function (cid) {
-      var part = Object.prototype.hasOwnProperty.call(byCid, cid) ? byCid[cid] : null;
-      if (!part || !IMAGE_TYPES.test(part.type)) return;
-      if (!wanted[part.part]) {
-        var size = Format.decodedSize(part);
-        if (size > IMAGE_LIMIT || size > budget) return;
-        budget -= size;
-        wanted[part.part] = [];
-      }
-      wanted[part.part].push(cid);
-    });
-    var images = {};
-    var inline = {};
-    var numbers = Object.keys(wanted);
-    var pending = numbers.length;
-    function finished() {
-      if (--pending === 0) done(images, inline);
-    }
-    if (!pending) {
-      done(images, inline);
-      return;
-    }
-    var password = session.password();  // one keyring lookup for all of them
-    numbers.forEach(function (number) {
-      session.call("get_body", { id: id, password: password, part: number },
-                   function (image) {
-        if (IMAGE_TYPES.test(image.type) && image.data && image.size <= IMAGE_LIMIT) {
-          wanted[number].forEach(function (cid) {
-            images[cid] = "data:" + image.type + ";base64," + image.data;
-          });
-          inline[number] = true;
-        }
-        finished();
-      }, function (error) {
-        session.trace("error", { operation: "get_body", part: number, error: error });
-        finished();
-      });
-    });
-  };
-
   // The attachments less the images the body shows, unless sent as attachments.
   function listed(attachments, inline) {
     return (attachments || []).filter(function (part) {
@@ -121,17 +66,31 @@ function Reader(session, markSeen) {
     subject.title = subject.textContent;
     fillSender($("r-from"), message.from_name, message.from_addr);
     $("r-from").parentNode.title = $("r-from").textContent;
-    fillAddresses($("r-to"), full && full.to_addrs ? full.to_addrs : "");
+    fillAddresses($("r-to"), full && full.to ? full.to : "");
+    fillAddresses($("r-cc"), full && full.cc ? full.cc : "");
+    $("r-cc-row").hidden = !(full && full.cc);
     $("r-date").textContent = Format.full(message.date);
   };
 
-  P.showBody = function (body, remote) {
+  P.showBody = function (message, body, remote) {
+    var self = this;
     var text = $("body-text");
     var frameHolder = $("body-frame");
     text.textContent = "";
     frameHolder.textContent = "";
     $("remote-bar").hidden = true;
-    if (body.type === "text/html") {
+    if (body.too_large) {
+      // Past what the Core shows: the part can still be saved.
+      var save = document.createElement("button");
+      save.id = "body-save";
+      save.textContent = "Save";
+      var part = (message.structure || []).filter(function (p) {
+        return p.part === body.part;
+      })[0] || { part: body.part };
+      save.addEventListener("click", function () { self.saveAttachment(message, part); });
+      text.appendChild(document.createTextNode("This part is too large to show here. "));
+      text.appendChild(save);
+    } else if (body.type === "text/html") {
       var shown = MailView.frameDocument(body.text, remote, body.images);
       var frame = MailView.makeFrame();
       frame.srcdoc = shown.html;
@@ -170,8 +129,10 @@ function Reader(session, markSeen) {
     });
   };
 
-  P.open = function (message) {
+  // `since`: when the person asked for it (a key's event time), else now.
+  P.open = function (message, since) {
     var self = this;
+    if (since === undefined) since = performance.now();
     var session = this.session;
     this.openedId = message.id;
     this.showHeaders(message, null);
@@ -179,40 +140,47 @@ function Reader(session, markSeen) {
     $("body-frame").textContent = "";
     this.showAttachments(message, message.attachments);
     var id = message.id;
-    session.call("get_body", { id: id, password: session.password() }, function (body) {
+    var calls = session.calls, keyringReads = session.keyringReads;
+    session.call("open_message", { id: id }, function (opened) {
       if (self.openedId !== id) return;
-      session.call("get_message", { id: id }, function (full) {
-        if (self.openedId !== id) return;
-        self.showHeaders(message, full);
-        var html = (full.structure || []).filter(function (p) {
-          return p.type === "text/html" && !p.attachment;
-        })[0];
-        var done = function (shown) {
-          var parts = shown.type === "text/html" ? full.structure || [] : [];
-          self.inlineImages(id, shown.text, parts, function (images, inline) {
-            if (self.openedId !== id) return;
-            shown.images = images;
-            self.showAttachments(message, listed(body.attachments, inline));
-            self.showBody(shown, false);
-            $("remote-load").onclick = function () {
-              self.showBody(shown, true);
-              session.trace("remote-loaded", { id: id });
-            };
-            session.trace("opened", self.described(id, shown));
-          });
-        };
-        if (html && body.type !== "text/html") {
-          session.call("get_body", { id: id, password: session.password(), part: html.part },
-                       done);
-        } else {
-          done(body);
-        }
-      });
+      var shown = Object.assign({ images: opened.images }, opened.body);
+      var inline = {};
+      opened.inline.forEach(function (number) { inline[number] = true; });
+      var full = Object.assign({}, message, { structure: opened.structure });
+      self.showHeaders(message, opened.headers);
+      self.showAttachments(full, listed(opened.attachments, inline));
+      self.showBody(full, shown, false);
+      $("remote-load").onclick = function () {
+        self.showBody(full, shown, true);
+        session.trace("remote-loaded", { id: id });
+      };
+      session.trace("opened", Object.assign(self.described(id, shown), {
+        calls: session.calls - calls, keyringReads: session.keyringReads - keyringReads }));
+      self.whenPainted(id, since);
       if (!message.seen) self.markSeen(message);
     }, function (error) {
       $("body-text").textContent = "The message could not be read: " + error;
-      session.trace("error", { operation: "get_body", error: error });
+      session.trace("error", { operation: "open_message", error: error });
     });
+  };
+
+  // Traces the first frame out with the body painted (an HTML body's frame
+  // once it has loaded, its images with it), for the tests and the benchmark.
+  P.whenPainted = function (id, since) {
+    var session = this.session;
+    if (!session.config.trace) return;
+    var self = this;
+    function painted() {
+      requestAnimationFrame(function () {
+        requestAnimationFrame(function () {
+          if (self.openedId === id)
+            session.trace("body-painted", { id: id, ms: performance.now() - since });
+        });
+      });
+    }
+    var frame = $("body-frame").firstChild;
+    if (frame) frame.addEventListener("load", painted, { once: true });
+    else painted();
   };
 
   // What the reading pane shows, as a test reads it.
@@ -252,8 +220,7 @@ function Reader(session, markSeen) {
     var desktop = this.desktop = this.desktop || _zenno.createModule("desktop");
     desktop.saveDialog(function (path) {
       if (!path) return;
-      session.call("save_attachment", { id: message.id, part: part.part,
-                                        password: session.password(), path: path },
+      session.call("save_attachment", { id: message.id, part: part.part, path: path },
                    function (saved) {
         session.status("Saved " + saved.path);
         session.trace("saved", saved);
@@ -264,8 +231,8 @@ function Reader(session, markSeen) {
   P.openAttachment = function (message, part) {
     var session = this.session;
     var desktop = this.desktop = this.desktop || _zenno.createModule("desktop");
-    session.call("open_attachment", { id: message.id, part: part.part,
-                                      password: session.password() }, function (written) {
+    session.call("open_attachment", { id: message.id, part: part.part },
+                 function (written) {
       try {
         desktop.open(written.path);
         session.trace("attachment-opened", written);

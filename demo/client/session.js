@@ -5,6 +5,12 @@ function Session(config) {
   this.config = config;
   this.client = null;
   this.account = null;  // the account's settings, as account_set took them
+  // Keyring entry: password, read once per view and kept in the page's
+  // memory only (never in storage).
+  this.secrets = {};
+  // What a test counts: keyring reads and Core calls of this view.
+  this.keyringReads = 0;
+  this.calls = 0;
 }
 
 // Quiet unless the installation asks for it.
@@ -19,6 +25,7 @@ Session.prototype.status = function (text) {
 // A Core operation whose failure, unless `fail` takes it, shows in the status line.
 Session.prototype.call = function (operation, args, done, fail) {
   var self = this;
+  this.calls++;
   this.client.call(operation, args, done, fail || function (error) {
     self.status(operation + " failed: " + error);
     self.trace("error", { operation: operation, error: error });
@@ -32,23 +39,44 @@ Session.credentialKey = function (account) {
   return account.user + "@" + account.host + ":" + port;
 };
 
-// The account's password, from the keyring: the Core never keeps one. An
-// entry of an earlier version, under the user name alone, moves to the
-// account's own entry the first time it is read.
+Session.prototype.readKeyring = function (key) {
+  this.keyringReads++;
+  return zenno_cef.getPassword(key);
+};
+
+// The account's password, from the keyring the first time in this view,
+// then from the page's memory. An entry of an earlier version, under the
+// user name alone, moves to the account's own entry the first time it is
+// read.
 Session.prototype.password = function () {
   if (!this.account) return "";
   var key = Session.credentialKey(this.account);
-  var secret = zenno_cef.getPassword(key);
-  if (secret) return secret;
-  secret = zenno_cef.getPassword(this.account.user);
-  if (secret) {
-    zenno_cef.setCredentials(key, secret);
-    if (zenno_cef.getPassword(key) === secret) zenno_cef.deleteCredentials(this.account.user);
-    this.trace("credentials-moved", { key: key });
+  if (Object.prototype.hasOwnProperty.call(this.secrets, key)) return this.secrets[key];
+  var secret = this.readKeyring(key);
+  if (!secret) {
+    secret = this.readKeyring(this.account.user);
+    if (secret) {
+      zenno_cef.setCredentials(key, secret);
+      if (this.readKeyring(key) === secret) zenno_cef.deleteCredentials(this.account.user);
+      this.trace("credentials-moved", { key: key });
+    }
   }
+  this.secrets[key] = secret;
   return secret;
 };
 
 Session.prototype.setPassword = function (account, secret) {
-  zenno_cef.setCredentials(Session.credentialKey(account), secret);
+  var key = Session.credentialKey(account);
+  zenno_cef.setCredentials(key, secret);
+  this.secrets[key] = secret;
+};
+
+// Gives the Core the account's password once, which it then holds for the
+// requests that carry none (all of this window's but the account form's
+// test) and for its own work. False when the keyring has none.
+Session.prototype.unlock = function (done, fail) {
+  var secret = this.password();
+  if (!secret) return false;
+  this.call("account_unlock", { name: this.account.name, password: secret }, done, fail);
+  return true;
 };

@@ -15,6 +15,7 @@ import pytest
 
 import mailgen
 from conftest import fixture_messages
+from core_connection import Connection
 from dovecot import Dovecot, append
 import drag_source
 import window_session
@@ -335,6 +336,8 @@ def test_html_mail_shows_its_own_images_by_cid_and_nothing_remote(window, server
     window.key("Return")
     shown = window.wait("opened", lambda d: d["subject"] == "Inline images")
     assert shown["type"] == "text/html" and sorted(shown["images"]) == ["chart@x", "logo@x"]
+    # One Core call for all of it, and the keyring was read at the start.
+    assert (shown["calls"], shown["keyringReads"]) == (1, 0)
     # The logo is part of the body; the chart its sender also attached.
     assert [a["name"] for a in shown["attachments"]] == ["chart.png"]
     assert shown["remoteButton"] is not None
@@ -520,6 +523,26 @@ def test_mail_html_is_stripped_of_what_could_act(tmp_path):
             assert text not in document.split("<style>", 1)[1], (name, text, document)
     assert ('href="https://x.example/a?b=1&amp;zennoexternal=true#c" target="_blank" '
             'rel="noopener noreferrer"') in shown["link"]
+
+
+def test_a_password_the_server_refuses_brings_the_account_form(tmp_path, server, display):
+    """The keyring's password for an account set up before no longer logs
+    in: the Core asks for another (auth_needed) and the form shows its error."""
+    run = Window(tmp_path, display)
+    account = server.account(name="changed")
+    connection = Connection(run.plugin)
+    try:
+        assert connection.call("account_set", account)["ok"]
+    finally:
+        connection.disconnect()
+    write_config(run.plugin, account, "an old password")
+    try:
+        run.start()
+        run.wait("main", timeout=60)
+        asked = run.wait("setup", lambda d: d["error"], timeout=60)
+    finally:
+        run.close()
+    assert "Authentication failed" in asked["error"] and asked["focused"] == "password"
 
 
 def test_keyring_entries_are_per_server_and_an_old_entry_moves(tmp_path):

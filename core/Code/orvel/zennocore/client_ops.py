@@ -85,16 +85,6 @@ class ClientOperations:
         self._plugin_dir = plugin_dir
         self._indexed = None  # the store whose index is known to exist
 
-    def operations(self):
-        """Operations answered at once."""
-        return {"search": self.search, "unread_counts": self.unread_counts,
-                "account_get": self.account_get, "client_settings": self.client_settings}
-
-    def server_operations(self):
-        """Operations that reach the mail server."""
-        return {"save_attachment": self.save_attachment,
-                "open_attachment": self.open_attachment}
-
     # -- search ----------------------------------------------------------------
 
     def _has_fts5(self, store):

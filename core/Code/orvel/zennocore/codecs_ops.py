@@ -16,16 +16,16 @@ def decode_body(data, encoding):
 
 
 def decode(args):
-    decoded = decode_body(to_bytes(args["text"]), str(args.get("encoding", "base64")))
+    decoded = decode_body(to_bytes(args["text"]), args.get("encoding", "base64"))
     return {"length": len(decoded), "text": text(decoded)}
 
 
 def encode(args):
     data = to_bytes(args["text"])
-    kind = str(args.get("encoding", "base64"))
+    kind = args.get("encoding", "base64")
     if kind == "base64":
         out = mailcodec.b64encode(data, urlsafe=args.get("urlsafe") is True,
-                                  line_length=int(args.get("line_length", 0)))
+                                  line_length=args.get("line_length", 0))
     elif kind == "json32":
         out = mailcodec.json32encode(data, swizzle=args.get("swizzle") is True)
     else:

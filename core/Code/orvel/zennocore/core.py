@@ -2,8 +2,10 @@
 
 A request is (operation, JSON arguments, request id); the answer is
 (operation, JSON result, request id) where the result is {"ok": true,
-"result": ...} or {"ok": false, "error": "..."}. "ping" answers with its
-arguments unchanged, so a page can measure the round trip.
+"result": ...} or {"ok": false, "error": "..."}. Which operations there
+are, their arguments and whether they reach the server is declared in
+registry.py; "ping" answers with its arguments unchanged, so a page can
+measure the round trip.
 """
 
 import json
@@ -17,10 +19,12 @@ from . import client_ops
 from . import codecs_ops
 from . import fetch
 from . import headers
+from . import registry
 from .errors import RequestError
 from .imap import ImapError
 from .mailops import MailService
 from .mailstore import MailStore
+from .open_message import MessageOpener
 
 
 def _text(value):
@@ -50,40 +54,14 @@ class Core:
         # and arrival times of timed pings.
         self.sunk = 0
         self._arrivals = []
-        self._operations = {
-            "version": self.op_version,
-            "stats": self.op_stats,
-            "sink_count": self.op_sink_count,
-            "timing": self.op_timing,
-            "echo": lambda args: args,
-            "quit": self.op_quit,
-            "parse_header": headers.parse_header,
-            "parse_addresses": headers.parse_addresses,
-            "decode_header": headers.decode_header,
-            "parse_fetch": fetch.parse_fetch,
-            "parse_fetch_file": fetch.parse_fetch_file,
-            "decode": codecs_ops.decode,
-            "encode": codecs_ops.encode,
-            "import_mbox": self.op_import_mbox,
-            "list_messages": self.op_list_messages,
-            "get_message": self.op_get_message,
-            "count_messages": self.op_count_messages,
-            "account_set": self.mail.account_set,
-            "list_folders": self.mail.list_folders,
-            "unwatch": self.mail.unwatch,
-        }
-        # Operations that reach the server run in a greenlet each and answer
-        # when they are done, so they never hold up the others.
-        self._server_operations = {
-            "account_test": self.mail.account_test,
-            "sync": self.mail.sync,
-            "get_body": self.mail.get_body,
-            "set_flags": self.mail.set_flags,
-            "watch": self.mail.watch,
-        }
         client = client_ops.ClientOperations(self._mail_store, self.mail, plugin_dir)
-        self._operations.update(client.operations())
-        self._server_operations.update(client.server_operations())
+        self._operations = registry.bind({
+            "core": self, "mail": self.mail, "client": client, "headers": headers,
+            "fetch": fetch, "codecs": codecs_ops,
+            "opener": MessageOpener(self.mail)})
+        # Answered from the raw message, before any JSON is read.
+        self._raw = {name.encode(): handler for name, (operation, handler)
+                     in self._operations.items() if operation.raw}
 
     # -- dispatch ---------------------------------------------------------
 
@@ -96,26 +74,21 @@ class Core:
         """Answers one request: returns the reply triple, or None when there is
         no answer now (a sink, or an operation that answers later)."""
         self.handled += 1
-        if operation == b"ping":
-            return (operation, arguments, request_id)
-        if operation == b"sink":
-            self.sunk += 1
-            return None
-        if operation == b"timed_ping":
-            self._arrivals.append(time.perf_counter_ns())
-            return (operation, arguments, request_id)
+        raw = self._raw.get(operation)
+        if raw is not None:
+            return raw(operation, arguments, request_id)
         name = _text(operation)
-        server_handler = self._server_operations.get(name)
-        handler = server_handler or self._operations.get(name)
-        if handler is None:
+        known = self._operations.get(name)
+        if known is None:
             return self._reply(name, request_id, error="unknown operation: %s" % name)
+        declared, handler = known
         try:
-            args = json.loads(arguments.decode("utf-8")) if arguments else {}
-        except ValueError as exc:
-            return self._reply(name, request_id, error="arguments are not JSON: %s" % exc)
-        if not isinstance(args, dict):
-            return self._reply(name, request_id, error="arguments must be a JSON object")
-        if server_handler is not None and self._outgoing is not None:
+            args = declared.checked(arguments)
+        except RequestError as exc:
+            return self._reply(name, request_id, error=str(exc))
+        # Operations that reach the server run in a greenlet each and answer
+        # when they are done, so they never hold up the others.
+        if declared.server and self._outgoing is not None:
             task = gevent.spawn(self._run_later, name, handler, args, request_id)
             self._tasks.add(task)
             task.link(self._tasks.discard)
@@ -167,6 +140,21 @@ class Core:
 
     # -- operations -------------------------------------------------------
 
+    def raw_ping(self, operation, arguments, request_id):
+        return (operation, arguments, request_id)
+
+    def raw_sink(self, operation, arguments, request_id):
+        self.sunk += 1
+        return None
+
+    def raw_timed_ping(self, operation, arguments, request_id):
+        self._arrivals.append(time.perf_counter_ns())
+        return (operation, arguments, request_id)
+
+    @staticmethod
+    def op_echo(args):
+        return args
+
     def op_version(self, args):
         version_file = os.path.join(self.core_dir, "version.txt")
         with open(version_file, "r", encoding="utf-8") as handle:
@@ -217,19 +205,15 @@ class Core:
         return self._store
 
     def op_import_mbox(self, args):
-        path = args.get("path")
-        if not isinstance(path, str) or not path:
-            raise RequestError("import_mbox needs a path")
-        return self._mail_store().import_mbox(path, folder=str(args.get("folder", "INBOX")))
+        return self._mail_store().import_mbox(args["path"], folder=args["folder"])
 
     def op_list_messages(self, args):
         return self._mail_store().list_messages(
-            folder=args.get("folder"), limit=int(args.get("limit", 50)),
-            offset=int(args.get("offset", 0)), order=str(args.get("order", "date")),
-            account=args.get("account"))
+            folder=args.get("folder"), limit=args["limit"], offset=args["offset"],
+            order=args["order"], account=args.get("account"))
 
     def op_get_message(self, args):
-        return self._mail_store().get_message(int(args["id"]))
+        return self._mail_store().get_message(args["id"])
 
     def op_count_messages(self, args):
         return self._mail_store().count(folder=args.get("folder"), account=args.get("account"))

@@ -1,10 +1,12 @@
 """The Core's mail operations: accounts, sync, bodies, flags and watching a
 folder with IDLE.
 
-Passwords are never stored: each operation that may log in carries one. One
-logged-in session per account is kept for the connection's life and the
-password is only used to log in again; a watch keeps its own connection in
-IDLE.
+Passwords are never written down. An operation that may log in carries one,
+or uses the one the page gave with `account_unlock`, which is held in memory
+for the connection's life; a login with that one (or without any) that fails
+asks the page for another through `auth_needed`. One logged-in session per
+account is kept for the connection's life and a password is only used to log
+in again; a watch keeps its own connection in IDLE.
 """
 
 import contextlib
@@ -46,6 +48,14 @@ def _need(args, name, kind=str):
     return value
 
 
+class MissingPassword(RequestError):
+    """A login with no password to give."""
+
+
+class LoginRefused(ImapError):
+    """The server refused the account's password."""
+
+
 class _Session:
     def __init__(self):
         self.lock = gevent.lock.Semaphore()
@@ -59,6 +69,8 @@ class MailService:
         self._sessions = {}
         self._watches = {}
         self._folder_locks = {}
+        # Account name: the password account_unlock gave. Never on disk.
+        self._credentials = {}
 
     def close(self):
         watchers = list(self._watches.values())
@@ -82,7 +94,7 @@ class MailService:
 
     def _connect(self, account, password):
         if not isinstance(password, str) or not password:
-            raise RequestError("a password is needed to log in")
+            raise MissingPassword("a password is needed to log in")
         if account["security"] == "none" and not _is_loopback(account["host"]):
             raise RequestError("plain text is only allowed to a loopback host")
         client = ImapClient(account["host"], account["port"], account["security"],
@@ -90,20 +102,50 @@ class MailService:
         client.connect()
         try:
             client.login(account["user"], password)
-        except ImapError:
+        except ImapError as exc:
+            # The connection still up: the server said no to the password.
+            refused = client.alive
             client.close()
+            if refused:
+                raise LoginRefused(str(exc)) from None
             raise
         return client
 
+    def _login(self, account, password=None):
+        """A new logged-in client, with the request's password, else with the
+        one held for the account. When the held one is refused, or none is
+        held, it is forgotten and the page is asked for one (auth_needed, with
+        request id 0), and the request fails."""
+        if password is not None:
+            return self._connect(account, password)
+        name = account["name"]
+        try:
+            return self._connect(account, self._credentials.get(name))
+        except (LoginRefused, MissingPassword) as exc:
+            self._credentials.pop(name, None)
+            self._send_unsolicited("auth_needed", {"account": name, "error": str(exc)})
+            raise
+
+    def account_unlock(self, args):
+        """Holds the account's password in memory for logins without one."""
+        account = self._account(args)
+        self._credentials[account["name"]] = args["password"]
+        return {"name": account["name"]}
+
     @contextlib.contextmanager
-    def _session(self, account, password):
+    def _session(self, account, password=None):
         """The account's logged-in client, held for the caller alone."""
         session = self._sessions.setdefault(account["name"], _Session())
         with session.lock:
             if session.client is None or not session.client.alive:
                 session.client = None
-                session.client = self._connect(account, password)
+                session.client = self._login(account, password)
             yield session.client
+
+    def session(self, account, password=None):
+        """The account's logged-in client, for other parts of the Core (a
+        context manager): with `password`, else the held one."""
+        return self._session(account, password)
 
     def _folder_lock(self, account, folder):
         return self._folder_locks.setdefault((account, folder), gevent.lock.Semaphore())
@@ -129,14 +171,16 @@ class MailService:
                    "user": _need(args, "user"), "ca_file": ca_file or None,
                    "timeout": float(timeout)}
         self._store().set_account(account)
-        # Settings changed: the next call logs in afresh.
+        # Settings changed: the next call logs in afresh, with a password
+        # given for these settings.
+        self._credentials.pop(name, None)
         session = self._sessions.pop(name, None)
         if session is not None and session.client is not None:
             session.client.close()
         return {"name": name}
 
     def account_test(self, args):
-        client = self._connect(self._account(args), args.get("password"))
+        client = self._login(self._account(args), args.get("password"))
         client.logout()
         return {"ok": True}
 
@@ -184,6 +228,10 @@ class MailService:
         message_id = args.get("id")
         if not isinstance(message_id, int):
             raise RequestError("the request needs id")
+        return self.message(message_id)
+
+    def message(self, message_id):
+        """The stored row of a message that came from a server, and its account."""
         row = self._store().get_message(message_id)
         if row.get("uid") is None or row.get("account") is None:
             raise RequestError("message %d did not come from a server" % message_id)
@@ -247,6 +295,11 @@ class MailService:
         items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
         raw = items.get(b"BODY[%s]" % section)
         return decode_body(raw if isinstance(raw, bytes) else b"", part["encoding"])
+
+    def body(self, client, row, part=None):
+        """What get_body answers for the message's `part`, else its first
+        plain-text part, else its first HTML part."""
+        return self._body(client, row, part)
 
     def _body(self, client, row, wanted):
         parts = self.parts(client, row)
@@ -344,7 +397,7 @@ class MailService:
         client = None
         name = account["name"]
         try:
-            client = self._connect(account, password)
+            client = self._login(account, password)
             with self._folder_lock(name, folder):
                 mailsync.sync_folder(client, self._store(), name, folder)
             idle = Idle(client)

@@ -1,0 +1,289 @@
+"""Every operation of the Core, in one place: its name, whether it reaches the
+mail server (and so runs in a greenlet of its own), its arguments with their
+types, which of them are required and their defaults, its handler, and what
+it answers. The dispatcher checks a request against this before a handler
+runs, and core/README.md's tables are generated from it.
+
+Handlers are named, not imported ("mail.sync": the `sync` method of the
+Core's mail service), so that this module loads without the Core's native
+modules, as the README's generator loads it.
+"""
+
+import json
+
+PRODUCT = "product"
+DIAGNOSTIC = "diagnostic"
+BENCHMARK = "benchmark"
+
+
+def _is_integer(value):
+    return isinstance(value, int) and not isinstance(value, bool)
+
+
+# Strict: "20" is no number and true is no integer.
+TYPES = {
+    "string": lambda value: isinstance(value, str),
+    "integer": _is_integer,
+    "number": lambda value: _is_integer(value) or isinstance(value, float),
+    "boolean": lambda value: isinstance(value, bool),
+    "object": lambda value: isinstance(value, dict),
+    "list of strings": lambda value: isinstance(value, list) and
+    all(isinstance(item, str) for item in value),
+}
+
+
+class Arg:
+    __slots__ = ("name", "kind", "required", "default", "doc")
+
+    def __init__(self, name, kind, doc="", required=False, default=None):
+        assert kind in TYPES, kind
+        self.name = name
+        self.kind = kind
+        self.required = required
+        self.default = default
+        self.doc = doc
+
+
+def need(name, kind, doc=""):
+    return Arg(name, kind, doc, required=True)
+
+
+def may(name, kind, doc="", default=None):
+    return Arg(name, kind, doc, default=default)
+
+
+class Operation:
+    __slots__ = ("name", "handler", "args", "result", "server", "kind", "raw")
+
+    def __init__(self, name, handler, args=(), result="", server=False, kind=PRODUCT,
+                 raw=False):
+        self.name = name
+        self.handler = handler
+        self.args = tuple(args)
+        self.result = result
+        self.server = server
+        self.kind = kind
+        # Answered from the raw message, before any JSON is read.
+        self.raw = raw
+
+    def checked(self, text):
+        """The request's arguments from their JSON text, checked and with the
+        defaults filled in; RequestError names what is wrong."""
+        from .errors import RequestError
+
+        try:
+            args = json.loads(text.decode("utf-8")) if text else {}
+        except ValueError as exc:
+            raise RequestError("the arguments of %s are not JSON: %s" % (self.name, exc))
+        if not isinstance(args, dict):
+            raise RequestError("the arguments of %s must be a JSON object" % self.name)
+        for arg in self.args:
+            value = args.get(arg.name)
+            if value is None:
+                # null counts as left out.
+                if arg.required:
+                    raise RequestError("%s needs %s" % (self.name, arg.name))
+                args.pop(arg.name, None)
+                if arg.default is not None:
+                    args[arg.name] = arg.default
+            elif not TYPES[arg.kind](value):
+                raise RequestError("%s of %s must be %s %s, not %s" % (
+                    arg.name, self.name, "an" if arg.kind[0] in "aeiou" else "a", arg.kind,
+                    _json_kind(value)))
+        return args
+
+
+def _json_kind(value):
+    if isinstance(value, bool):
+        return "a boolean"
+    if isinstance(value, (int, float)):
+        return "a number"
+    if isinstance(value, str):
+        return "a string"
+    if isinstance(value, list):
+        return "a list"
+    return "an object"
+
+
+_PASSWORD = may("password", "string",
+                "the account's password; without it the one `account_unlock` gave")
+_ID = need("id", "integer", "a message's id")
+
+OPERATIONS = [
+    # -- the mail window's ----------------------------------------------------
+    Operation("version", "core.op_version", result=(
+        "`version` (from \"version.txt\"), `python`, the `sys` attributes `target`, `arch`, "
+        "`darwinver`, `optimize`, `plugin_dir`, `base_url`, the two `texts` and the two flags "
+        "of `startup`")),
+    Operation("client_settings", "client.client_settings", result=(
+        "the mail window's settings of the installation from \"settings/client.json\" in the "
+        "plug-in directory: `trace`, `bench`, `scrollStep`, `account` (settings to pre-fill) "
+        "and `connect` (connect with the keyring's password at once), each only when of its "
+        "kind; never a password; `{}` without the file")),
+    Operation("account_get", "client.account_get", [
+        may("name", "string", "default: the first account")],
+        "the stored settings of the account (never a password)"),
+    Operation("account_set", "mail.account_set", [
+        need("name", "string"), need("host", "string"),
+        may("port", "integer", "default 993 for \"tls\", else 143"),
+        may("security", "string", "\"tls\": implicit TLS, \"starttls\", or \"none\": plain "
+            "text, only to a loopback host", default="tls"),
+        need("user", "string"), may("ca_file", "string"),
+        may("timeout", "number", "seconds", default=30)],
+        "`name`; the account is stored (never a password), its session, if any, ends and the "
+        "password `account_unlock` gave is forgotten"),
+    Operation("account_unlock", "mail.account_unlock", [
+        need("name", "string"), need("password", "string")],
+        "`name`: the Core holds the password in memory (never on disk) for work that runs "
+        "without a request of the page, and for requests that carry none; a login with it "
+        "that the server refuses sends `auth_needed`"),
+    Operation("account_test", "mail.account_test", [may("name", "string"), _PASSWORD],
+              "`{\"ok\": true}` once logged in and out; else the server's or the TLS error text",
+              server=True),
+    Operation("sync", "mail.sync", [
+        may("name", "string"), _PASSWORD, may("folders", "list of strings", "server names")],
+        "`folders` (each `name`, `messages`, `new`, `changed`, `removed`), the totals "
+        "`messages`, `new`, `changed`, `removed`, and `seconds`", server=True),
+    Operation("list_folders", "mail.list_folders", [may("name", "string")],
+              "the account's folders from the last sync: `name`, `delimiter`, `uidvalidity`, "
+              "`highest_uid`, `messages`, `unseen`"),
+    Operation("list_messages", "core.op_list_messages", [
+        may("account", "string", "default: the first account set up; every stored message "
+            "when there is none"),
+        may("folder", "string", "server name, e.g. \"INBOX\""),
+        may("limit", "integer", default=50), may("offset", "integer", default=0),
+        may("order", "string", "\"date\", \"-date\", \"subject\", \"from\" or \"id\"",
+            default="date")],
+        "rows with `id`, `account`, `folder`, `uid`, `subject`, `from_name`, `from_addr`, "
+        "`date`, `size`, `preview`, `attachments`, `seen`, `flagged` (rows come through "
+        "`rowshim`, copies through `fastclone`)"),
+    Operation("get_message", "core.op_get_message", [_ID],
+              "the stored row of one message, with `structure` (its leaf parts, or null until "
+              "they are read: each `part`, `type`, `charset`, `encoding`, `size` as the server "
+              "stores it, `filename`, `attachment`, `id` (the Content-ID without its angle "
+              "brackets, which a `cid:` URL names; \"\" when none) and `disposition` "
+              "(\"inline\", \"attachment\" or \"\"))"),
+    Operation("count_messages", "core.op_count_messages", [
+        may("account", "string"), may("folder", "string")], "the number of stored messages"),
+    Operation("open_message", "opener.open_message", [_ID, _PASSWORD],
+              "what the reading pane shows, in one answer: `headers` (`subject`, `from_name`, "
+              "`from_addr`, `to`, `cc`, `date`), `structure` (as `get_message`), `body` (as "
+              "`get_body` without its attachments: the HTML part when there is one, else the "
+              "plain text), `images` (for HTML: each Content-ID its HTML names as an image "
+              "shown, a raster image part of at most 5 MiB, 20 MiB for all, as a `data:` URL), "
+              "`inline` (the part numbers of those images) and `attachments` (as `get_body`)",
+              server=True),
+    Operation("get_body", "mail.get_body", [
+        _ID, _PASSWORD, may("part", "string", "e.g. \"1.2\"")],
+        "`text` of the part decoded to Unicode (HTML as it is), its `part`, `type`, `size` "
+        "(decoded bytes), and `attachments` (each with the `safe_name` `open_attachment` "
+        "writes it under); without `part`, the first plain-text part, else the first HTML "
+        "part; a part that is not text comes as Base64 `data`", server=True),
+    Operation("set_flags", "mail.set_flags", [
+        _ID, _PASSWORD, may("seen", "boolean"), may("flagged", "boolean")],
+        "`id`, `seen`, `flagged`, `flags`: stored on the server (`UID STORE`) and then in the "
+        "store, as the server answered; one of `seen` and `flagged` is needed", server=True),
+    Operation("watch", "mail.watch", [may("name", "string"), _PASSWORD, need("folder", "string")],
+              "`watching`: the folder, once it is synced and in IDLE; then each change arrives "
+              "as an answer with request id 0", server=True),
+    Operation("unwatch", "mail.unwatch", [may("name", "string"), need("folder", "string")],
+              "`watching: false`"),
+    Operation("search", "client.search", [
+        need("query", "string", "words; each matches a word of the sender or the subject that "
+             "begins with it, all must match"),
+        may("account", "string"), may("folder", "string"),
+        may("limit", "integer", default=200), may("offset", "integer", default=0)],
+        "listing rows as `list_messages`, newest first (an SQLite FTS5 index kept by "
+        "triggers; `LIKE` where SQLite has no FTS5)"),
+    Operation("unread_counts", "client.unread_counts", [
+        may("name", "string", "default: the first account")],
+        "`account`, `folders`: each folder of the last sync with its unseen messages (0 "
+        "included), `total`"),
+    Operation("save_attachment", "client.save_attachment", [
+        _ID, need("part", "string", "a part of the message's structure"), _PASSWORD,
+        need("path", "string", "absolute, in an existing folder")],
+        "`path`, `size`: the decoded part written there, complete or not at all", server=True),
+    Operation("open_attachment", "client.open_attachment", [
+        _ID, need("part", "string"), _PASSWORD],
+        "`path`, `size`, `type`: the decoded part written to \"Attachments/<id>/<name>\" in "
+        "the plug-in directory (folder 0700, file 0600; the mail's file name made one "
+        "harmless path component without bidi controls or marks, at most 255 bytes of UTF-8 "
+        "with its extension kept; parts named alike numbered, \"name (2).ext\", so each part "
+        "has a file of its own), for `Desktop.open`", server=True),
+    Operation("quit", "core.op_quit", result=(
+        "`{\"closing\": true}`; then the Core closes its outgoing queue and returns, so the "
+        "page sees its connection drop")),
+
+    # -- diagnostics: the Core's parts, reached from a page -------------------------
+    Operation("echo", "core.op_echo", result="the arguments, unchanged", kind=DIAGNOSTIC),
+    Operation("stats", "core.op_stats", result="requests handled, seconds since the connection "
+              "started", kind=DIAGNOSTIC),
+    Operation("parse_header", "headers.parse_header", [
+        need("text", "string"), may("lowercase", "boolean")],
+        "header name to list of values (`mimehdr.parse_header`)", kind=DIAGNOSTIC),
+    Operation("parse_addresses", "headers.parse_addresses", [
+        need("text", "string", "a whole header line")],
+        "list of [name, address] (`mimehdr.parse_addresses`)", kind=DIAGNOSTIC),
+    Operation("decode_header", "headers.decode_header", [need("text", "string")],
+              "`words`: [text, charset] pairs; `text`: the value decoded to Unicode",
+              kind=DIAGNOSTIC),
+    Operation("parse_fetch", "fetch.parse_fetch", [need("text", "string"),
+                                                   may("lines", "boolean")],
+              "the nested lists of `fetchparse`; with `lines`, one FETCH reply a line "
+              "summarised as `seq`, `uid`, `flags`, `size`", kind=DIAGNOSTIC),
+    Operation("parse_fetch_file", "fetch.parse_fetch_file", [
+        need("path", "string", "a transcript, one FETCH reply a line")],
+        "`count`, `unseen`, `flagged`, `total_size`, `parse_seconds`", kind=DIAGNOSTIC),
+    Operation("decode", "codecs.decode", [
+        need("text", "string"),
+        may("encoding", "string", "\"base64\" or \"quoted-printable\"", default="base64")],
+        "`length` and `text` of the decoded bytes (`mailcodec`)", kind=DIAGNOSTIC),
+    Operation("encode", "codecs.encode", [
+        need("text", "string"),
+        may("encoding", "string", "\"base64\" or \"json32\"", default="base64"),
+        may("urlsafe", "boolean"), may("line_length", "integer", default=0),
+        may("swizzle", "boolean")], "`text`", kind=DIAGNOSTIC),
+    Operation("import_mbox", "core.op_import_mbox", [
+        need("path", "string", "an mbox file"), may("folder", "string", default="INBOX")],
+        "`imported` messages, `bytes`, `parse_seconds`, `store_seconds`", kind=DIAGNOSTIC),
+
+    # -- round-trip benchmarks -----------------------------------------------------
+    Operation("ping", "core.raw_ping", result="the arguments as sent, not parsed (the answer "
+              "is not wrapped in `ok`)", kind=BENCHMARK, raw=True),
+    Operation("sink", "core.raw_sink", result="no answer at all: counted only (one-way "
+              "throughput)", kind=BENCHMARK, raw=True),
+    Operation("sink_count", "core.op_sink_count",
+              result="`sunk`: the `sink` requests since the last `sink_count`", kind=BENCHMARK),
+    Operation("timed_ping", "core.raw_timed_ping", result="as `ping`, and the Core notes when "
+              "it arrived", kind=BENCHMARK, raw=True),
+    Operation("timing", "core.op_timing", result=(
+        "gaps between consecutive `timed_ping` arrivals since the last `timing`: `count`, "
+        "`median_us`, `p99_us`, `mean_us`; a page that sends each ping when the last answer "
+        "arrives gets its round trip"), kind=BENCHMARK),
+]
+
+# Answers to no request: request id 0.
+UNSOLICITED = [
+    ("new_mail", "`account`, `folder`, `new`, `changed`, `removed`, `unseen` (the folder's "
+     "unseen messages now), `messages` (listing rows of the new messages, newest first, at "
+     "most 10); the changes are in the store when it arrives"),
+    ("watch_ended", "`account`, `folder`, `error`: the watch's connection failed; `watch` "
+     "starts it again"),
+    ("auth_needed", "`account`, `error`: a login without a password in the request (with the "
+     "one `account_unlock` gave, or none) failed; the request that needed it answers "
+     "`ok: false` too, and the page asks the user"),
+]
+
+BY_NAME = {operation.name: operation for operation in OPERATIONS}
+assert len(BY_NAME) == len(OPERATIONS), "an operation is declared twice"
+
+
+def bind(targets):
+    """{name: (operation, handler)}, each handler looked up in `targets`
+    ({"mail": the mail service, ...}); a name that leads nowhere fails here,
+    when the Core is made, not at the first request."""
+    bound = {}
+    for operation in OPERATIONS:
+        owner, _, attribute = operation.handler.partition(".")
+        bound[operation.name] = (operation, getattr(targets[owner], attribute))
+    return bound

@@ -1,0 +1,30 @@
+"""core/README.md's tables of operations are the registry's."""
+
+import importlib.util
+import pathlib
+
+CORE_SOURCE = pathlib.Path(__file__).resolve().parents[1]
+
+
+def test_readme_lists_the_operations_of_the_registry():
+    spec = importlib.util.spec_from_file_location("operations_table",
+                                                  CORE_SOURCE / "operations_table.py")
+    table = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(table)
+    written = table.readme_tables((CORE_SOURCE / "README.md").read_text(encoding="utf-8"))
+    assert written == table.tables(), "run core/operations_table.py --write"
+
+
+def test_the_pages_call_only_operations_of_the_registry():
+    import re
+    import sys
+    sys.path.insert(0, str(CORE_SOURCE / "Code" / "orvel"))
+    from zennocore import registry
+    demo = CORE_SOURCE.parent / "demo"
+    called = {}
+    for script in sorted(demo.glob("client/*.js")) + [demo / "demo.js"]:
+        for name in re.findall(r'\bcall\(\s*"(\w+)"', script.read_text(encoding="utf-8")):
+            called.setdefault(name, script.name)
+    assert {"open_message", "account_unlock", "sync"} <= called.keys()
+    unknown = {name: page for name, page in called.items() if name not in registry.BY_NAME}
+    assert unknown == {}
