@@ -43,11 +43,25 @@ def _child(plugin_dir):
     connection.disconnect()
 
 
+def _environment():
+    """The child's: under a sanitizer build the runtime preloaded (see
+    zenno_sanitizer), its quarantine of freed memory kept small so that the
+    peak still shows what the Core holds."""
+    env = dict(os.environ)
+    preload = env.get("ZENNO_SANITIZER_PRELOAD")
+    if preload:
+        env["LD_PRELOAD"] = preload
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                      "quarantine_size_mb=4"]))
+    return env
+
+
 class CoreProcess:
     def __init__(self, plugin_dir):
         self.process = subprocess.Popen(
             ["/usr/bin/python3", os.path.abspath(__file__), str(plugin_dir)],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=_environment())
 
     def call(self, operation, arguments=None, seconds=60):
         self.process.stdin.write(json.dumps([operation, arguments or {}, seconds]) + "\n")
