@@ -120,3 +120,25 @@ def test_embedded_images_are_told_from_attachments(structure, embedded):
     parts = fetchitems.leaf_parts(structure)
     assert [p["embedded"] for p in parts] == embedded
     assert all(p["attachment"] for p in parts if p["type"] == "image/png")
+
+
+def _nested(depth):
+    leaf = [b"text", b"plain", [b"name", b"a.txt"], b"NIL", b"NIL", b"7bit", b"9", b"1"]
+    for _ in range(depth):
+        leaf = [leaf, b"mixed"]
+    return leaf
+
+
+def test_deep_structures_cost_no_recursion():
+    from zennocore.fetch import _to_json
+    from zennocore.fetchitems import STRUCTURE_DEPTH, StructureTooDeep, leaf_parts
+
+    parts = leaf_parts(_nested(STRUCTURE_DEPTH))
+    assert [p["part"] for p in parts] == [".".join(["1"] * STRUCTURE_DEPTH)]
+    for depth in (STRUCTURE_DEPTH + 1, 100000):
+        with pytest.raises(StructureTooDeep):
+            leaf_parts(_nested(depth))
+    deep = _to_json(_nested(100000))
+    for _ in range(100000):
+        deep = deep[0]
+    assert deep[:2] == ["text", "plain"]

@@ -10,9 +10,21 @@ _parser = None
 
 
 def _to_json(node):
-    if isinstance(node, list):
-        return [_to_json(item) for item in node]
-    return text(node)
+    """The nested lists with their strings as text; walked with a stack of its
+    own, so a reply nested any depth costs no recursion."""
+    if not isinstance(node, list):
+        return text(node)
+    out = []
+    pending = [(node, out)]
+    while pending:
+        source, target = pending.pop()
+        for item in source:
+            if isinstance(item, list):
+                target.append([])
+                pending.append((item, target[-1]))
+            else:
+                target.append(text(item))
+    return out
 
 
 def _parser_instance():
