@@ -336,7 +336,7 @@ class MailService:
     def part_bytes(self, client, row, part, limit):
         """The decoded bytes of one part of the message's structure; raises
         PartTooLarge once more than `limit` bytes of it arrive."""
-        if part["size"] > limit:
+        if part_stream.least_decoded_size(part) > limit:
             raise part_stream.PartTooLarge()
         buffer = part_stream.Buffer(part["encoding"], limit)
         self.stream_part(client, row, part, buffer)

@@ -12,6 +12,7 @@ import urllib.parse
 import mailcodec
 
 from .errors import RequestError
+from .part_stream import PartTooLarge
 
 # Raster images only: what a data: URL of a part may be.
 IMAGE_TYPES = re.compile(r"image/(png|jpeg|pjpeg|gif|webp|bmp|avif|x-icon|vnd\.microsoft\.icon)\Z")
@@ -129,10 +130,8 @@ class MessageOpener:
         images, inline = {}, []
         for number, (part, cids) in wanted.items():
             try:
-                data = self._mail.part_bytes(client, row, part)
-            except RequestError:
-                continue
-            if len(data) > IMAGE_LIMIT:
+                data = self._mail.part_bytes(client, row, part, IMAGE_LIMIT)
+            except (RequestError, PartTooLarge):
                 continue
             url = "data:%s;base64,%s" % (part["type"], mailcodec.b64encode(data).decode("ascii"))
             images.update((cid, url) for cid in cids)

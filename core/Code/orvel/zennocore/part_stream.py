@@ -24,6 +24,20 @@ class PartTooLarge(Exception):
     """More of a part arrived than the buffer it goes to may hold."""
 
 
+def least_decoded_size(part):
+    """The fewest bytes a part of the structure's (encoded) size can decode
+    to, so that a part plainly past a limit is refused before it is fetched.
+    Base64 gives 3 bytes for 4 less its line ends; quoted-printable at worst
+    3 for 1 ("=XX")."""
+    size = part.get("size") or 0
+    encoding = str(part.get("encoding") or "").lower()
+    if encoding == "base64":
+        return size * 7 // 10
+    if encoding == "quoted-printable":
+        return size // 3
+    return size
+
+
 class _Base64:
     def __init__(self, out):
         self.out = out
@@ -95,18 +109,22 @@ def decoder(encoding, out):
 
 
 class Buffer:
-    """Decoded bytes kept in memory, up to `limit` encoded bytes read."""
+    """Decoded bytes kept in memory, `limit` of them at most: the limit is
+    what the part comes to, as the window shows it, whatever its encoding."""
 
     def __init__(self, encoding, limit):
         self.limit = limit
-        self.received = 0
+        self.kept = 0
         self.pieces = []
-        self._decoder = decoder(encoding, self.pieces.append)
+        self._decoder = decoder(encoding, self._keep)
+
+    def _keep(self, data):
+        self.kept += len(data)
+        if self.kept > self.limit:
+            raise PartTooLarge()
+        self.pieces.append(data)
 
     def write(self, data):
-        self.received += len(data)
-        if self.received > self.limit:
-            raise PartTooLarge()
         self._decoder.write(data)
 
     def finish(self):
