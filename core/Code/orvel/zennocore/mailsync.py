@@ -10,16 +10,16 @@ fails leaves the folder as it was.
 
 import contextlib
 import gc
-import json
 import re
 
 import fetchparse
 import mimehdr
 
-from . import fetchitems
+from . import fetchitems, partkinds
 from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
+from .rowfields import ATTACHMENTS, FROM_NAME, STRUCTURE, SUBJECT, UID, row as named_row
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -60,17 +60,18 @@ def _flags_text(flags):
     return b" ".join(sorted(flags)).decode("utf-8", "replace")
 
 
-_json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 # A BODYSTRUCTURE without these words has no named part and no attachment.
 _PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
 
 
-def _recipients(headers):
-    """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
-    to, cc = headers.get(b"to"), headers.get(b"cc")
-    if to and len(to) == 1 and not cc:
-        return _addresses_of(to[0]).decode("utf-8", "replace")
-    out = [_addresses_of(value) for name in (b"to", b"cc") for value in headers.get(name, ())]
+def _recipients(values):
+    """The addresses of every value of To (or of Cc) joined by ", " (mimehdr:
+    the addresses themselves are ASCII)."""
+    if not values:
+        return ""
+    if len(values) == 1:
+        return _addresses_of(values[0]).decode("utf-8", "replace")
+    out = [_addresses_of(value) for value in values]
     return b", ".join([piece for piece in out if piece]).decode("utf-8", "replace")
 
 
@@ -98,22 +99,29 @@ def _read_sender(value):
 
 
 def _structure(data, items):
-    """(attachments, structure) as the store keeps them. Messages without
-    named parts keep no structure: get_body reads it when it is needed."""
+    """(attachments, structure) of a row as the builders leave it: ("[]",
+    None) for a message without named parts (it keeps no structure: get_body
+    reads it when it is needed), else (None, its parts) for finished_row."""
     start = data.find(b"BODYSTRUCTURE")
     end = data.find(b"BODY[", start)
     if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
         return "[]", None
-    parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
-    # The list marks files, not the images an HTML mail shows of its own.
-    found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
-              "part": p["part"]} for p in parts if p["attachment"] and not p["embedded"]]
-    return _json(found) if found else "[]", _json(parts)
+    return None, fetchitems.structure_parts(items.get(b"BODYSTRUCTURE"))
+
+
+def finished_row(row):
+    """A built row with its attachments decided and both texts as JSON."""
+    if row[ATTACHMENTS] is not None:
+        return row
+    values = list(row)
+    values[ATTACHMENTS], values[STRUCTURE] = partkinds.row_texts(row[STRUCTURE])
+    return tuple(values)
 
 
 def message_row(account, folder, items, data):
-    """The store's row of one fetched message (data: the whole reply, items:
-    its parsed items), or None when the reply lacks what a row needs."""
+    """The row of one fetched message (data: the whole reply, items: its
+    parsed items) as fetchparse.message_row builds it, or None when the reply
+    lacks what a row needs."""
     uid = items.get(b"UID")
     if uid is None or not uid.isdigit():
         return None
@@ -126,26 +134,28 @@ def message_row(account, folder, items, data):
     date = (get(b"date") or _NONE)[0].strip()
     size = items.get(b"RFC822.SIZE")
     attachments, structure = _structure(data, items)
-    return (account, folder, int(uid), flags, "\\Seen" in flags, "\\Flagged" in flags,
-            (get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
-            decode_words((get(b"subject") or _NONE)[0].strip()), sender_name, sender_addr,
-            _recipients(headers), date.decode("utf-8", "replace"),
-            _unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
-            int(size) if size and size.isdigit() else 0, attachments, structure)
+    return named_row(
+        account=account, folder=folder, uid=int(uid), flags=flags, seen="\\Seen" in flags,
+        flagged="\\Flagged" in flags,
+        message_id=(get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
+        subject=decode_words((get(b"subject") or _NONE)[0].strip()), from_name=sender_name,
+        from_addr=sender_addr, to_addrs=_recipients(get(b"to")), cc=_recipients(get(b"cc")),
+        date=date.decode("utf-8", "replace"),
+        sent_at=_unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
+        size=int(size) if size and size.isdigit() else 0, attachments=attachments,
+        structure=structure)
 
 
 def reply_row(account, folder, data):
-    """The row of one "* n FETCH" reply that carries a BODYSTRUCTURE, or None.
-    fetchparse builds the usual reply's row natively; any other reply is read
-    here item by item, which gives the same row value for value."""
-    row = _native_row(data, account, folder)
-    if row is not None:
-        return row
-    return python_row(account, folder, data)
+    """The finished row of one "* n FETCH" reply that carries a BODYSTRUCTURE,
+    or None. fetchparse builds the usual reply's row natively; any other reply
+    is read here item by item, which gives the same row value for value."""
+    row = _native_row(data, account, folder) or python_row(account, folder, data)
+    return None if row is None else finished_row(row)
 
 
 def python_row(account, folder, data):
-    """reply_row read through fetchitems and message_row only."""
+    """fetchparse.message_row read through fetchitems and message_row only."""
     _, items = fetchitems.items_of(_parse(data, None))
     if not items or b"BODYSTRUCTURE" not in items:
         return None  # an unsolicited flag update; the next sync sees it
@@ -156,10 +166,12 @@ def stored_row(row):
     """A reply's row as the store keeps it: its subject and sender's name
     without control characters. Both readings of a reply give the decoded
     text as it is; the store and everything shown from it get it printable."""
-    subject, name = row[7], row[8]
+    subject, name = row[SUBJECT], row[FROM_NAME]
     if subject.isprintable() and name.isprintable():
         return row
-    return row[:7] + (printable(subject), printable(name)) + row[9:]
+    values = list(row)
+    values[SUBJECT], values[FROM_NAME] = printable(subject), printable(name)
+    return tuple(values)
 
 
 def _uid_ranges(low, high):
@@ -269,12 +281,14 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         if b"FETCH" not in data[:40]:
             return
         row = _native_row(data, account, folder) or python_row(account, folder, data)
-        if row is None or row[2] <= highest:
+        if row is None or row[UID] <= highest:
             return  # "n:*" always answers with the last message
+        if row[ATTACHMENTS] is None:
+            row = finished_row(row)
         row = stored_row(row)
         rows.append(row)
-        if row[2] > stored[1]:
-            stored[1] = row[2]
+        if row[UID] > stored[1]:
+            stored[1] = row[UID]
         if len(rows) >= BATCH:
             store_rows()
 
