@@ -1,7 +1,6 @@
 """The sync's rows from fetchparse.message_row are the rows the item-by-item
-reading gives, value for value and type for type, before and after the Core
-decides which parts are attachments; replies it does not take (None) are
-read item by item."""
+reading gives, value for value and type for type; replies it does not take
+(None) are read item by item."""
 
 import email.header
 import json
@@ -16,6 +15,7 @@ from conftest import CORE_DIR  # noqa: F401  (puts the Core on sys.path)
 from dovecot import Dovecot
 from zennocore import mailsync
 from zennocore.imap import ImapClient
+from zennocore.mailstore import MailStore
 from zennocore.rowfields import ROW_FIELDS
 
 MESSAGES = 600
@@ -35,11 +35,7 @@ def assert_same(reply):
     native = fetchparse.message_row(reply, "acct", "INBOX")
     if native is not None:
         assert typed(native) == typed(expected), reply
-    # Finished, the parts' values are JSON, where True and 1 differ.
-    finished = None if expected is None else typed(mailsync.finished_row(expected))
-    if native is not None:
-        assert typed(mailsync.finished_row(native)) == finished, reply
-    assert typed(mailsync.reply_row("acct", "INBOX", reply)) == finished, reply
+    assert typed(mailsync.reply_row("acct", "INBOX", reply)) == typed(expected), reply
     return native is not None
 
 
@@ -141,11 +137,19 @@ def test_the_row_builders_name_the_same_fields():
     assert fetchparse.ROW_FIELDS == ROW_FIELDS
 
 
-def test_the_attachment_mark_leaves_out_what_the_html_shows(replies):
+def test_the_attachment_mark_leaves_out_what_the_html_shows(replies, tmp_path):
     reply = next(r for r in replies if b"Subject: related" in r)
-    assert fetchparse.message_row(reply, "acct", "INBOX") is not None
-    row = dict(zip(ROW_FIELDS, mailsync.reply_row("acct", "INBOX", reply)))
-    attachments, structure = json.loads(row["attachments"]), json.loads(row["structure"])
+    row = fetchparse.message_row(reply, "test", "INBOX")
+    assert row is not None
+    # Decided as the store reads the row.
+    store = MailStore(str(tmp_path / "mail.db"))
+    with store.writing() as cursor:
+        store.insert_rows(cursor, [row])
+    [listed] = store.list_messages()
+    message = store.get_message(listed["id"])
+    store.close()
+    assert listed["attachments"] == message["attachments"]
+    attachments, structure = message["attachments"], message["structure"]
     assert [a["filename"] for a in attachments] == ["c.gif", "a.png"]
     assert [(p["filename"], p["embedded"]) for p in structure] == [
         ("", False), ("logo.png", True), ("c.gif", False), ("a.png", False)]

@@ -206,7 +206,9 @@ def test_structure_stored_without_content_ids_is_read_again(synced, server, inli
     store = apsw.Connection(str(tmp_path / "plugin" / "mail.db"))
     parts = json.loads(store.execute("SELECT structure FROM messages WHERE id = ?",
                                      (inline_mail["id"],)).fetchall()[0][0])
-    old = [{k: v for k, v in p.items() if k not in ("id", "disposition")} for p in parts]
+    from zennocore.partkinds import mark
+    old = [{k: v for k, v in p.items() if k not in ("id", "disposition", "related", "embedded")}
+           for p in mark(parts)]
     store.execute("UPDATE messages SET structure = ? WHERE id = ?",
                   (json.dumps(old), inline_mail["id"]))
     stored = ok(synced.call("get_message", {"id": inline_mail["id"]}))["structure"]

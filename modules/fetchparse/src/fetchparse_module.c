@@ -251,8 +251,8 @@ PyDoc_STRVAR(message_row_doc,
 "The store's row of one whole \"* n FETCH (...)\" response in the form\n"
 "split_responses gives, its fields named in ROW_FIELDS: the texts decoded, To\n"
 "and Cc as their addresses; without named parts attachments \"[]\" and\n"
-"structure None, else attachments None and the parts as a list of\n"
-"dictionaries, for the caller to decide which are attachments. None when the\n"
+"structure None, else attachments None (for the caller to decide) and the\n"
+"parts as JSON. None when the\n"
 "reply is not of the usual shape (no BODYSTRUCTURE, lower-case names, 8-bit\n"
 "sender names, RFC 2231 file names, dates in other forms, ...): the caller\n"
 "then reads it item by item.");

@@ -24,9 +24,9 @@ PyObject *fp_row_fields(void);
 
 /* A new reference to the row tuple of the fields above: the texts decoded, the
  * flags sorted, To and Cc as their addresses; a message without named parts
- * has attachments "[]" and structure None, any other attachments None and its
- * parts as fetchitems.structure_parts gives them, for the Core to decide
- * which are attachments. Py_None when the reply is anything but the usual
+ * has attachments "[]" and structure None, any other attachments None (the
+ * Core decides them from the parts when it reads the row) and its parts as
+ * JSON. Py_None when the reply is anything but the usual
  * shape, so that the caller reads it the general way; NULL with an exception
  * only when memory runs out. */
 PyObject *fp_message_row(const char *data, size_t len, PyObject *account, PyObject *folder);

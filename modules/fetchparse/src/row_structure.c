@@ -1,5 +1,7 @@
 #include "row_structure.h"
 
+#include "growbuf.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -8,7 +10,7 @@
 
 typedef struct {
     const reply_tree *tree;
-    PyObject *parts;
+    mh_growbuf all; /* the JSON objects, comma-separated */
     char prefix[PREFIX_MAX];
 } walk;
 
@@ -92,6 +94,52 @@ static void read_params(const walk *w, size_t at, params *p)
     }
 }
 
+static int put(mh_growbuf *b, const char *s, size_t len)
+{
+    return mh_growbuf_append(b, s, len);
+}
+
+static int put_str(mh_growbuf *b, const char *s)
+{
+    return put(b, s, strlen(s));
+}
+
+/* A JSON string as json.dumps(ensure_ascii=False) writes it, from UTF-8. */
+static int put_json_string(mh_growbuf *b, const char *s, size_t len)
+{
+    static const char hex[] = "0123456789abcdef";
+    if (put(b, "\"", 1) != 0)
+        return -1;
+    size_t run = 0;
+    for (size_t i = 0; i < len; i++) {
+        unsigned char c = (unsigned char)s[i];
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        if (put(b, s + run, i - run) != 0)
+            return -1;
+        run = i + 1;
+        char esc[6] = {'\\', 0};
+        size_t n = 2;
+        switch (c) {
+        case '"': esc[1] = '"'; break;
+        case '\\': esc[1] = '\\'; break;
+        case '\n': esc[1] = 'n'; break;
+        case '\r': esc[1] = 'r'; break;
+        case '\t': esc[1] = 't'; break;
+        case '\b': esc[1] = 'b'; break;
+        case '\f': esc[1] = 'f'; break;
+        default:
+            memcpy(esc + 1, "u00", 3);
+            esc[4] = hex[c >> 4];
+            esc[5] = hex[c & 15];
+            n = 6;
+        }
+        if (put(b, esc, n) != 0)
+            return -1;
+    }
+    return put(b, s + run, len - run) != 0 || put(b, "\"", 1) != 0 ? -1 : 0;
+}
+
 static int hex_digit(unsigned char c)
 {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
@@ -166,7 +214,8 @@ static enum row_result filename_of(const params *p, PyObject **out)
 typedef struct {
     span part, kind, charset, encoding;
     long long size;
-    PyObject *filename;
+    const char *filename;
+    Py_ssize_t filename_len;
     span id, disposition;
     int related; /* in a multipart/related */
 } leaf;
@@ -188,31 +237,24 @@ static enum row_result content_id(const rt_node *n, span *id)
     return ROW_OK;
 }
 
-static int set_text(PyObject *part, const char *key, span text)
+static int put_leaf(walk *w, const leaf *l)
 {
-    PyObject *value = PyUnicode_DecodeUTF8(text.s, (Py_ssize_t)text.len, "replace");
-    int rc = value ? PyDict_SetItemString(part, key, value) : -1;
-    Py_XDECREF(value);
-    return rc;
-}
-
-/* The part as fetchitems.structure_parts gives it, keys in the same order. */
-static int add_part(walk *w, const leaf *l)
-{
-    PyObject *part = PyDict_New(), *size = PyLong_FromLongLong(l->size);
-    int rc = part && size && set_text(part, "part", l->part) == 0 && set_text(part, "type", l->kind) == 0 &&
-                     set_text(part, "charset", l->charset) == 0 &&
-                     set_text(part, "encoding", l->encoding) == 0 &&
-                     PyDict_SetItemString(part, "size", size) == 0 &&
-                     PyDict_SetItemString(part, "filename", l->filename) == 0 &&
-                     set_text(part, "id", l->id) == 0 && set_text(part, "disposition", l->disposition) == 0 &&
-                     PyDict_SetItemString(part, "related", l->related ? Py_True : Py_False) == 0 &&
-                     PyList_Append(w->parts, part) == 0
-                 ? 0
-                 : -1;
-    Py_XDECREF(size);
-    Py_XDECREF(part);
-    return rc;
+    char size[24];
+    int size_len = snprintf(size, sizeof size, "%lld", l->size);
+    mh_growbuf *b = &w->all;
+    if ((b->len && put(b, ",", 1)) || put_str(b, "{\"part\":") ||
+        put_json_string(b, l->part.s, l->part.len) || put_str(b, ",\"type\":") ||
+        put_json_string(b, l->kind.s, l->kind.len) || put_str(b, ",\"charset\":") ||
+        put_json_string(b, l->charset.s, l->charset.len) || put_str(b, ",\"encoding\":") ||
+        put_json_string(b, l->encoding.s, l->encoding.len) || put_str(b, ",\"size\":") ||
+        put(b, size, (size_t)size_len) || put_str(b, ",\"filename\":") ||
+        put_json_string(b, l->filename, (size_t)l->filename_len) ||
+        put_str(b, ",\"id\":") || put_json_string(b, l->id.s, l->id.len) ||
+        put_str(b, ",\"disposition\":") ||
+        put_json_string(b, l->disposition.s, l->disposition.len) ||
+        put_str(b, l->related ? ",\"related\":true}" : ",\"related\":false}"))
+        return -1;
+    return 0;
 }
 
 #define TEXT_MAX 256
@@ -224,7 +266,7 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len, int in_re
         encoding[TEXT_MAX], disposition_kind[TEXT_MAX];
     span type_text, subtype_text;
     leaf l = {{w->prefix, prefix_len ? prefix_len - 1 : 0}, {kind_buf, 0}, {charset, 0},
-              {encoding, 0}, 0, NULL, {"", 0}, {disposition_kind, 0}, in_related};
+              {encoding, 0}, 0, NULL, 0, {"", 0}, {disposition_kind, 0}, 0};
     if (prefix_len == 0)
         l.part = (span){"1", 1};
     enum row_result r;
@@ -269,20 +311,25 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len, int in_re
         for (size_t i = 0; digits && i < size->len; i++)
             l.size = l.size * 10 + (size->bytes[i] - '0');
     }
-    if ((r = filename_of(&p, &l.filename)) != ROW_OK)
+    PyObject *filename;
+    if ((r = filename_of(&p, &filename)) != ROW_OK)
         return r;
-    /* The row's texts are valid UTF-8: a name with lone surrogates (from a
-     * charset Python decodes so) is left to the general reading. */
-    if (PyUnicode_AsUTF8AndSize(l.filename, NULL) == NULL) {
-        Py_DECREF(l.filename);
+    l.filename = PyUnicode_AsUTF8AndSize(filename, &l.filename_len);
+    if (l.filename == NULL) {
+        Py_DECREF(filename);
         if (PyErr_ExceptionMatches(PyExc_MemoryError))
             return ROW_ERROR;
         PyErr_Clear();
         return ROW_UNHANDLED;
     }
-    int rc = add_part(w, &l);
-    Py_DECREF(l.filename);
-    return rc == 0 ? ROW_OK : ROW_ERROR;
+    l.related = in_related;
+    int rc = put_leaf(w, &l);
+    Py_DECREF(filename);
+    if (rc != 0) {
+        PyErr_NoMemory();
+        return ROW_ERROR;
+    }
+    return ROW_OK;
 }
 
 static enum row_result add_leaves(walk *w, size_t at, size_t prefix_len, int in_related)
@@ -311,15 +358,24 @@ static enum row_result add_leaves(walk *w, size_t at, size_t prefix_len, int in_
     return n->len < 7 ? ROW_OK : add_leaf(w, at, prefix_len, in_related);
 }
 
-enum row_result row_structure(const reply_tree *tree, size_t at, PyObject **parts)
+static PyObject *json_list(const mh_growbuf *items)
 {
-    walk w = {tree, PyList_New(0), {0}};
-    if (w.parts == NULL)
-        return ROW_ERROR;
+    mh_growbuf b = MH_GROWBUF_INIT;
+    if (put(&b, "[", 1) || put(&b, items->data ? items->data : "", items->len) || put(&b, "]", 1)) {
+        mh_growbuf_free(&b);
+        return PyErr_NoMemory();
+    }
+    PyObject *text = PyUnicode_DecodeUTF8(b.data, (Py_ssize_t)b.len, NULL);
+    mh_growbuf_free(&b);
+    return text;
+}
+
+enum row_result row_structure(const reply_tree *tree, size_t at, PyObject **structure)
+{
+    walk w = {tree, MH_GROWBUF_INIT, {0}};
     enum row_result r = add_leaves(&w, at, 0, 0);
-    if (r == ROW_OK)
-        *parts = w.parts;
-    else
-        Py_DECREF(w.parts);
+    if (r == ROW_OK && (*structure = json_list(&w.all)) == NULL)
+        r = ROW_ERROR;
+    mh_growbuf_free(&w.all);
     return r;
 }

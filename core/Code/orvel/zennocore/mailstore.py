@@ -15,15 +15,17 @@ import gevent
 import gevent.lock
 import rowshim
 
-from . import migrations
+from . import migrations, partkinds
 from .message import summarize
 from .rowfields import ROW_FIELDS
 from .search_words import SearchWords
 
 _ORDERS = {"date": "m.sent_at, m.id", "-date": "m.sent_at DESC, m.id DESC",
            "subject": "m.subject, m.id", "from": "m.from_addr, m.id", "id": "m.id"}
+# Parts: what the attachments are decided from when the row holds none yet.
 _LIST_COLUMNS = ("m.ID, m.Account, m.Folder, m.UID, m.Subject, m.From_Name, m.From_Addr, m.Cc, "
-                 "m.Date, m.Size, m.Preview, m.Attachments, m.Seen, m.Flagged")
+                 "m.Date, m.Size, m.Preview, m.Attachments, m.Seen, m.Flagged, "
+                 "CASE WHEN m.Attachments IS NULL THEN m.Structure END AS Parts")
 _INSERT = "INSERT OR REPLACE INTO messages (%s, preview) VALUES (%s, '')" % (
     ", ".join(ROW_FIELDS), ", ".join("?" * len(ROW_FIELDS)))
 # The same with the rows as one JSON text: one statement, which SQLite runs
@@ -32,8 +34,10 @@ _INSERT_JSON = "INSERT OR REPLACE INTO messages (%s, preview) SELECT %s, '' FROM
     ", ".join(ROW_FIELDS), ", ".join("value ->> %d" % i for i in range(len(ROW_FIELDS))))
 SEARCH_LIMIT = 200
 # Messages the search index takes in one step of its background fill: a few
-# milliseconds of the Core's loop.
+# milliseconds of the Core's loop. The fill starts once the Core has had a
+# moment for what the user does first (a sync, the message list).
 SEARCH_FILL_BATCH = 1000
+SEARCH_FILL_PAUSE = 2.0
 _SENDER = "coalesce(m.from_name, '') || ' ' || coalesce(m.from_addr, '')"
 _json_rows = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 
@@ -94,9 +98,21 @@ def _timestamp(date_text):
         return None
 
 
+def _parts(structure):
+    return partkinds.mark(json.loads(structure)) if structure is not None else None
+
+
 def _listing_row(cursor, row):
     entry = rowshim.apsw_row(cursor, row)
-    entry["attachments"] = json.loads(entry["attachments"] or "[]")
+    return _entry(entry, _parts(entry.pop("parts")))
+
+
+def _entry(entry, parts):
+    """A row as the listing and get_message give it; parts: its marked parts."""
+    if entry["attachments"] is not None:
+        entry["attachments"] = json.loads(entry["attachments"])
+    else:
+        entry["attachments"] = partkinds.listed(parts or [])
     if "seen" in entry:
         entry["seen"] = bool(entry["seen"])
         entry["flagged"] = bool(entry["flagged"])
@@ -130,7 +146,11 @@ class MailStore:
         self._words = SearchWords(self.connection)
         self._filler = None
         self._index_ready = False
-        if self._search_fill_from() is not None:
+        self._fill_after_step = False
+        self._start_filling()
+
+    def _start_filling(self):
+        if self._search_fill_from() is not None and (self._filler is None or self._filler.dead):
             self._filler = gevent.spawn(self._fill_search_index)
 
     def close(self):
@@ -148,6 +168,9 @@ class MailStore:
                     yield self.connection.cursor()
             finally:
                 self._last_listing = None
+                if self._fill_after_step:
+                    self._fill_after_step = False
+                    self._start_filling()
 
     # -- accounts and folders -----------------------------------------------
 
@@ -225,8 +248,22 @@ class MailStore:
         """Inserts rows inside writing() on a worker thread, so that SQLite's
         part runs while the caller parses the next ones; the answer's wait()
         ends it and must come before the step ends. Other users of the
-        connection meanwhile wait on SQLite's own lock, a batch at most."""
+        connection meanwhile wait on SQLite's own lock, a batch at most.
+        Rows come this way by the batch: the search index takes them after
+        the step, in the background."""
+        self._defer_search_index(cursor)
         return _Insert(self.connection, cursor, rows)
+
+    def _defer_search_index(self, cursor):
+        if self._search_fill_from() is not None or not cursor.execute(
+                "SELECT 1 FROM sqlite_master WHERE name = 'message_search_insert'").fetchall():
+            return
+        cursor.execute("DROP TRIGGER message_search_insert")
+        start = cursor.execute("SELECT coalesce(max(id), 0) + 1 FROM messages").fetchall()[0][0]
+        cursor.execute("INSERT INTO store_state (name, value) VALUES (?, ?)",
+                       (migrations.SEARCH_FILL_FROM, start))
+        self._index_ready = False
+        self._fill_after_step = True
 
     @staticmethod
     def update_flags(cursor, account, folder, changes):
@@ -343,10 +380,9 @@ class MailStore:
     def get_message(self, message_id):
         cursor = self.connection.cursor()
         for row in cursor.execute("SELECT m.* FROM messages m WHERE m.id = ?", (message_id,)):
-            entry = _listing_row(cursor, row)
-            if entry["structure"] is not None:
-                entry["structure"] = json.loads(entry["structure"])
-            return entry
+            entry = rowshim.apsw_row(cursor, row)
+            entry["structure"] = _parts(entry["structure"])
+            return _entry(entry, entry["structure"])
         raise KeyError("no message %d" % message_id)
 
     def count(self, folder=None, account=None):
@@ -419,6 +455,12 @@ class MailStore:
                     "%s, m.subject FROM messages m WHERE m.id BETWEEN ? AND ?" % _SENDER,
                     (ids[0], ids[-1]))
             if len(ids) < batch:
+                # Full: anything the fill passed by (an id used again) goes in too.
+                cursor.execute(
+                    "INSERT INTO message_search (rowid, sender, subject) SELECT m.id, %s, "
+                    "m.subject FROM messages m WHERE m.id NOT IN (SELECT rowid FROM "
+                    "message_search)" % _SENDER)
+                cursor.execute(migrations.SEARCH_INSERT_TRIGGER)
                 cursor.execute("DELETE FROM store_state WHERE name = ?",
                                (migrations.SEARCH_FILL_FROM,))
                 return False
@@ -427,10 +469,14 @@ class MailStore:
             return True
 
     def _fill_search_index(self):
+        gevent.sleep(SEARCH_FILL_PAUSE)
         while self.fill_search_index():
             gevent.sleep(0)  # the loop's other work between batches
 
-    def wait_search_index(self, timeout=None):
-        """Returns once the background fill of the search index has ended."""
+    def finish_search_index(self):
+        """Fills the rest of the search index at once, in place of the
+        background fill."""
         if self._filler is not None:
-            self._filler.join(timeout)
+            self._filler.kill()
+        while self.fill_search_index():
+            pass

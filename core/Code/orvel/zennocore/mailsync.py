@@ -10,16 +10,17 @@ fails leaves the folder as it was.
 
 import contextlib
 import gc
+import json
 import re
 
 import fetchparse
 import mimehdr
 
-from . import fetchitems, partkinds
+from . import fetchitems
 from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
-from .rowfields import ATTACHMENTS, FROM_NAME, STRUCTURE, SUBJECT, UID, row as named_row
+from .rowfields import FROM_NAME, SUBJECT, UID, row as named_row
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -60,6 +61,7 @@ def _flags_text(flags):
     return b" ".join(sorted(flags)).decode("utf-8", "replace")
 
 
+_json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 # A BODYSTRUCTURE without these words has no named part and no attachment.
 _PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
 
@@ -99,29 +101,20 @@ def _read_sender(value):
 
 
 def _structure(data, items):
-    """(attachments, structure) of a row as the builders leave it: ("[]",
-    None) for a message without named parts (it keeps no structure: get_body
-    reads it when it is needed), else (None, its parts) for finished_row."""
+    """(attachments, structure) as the store keeps them: ("[]", None) for a
+    message without named parts (it keeps no structure: get_body reads it
+    when it is needed), else None, which the store decides from the parts
+    when it reads the row, and the parts as JSON."""
     start = data.find(b"BODYSTRUCTURE")
     end = data.find(b"BODY[", start)
     if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
         return "[]", None
-    return None, fetchitems.structure_parts(items.get(b"BODYSTRUCTURE"))
-
-
-def finished_row(row):
-    """A built row with its attachments decided and both texts as JSON."""
-    if row[ATTACHMENTS] is not None:
-        return row
-    values = list(row)
-    values[ATTACHMENTS], values[STRUCTURE] = partkinds.row_texts(row[STRUCTURE])
-    return tuple(values)
+    return None, _json(fetchitems.structure_parts(items.get(b"BODYSTRUCTURE")))
 
 
 def message_row(account, folder, items, data):
-    """The row of one fetched message (data: the whole reply, items: its
-    parsed items) as fetchparse.message_row builds it, or None when the reply
-    lacks what a row needs."""
+    """The store's row of one fetched message (data: the whole reply, items:
+    its parsed items), or None when the reply lacks what a row needs."""
     uid = items.get(b"UID")
     if uid is None or not uid.isdigit():
         return None
@@ -147,15 +140,17 @@ def message_row(account, folder, items, data):
 
 
 def reply_row(account, folder, data):
-    """The finished row of one "* n FETCH" reply that carries a BODYSTRUCTURE,
-    or None. fetchparse builds the usual reply's row natively; any other reply
-    is read here item by item, which gives the same row value for value."""
-    row = _native_row(data, account, folder) or python_row(account, folder, data)
-    return None if row is None else finished_row(row)
+    """The row of one "* n FETCH" reply that carries a BODYSTRUCTURE, or None.
+    fetchparse builds the usual reply's row natively; any other reply is read
+    here item by item, which gives the same row value for value."""
+    row = _native_row(data, account, folder)
+    if row is not None:
+        return row
+    return python_row(account, folder, data)
 
 
 def python_row(account, folder, data):
-    """fetchparse.message_row read through fetchitems and message_row only."""
+    """reply_row read through fetchitems and message_row only."""
     _, items = fetchitems.items_of(_parse(data, None))
     if not items or b"BODYSTRUCTURE" not in items:
         return None  # an unsolicited flag update; the next sync sees it
@@ -283,8 +278,6 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         row = _native_row(data, account, folder) or python_row(account, folder, data)
         if row is None or row[UID] <= highest:
             return  # "n:*" always answers with the last message
-        if row[ATTACHMENTS] is None:
-            row = finished_row(row)
         row = stored_row(row)
         rows.append(row)
         if row[UID] > stored[1]:

@@ -19,14 +19,17 @@ class NewerStoreError(Exception):
 # the message's id. A REPLACE in the messages table deletes without firing
 # delete triggers, so the insert trigger replaces whatever row the id had,
 # and every search joins back to the messages table: an entry left behind by
-# a deleted row never shows.
-SEARCH_INDEX = """
-CREATE VIRTUAL TABLE message_search USING fts5(
-    sender, subject, tokenize = 'unicode61 remove_diacritics 2');
+# a deleted row never shows. The insert trigger exists while the index is
+# full; while it is being filled, the fill takes the new rows.
+SEARCH_INSERT_TRIGGER = """
 CREATE TRIGGER message_search_insert AFTER INSERT ON messages BEGIN
     INSERT OR REPLACE INTO message_search (rowid, sender, subject) VALUES (new.id,
         coalesce(new.from_name, '') || ' ' || coalesce(new.from_addr, ''), new.subject);
 END;
+"""
+SEARCH_INDEX = """
+CREATE VIRTUAL TABLE message_search USING fts5(
+    sender, subject, tokenize = 'unicode61 remove_diacritics 2');
 CREATE TRIGGER message_search_update AFTER UPDATE OF subject, from_name, from_addr
         ON messages BEGIN
     INSERT OR REPLACE INTO message_search (rowid, sender, subject) VALUES (new.id,
@@ -37,7 +40,8 @@ CREATE TRIGGER message_search_delete AFTER DELETE ON messages BEGIN
 END;
 """
 # While the store holds this state, the search index lacks the messages from
-# this id up: the Core fills it in the background (MailStore).
+# this id up (and has no insert trigger): the Core fills it in the
+# background (MailStore).
 SEARCH_FILL_FROM = "search_fill_from"
 
 _TABLES = """
