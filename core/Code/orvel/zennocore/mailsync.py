@@ -77,6 +77,12 @@ def _recipients(values):
     return b", ".join([piece for piece in out if piece]).decode("utf-8", "replace")
 
 
+def header_recipients(block, name):
+    """The addresses of one recipient field (b"to", b"cc") of a header block,
+    as the row keeps them."""
+    return _recipients(_parse_header(block, True).get(name))
+
+
 def _addresses_of(value):
     """The addresses of one address header's value, joined by ", "."""
     return b", ".join([addr for _, addr in _parse_addresses(b"To: " + value)])
