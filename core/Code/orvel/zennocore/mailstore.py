@@ -7,6 +7,7 @@ import contextlib
 import email.utils
 import json
 import os
+import threading
 import time
 
 import apsw
@@ -145,6 +146,7 @@ class MailStore:
         self._write_lock = gevent.lock.RLock()
         self._words = SearchWords(self.connection)
         self._filler = None
+        self._closed = False
         self._index_ready = False
         self._fill_after_step = False
         self._start_filling()
@@ -154,8 +156,13 @@ class MailStore:
             self._filler = gevent.spawn(self._fill_search_index)
 
     def close(self):
-        if self._filler is not None:
-            self._filler.kill()
+        self._closed = True
+        filler, self._filler = self._filler, None
+        hub = filler.parent if filler is not None else None
+        # A fill of a loop that has ended (the Core's thread is gone) never
+        # runs again; one of this thread's loop is ended here.
+        if hub is not None and hub.loop is not None and hub.thread_ident == threading.get_ident():
+            filler.kill()
         self.connection.close()
 
     @contextlib.contextmanager
@@ -470,7 +477,7 @@ class MailStore:
 
     def _fill_search_index(self):
         gevent.sleep(SEARCH_FILL_PAUSE)
-        while self.fill_search_index():
+        while not self._closed and self.fill_search_index():
             gevent.sleep(0)  # the loop's other work between batches
 
     def finish_search_index(self):
