@@ -119,6 +119,17 @@ def test_import_and_list_mailbox(connection, tmp_path):
     assert stat.S_IMODE(os.stat(tmp_path / "mail.db").st_mode) == 0o600
 
 
+def test_a_store_of_a_newer_core_is_refused_with_an_answer_that_says_so(connection, tmp_path):
+    import apsw
+    from zennocore import migrations
+    store = apsw.Connection(str(tmp_path / "mail.db"))
+    store.execute("CREATE TABLE messages (id INTEGER PRIMARY KEY); PRAGMA user_version = %d"
+                  % (migrations.latest() + 1))
+    store.close()
+    answer = connection.call("list_messages")
+    assert not answer["ok"] and "newer" in answer["error"]
+
+
 def test_import_keeps_raw_utf8_display_names(connection, tmp_path):
     # mimehdr keeps seven bits of every byte; such names are read another way.
     mbox = tmp_path / "raw.mbox"

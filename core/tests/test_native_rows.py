@@ -5,16 +5,20 @@ reading gives, value for value and type for type; replies it does not take
 import email.header
 import json
 import random
+import re
 
 import gevent
 import pytest
 
 import fetchparse
 import mailgen
+import mimehdr
 from conftest import CORE_DIR  # noqa: F401  (puts the Core on sys.path)
 from dovecot import Dovecot
 from zennocore import mailsync
 from zennocore.imap import ImapClient
+from zennocore.mailstore import MailStore
+from zennocore.rowfields import ROW_FIELDS
 
 MESSAGES = 600
 
@@ -131,11 +135,23 @@ def mangled(rng, reply):
     return bytes(data)
 
 
-def test_the_attachment_mark_leaves_out_what_the_html_shows(replies):
+def test_the_row_builders_name_the_same_fields():
+    assert fetchparse.ROW_FIELDS == ROW_FIELDS
+
+
+def test_the_attachment_mark_leaves_out_what_the_html_shows(replies, tmp_path):
     reply = next(r for r in replies if b"Subject: related" in r)
-    row = fetchparse.message_row(reply, "acct", "INBOX")
+    row = fetchparse.message_row(reply, "test", "INBOX")
     assert row is not None
-    attachments, structure = json.loads(row[14]), json.loads(row[15])
+    # Decided as the store reads the row.
+    store = MailStore(str(tmp_path / "mail.db"))
+    with store.writing() as cursor:
+        store.insert_rows(cursor, [row])
+    [listed] = store.list_messages()
+    message = store.get_message(listed["id"])
+    store.close()
+    assert listed["attachments"] == message["attachments"]
+    attachments, structure = message["attachments"], message["structure"]
     assert [a["filename"] for a in attachments] == ["c.gif", "a.png"]
     assert [(p["filename"], p["embedded"]) for p in structure] == [
         ("", False), ("logo.png", True), ("c.gif", False), ("a.png", False)]
@@ -243,3 +259,58 @@ def test_account_and_folder_are_passed_through():
     assert row[0] is account and row[1] is folder
     with pytest.raises(TypeError):
         fetchparse.message_row("text", account, folder)
+
+
+# Display text: subjects and names as mail readers show them.
+
+def shown(raw):
+    """The standard library's reading of a header value (unfolded by mimehdr)."""
+    return str(email.header.make_header(email.header.decode_header(raw.decode("ascii"))))
+
+
+def test_subjects_and_names_read_as_the_standard_library_shows_them(replies):
+    compared = mixed = 0
+    for data in replies:
+        row = dict(zip(ROW_FIELDS, mailsync.reply_row("acct", "INBOX", data)))
+        block = data[data.index(b"}", data.index(b"BODY[HEADER.FIELDS")) + 1:]
+        headers = mimehdr.parse_header(block, True)
+        subject = headers.get(b"subject", [b""])[0].strip()
+        sender = headers.get(b"from", [b""])[0]
+        # mimehdr reads addresses of 7-bit values only; the others are read otherwise.
+        found = mimehdr.parse_addresses(b"From: " + sender) if sender.isascii() else []
+        for raw, text in ((subject, row["subject"]), (found[0][0] if found else b"",
+                                                      row["from_name"])):
+            if raw and raw.isascii() and b"x-unknown" not in raw and b"x-none" not in raw:
+                assert text == shown(raw), data
+                compared += 1
+                mixed += bool(re.search(rb"\?=[ \t]+[^ \t=]", raw))
+    # Names and subjects with a plain run after an encoded word among them.
+    assert compared > len(replies) and mixed > 20
+
+
+@pytest.mark.parametrize("raw, text, as_stdlib", [
+    (b"=?utf-8?q?caf=C3=A9?= bar", "café bar", True),
+    (b"=?utf-8?q?caf=C3=A9?=\tbar", "café\tbar", True),
+    (b"=?utf-8?q?Zo=C3=AB?=  two spaces", "Zoë  two spaces", True),
+    (b"plain =?utf-8?q?caf=C3=A9?= and =?utf-8?q?th=C3=A9?= too", "plain café and thé too", True),
+    # white space between encoded words is no text
+    (b"=?utf-8?q?a?= =?utf-8?q?b?=", "ab", True),
+    (b"=?utf-8?q?a?=   =?utf-8?q?b?=", "ab", True),
+    (b"=?utf-8?b?w6k=?= =?iso-8859-1?q?=E9?= x", "éé x", True),
+    (b"Re: =?iso-8859-1?b?SGVsbG8=?= =?iso-8859-1?b?IFdvcmxk?= end", "Re: Hello World end", True),
+    (b"=?utf-8?q??= tail", " tail", True),
+    # no white space written, none shown (the standard library adds one)
+    (b"=?utf-8?q?a?=b", "ab", False),
+    (b"abc =?utf-8", "abc ", False),  # a word cut off before its text is dropped
+    (b"=?utf-8?q?a?= =?utf-8?q??=  =?utf-8?q?b?=", "ab", False),
+])
+def test_display_text_of_encoded_words(raw, text, as_stdlib):
+    from zennocore.headers import decode_words
+    assert decode_words(raw) == text
+    if as_stdlib:
+        assert shown(raw) == text
+    # The row builders, native and reference: subject and display name.
+    for field, header in (("subject", b"Subject: " + raw), ("from_name", b"From: " + raw + b" <z@x>")):
+        data = reply(header + b"\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\n")
+        assert assert_same(data)
+        assert dict(zip(ROW_FIELDS, mailsync.reply_row("acct", "INBOX", data)))[field] == text

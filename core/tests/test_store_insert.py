@@ -7,14 +7,14 @@ from zennocore.mailstore import MailStore
 
 ROWS = [
     ("acct", "INBOX", 1, "\\Seen", True, False, "<a@x>", "Grüße, \"quoted\" \\ back", "Zoë",
-     "z@x", "a@x, b@y", "Mon, 01 Jan 2024 00:00:00 +0000", 1704067200, 2018, "[]", None),
-    ("acct", "INBOX", 2, "", False, True, "", "", "", "", "", "", None, 0,
+     "z@x", "a@x, b@y", "c@z", "Mon, 01 Jan 2024 00:00:00 +0000", 1704067200, 2018, "[]", None),
+    ("acct", "INBOX", 2, "", False, True, "", "", "", "", "", "", "", None, 0,
      '[{"filename":"a.pdf","type":"application/pdf","size":10,"part":"2"}]',
      '[{"part":"1","type":"text/plain"}]'),
     ("acct", "INBOX", 4294967295, "\\Flagged \\Seen", True, True, "<b@x>", "日本語 \U0001f600",
-     "", "", "", "", -86400, 2 ** 40, "[]", None),
+     "", "", "", "", "", -86400, 2 ** 40, "[]", None),
 ]
-ZERO = ("acct", "INBOX", 3, "", False, False, "", "a\x00b", "", "", "", "", 0, 1, "[]", None)
+ZERO = ("acct", "INBOX", 3, "", False, False, "", "a\x00b", "", "", "", "", "", 0, 1, "[]", None)
 
 
 def stored(tmp_path, name, rows, worker):

@@ -1,6 +1,6 @@
-/* Encoded words: no part is empty unless it decodes to nothing, charsets are
- * lower case and never empty, and the decoders never write more bytes than
- * they read. */
+/* Encoded words: no part is empty unless it decodes to nothing, a plain run
+ * lies inside the value, charsets are lower case, and the decoders never write
+ * more bytes than they read. */
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,10 +10,16 @@
 
 static volatile unsigned char touched;
 
+typedef struct {
+    const char *value;
+    size_t size, parts;
+} seen;
+
 static int check_part(void *ctx, const char *text, size_t text_len, const char *charset, size_t charset_len)
 {
-    size_t *parts = ctx;
-    if (charset != NULL && charset_len == 0)
+    seen *s = ctx;
+    if (charset == NULL && (charset_len != 0 || text < s->value || text_len > s->size ||
+                            (size_t)(text - s->value) > s->size - text_len))
         abort();
     for (size_t i = 0; i < charset_len; i++)
         if (charset[i] >= 'A' && charset[i] <= 'Z')
@@ -21,7 +27,7 @@ static int check_part(void *ctx, const char *text, size_t text_len, const char *
     /* Touch every byte so the sanitizers see any bad pointer. */
     for (size_t i = 0; i < text_len; i++)
         touched ^= (unsigned char)text[i];
-    ++*parts;
+    ++s->parts;
     return 0;
 }
 
@@ -29,8 +35,8 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     char *value = malloc(size ? size : 1);
     memcpy(value, data, size);
-    size_t parts = 0;
-    if (mh_decode_words(value, size, check_part, &parts) != MH_OK || parts > size)
+    seen s = {value, size, 0};
+    if (mh_decode_words(value, size, check_part, &s) != MH_OK || s.parts > size)
         abort();
 
     /* Exactly-sized output buffers: an overrun is a heap overflow. */

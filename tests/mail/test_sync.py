@@ -6,6 +6,7 @@ import email
 import email.policy
 import email.utils
 
+import apsw
 import pytest
 
 import mailgen
@@ -24,6 +25,8 @@ def expected_mail():
             "folder": folder, "subject": str(msg["Subject"]), "from_name": name,
             "from_addr": addr, "seen": "S" in flags, "flagged": "F" in flags,
             "attachments": sorted(part.get_filename() for part in msg.iter_attachments()),
+            "to": ", ".join(a for _, a in email.utils.getaddresses(msg.get_all("To", []))),
+            "cc": ", ".join(a for _, a in email.utils.getaddresses(msg.get_all("Cc", []))),
             "message": msg,
         }
     return out
@@ -63,7 +66,7 @@ def test_first_sync_stores_every_message_as_the_parsers_read_it(synced):
     for folder in by_folder:
         rows += all_rows(core, folder)
     assert len(rows) == MESSAGES
-    shapes = {"encoded": 0, "attachments": 0, "unicode names": 0}
+    shapes = {"encoded": 0, "attachments": 0, "unicode names": 0, "cc": 0}
     for row in rows:
         stored = core.call("get_message", {"id": row["id"]})["result"]
         want = expected[stored["message_id"]]
@@ -71,10 +74,13 @@ def test_first_sync_stores_every_message_as_the_parsers_read_it(synced):
                 row["flagged"]) == (want["folder"], want["subject"], want["from_name"],
                                     want["from_addr"], want["seen"], want["flagged"]), row
         assert sorted(a["filename"] for a in row["attachments"]) == want["attachments"]
+        # To and Cc each hold their own addresses.
+        assert (stored["to_addrs"], stored["cc"], row["cc"]) == (want["to"], want["cc"], want["cc"])
         assert row["uid"] > 0 and row["size"] > 0 and stored["sent_at"] > 0
         shapes["encoded"] += not row["subject"].isascii()
         shapes["attachments"] += bool(row["attachments"])
         shapes["unicode names"] += any(not a["filename"].isascii() for a in row["attachments"])
+        shapes["cc"] += bool(row["cc"])
     assert all(shapes.values()), shapes
 
     folders = {f["name"]: f for f in core.call("list_folders", {"name": "test"})["result"]}
@@ -192,3 +198,19 @@ def test_get_body_decodes_the_text_and_lists_attachments(synced):
     assert all(checked.values()), checked
     # Reading a body fills the message's preview.
     assert all_rows(core, "INBOX")[0]["preview"]
+
+
+def test_cc_of_a_message_stored_before_it_was_kept_is_read_with_the_body(synced, tmp_path):
+    core, server, _ = synced
+    # As a store of the version before holds them once upgraded: Cc not known.
+    store = apsw.Connection(str(tmp_path / "plugin" / "mail.db"))
+    store.execute("UPDATE messages SET cc = NULL")
+    expected = expected_mail()
+    rows = all_rows(core, "INBOX")[:12]
+    assert {core.call("get_message", {"id": r["id"]})["result"]["cc"] for r in rows} == {None}
+    for row in rows:
+        assert core.request("get_body", {"id": row["id"], "password": server.password})["ok"]
+        stored = core.call("get_message", {"id": row["id"]})["result"]
+        assert stored["cc"] == expected[stored["message_id"]]["cc"]
+    assert any(r[0] for r in store.execute("SELECT cc FROM messages WHERE cc IS NOT NULL"))
+    store.close()

@@ -14,6 +14,7 @@ import email.header
 import email.utils
 import quopri
 import random
+import re
 import struct
 import zlib
 
@@ -48,9 +49,26 @@ def encode_name(rng, name):
         return name  # raw UTF-8, as some mailers still send
     charset = "utf-8" if rng.random() < 0.7 else "iso-8859-1"
     try:
-        return email.header.Header(name, charset).encode()
+        email.header.Header(name, charset)
     except UnicodeEncodeError:
-        return email.header.Header(name, "utf-8").encode()
+        charset = "utf-8"
+    return encoded_words(name, charset, plain_words=re.compile(r"[A-Za-z0-9'-]+$"))
+
+
+def encoded_words(text, charset, maxlinelen=76, plain_words=re.compile(r"[ -~]*$")):
+    """The text as encoded words; for some texts, as many mailers write them,
+    only up to the last word that needs it, the plain rest after a space
+    ("=?utf-8?q?Zo=C3=AB?= Kowalski"): words that plain_words matches. Which
+    texts is fixed by the text, so the generator's random numbers stay as
+    they were."""
+    words = text.split(" ")
+    plain = len(words)
+    while plain and plain_words.match(words[plain - 1]):
+        plain -= 1
+    if 0 < plain < len(words) and zlib.crc32(text.encode()) % 2:
+        head = email.header.Header(" ".join(words[:plain]), charset).encode(maxlinelen=maxlinelen)
+        return head + " " + " ".join(words[plain:])
+    return email.header.Header(text, charset).encode(maxlinelen=maxlinelen)
 
 
 def address_header(rng, count):
@@ -86,8 +104,8 @@ def subject_header(rng, topic):
             topic.encode(name)
         except UnicodeEncodeError:
             continue
-        return email.header.Header(topic, name).encode(maxlinelen=60)
-    return email.header.Header(topic, "utf-8").encode(maxlinelen=60)
+        return encoded_words(topic, name, maxlinelen=60)
+    return encoded_words(topic, "utf-8", maxlinelen=60)
 
 
 def body_text(rng, large=False):

@@ -34,13 +34,16 @@ def message_with(core, subject):
     ("espresso quarterly", []),                    # every word must match
     ('"* OR x NEAR(', []),                         # query syntax stays text
     ("   ", []),
+    ("presso", []),                                # a word's start, not its middle
+    ("_", []),
 ])
-@pytest.mark.parametrize("fts5", [True, False], ids=["fts5", "like"])
-def test_search_over_sender_and_subject(synced, monkeypatch, fts5, query, subjects):
-    if not fts5:
-        # As on an SQLite built without FTS5.
-        from zennocore import client_ops
-        monkeypatch.setattr(client_ops.ClientOperations, "_has_fts5", lambda self, store: False)
+@pytest.mark.parametrize("indexed", [True, False], ids=["index", "row by row"])
+def test_search_over_sender_and_subject(synced, monkeypatch, indexed, query, subjects):
+    if not indexed:
+        # As while the index of a store of an older version is being filled,
+        # or on an SQLite built without FTS5.
+        from zennocore.mailstore import MailStore
+        monkeypatch.setattr(MailStore, "_search_index_ready", lambda self: False)
     rows = ok(synced.call("search", {"query": query}))
     assert sorted(r["subject"] for r in rows) == subjects
 
@@ -203,7 +206,9 @@ def test_structure_stored_without_content_ids_is_read_again(synced, server, inli
     store = apsw.Connection(str(tmp_path / "plugin" / "mail.db"))
     parts = json.loads(store.execute("SELECT structure FROM messages WHERE id = ?",
                                      (inline_mail["id"],)).fetchall()[0][0])
-    old = [{k: v for k, v in p.items() if k not in ("id", "disposition")} for p in parts]
+    from zennocore.partkinds import mark
+    old = [{k: v for k, v in p.items() if k not in ("id", "disposition", "related", "embedded")}
+           for p in mark(parts)]
     store.execute("UPDATE messages SET structure = ? WHERE id = ?",
                   (json.dumps(old), inline_mail["id"]))
     stored = ok(synced.call("get_message", {"id": inline_mail["id"]}))["structure"]

@@ -272,9 +272,10 @@ done:
 PyDoc_STRVAR(message_row_doc,
 "message_row(reply, account, folder, /) -> tuple or None\n\n"
 "The store's row of one whole \"* n FETCH (...)\" response in the form\n"
-"split_responses gives: (account, folder, uid, flags, seen, flagged,\n"
-"message id, subject, sender name, sender address, recipients, date text,\n"
-"unix time, size, attachments JSON, structure JSON or None). None when the\n"
+"split_responses gives, its fields named in ROW_FIELDS: the texts decoded, To\n"
+"and Cc as their addresses; without named parts attachments \"[]\" and\n"
+"structure None, else attachments None (for the caller to decide) and the\n"
+"parts as JSON. None when the\n"
 "reply is not of the usual shape (no BODYSTRUCTURE, lower-case names, 8-bit\n"
 "sender names, RFC 2231 file names, dates in other forms, ...): the caller\n"
 "then reads it item by item.");
@@ -317,6 +318,11 @@ static int fetchparse_exec(PyObject *module)
     if (state->limit_error == NULL ||
         PyModule_AddObjectRef(module, "LimitError", state->limit_error) != 0)
         return -1;
+    PyObject *fields = fp_row_fields();
+    if (fields == NULL || PyModule_AddObject(module, "ROW_FIELDS", fields) != 0) {
+        Py_XDECREF(fields);
+        return -1;
+    }
     state->parser_type = PyType_FromModuleAndSpec(module, &parser_spec, NULL);
     if (state->parser_type == NULL)
         return -1;

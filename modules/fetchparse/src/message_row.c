@@ -129,12 +129,13 @@ static int read_addresses(const char *label, span value, mh_address_sink sink, v
     return rc;
 }
 
-/* To and Cc's addresses joined by ", " (values without any left out). */
-static enum row_result recipients(const fields *f, PyObject **out)
+/* The addresses of recipient values [from, to) joined by ", " (values without
+ * any left out). */
+static enum row_result recipients(const fields *f, size_t from, size_t to, PyObject **out)
 {
     mh_growbuf all = MH_GROWBUF_INIT, piece = MH_GROWBUF_INIT;
     int rc = 0;
-    for (size_t i = 0; i < f->n_to + f->n_cc && rc == 0; i++) {
+    for (size_t i = from; i < to && rc == 0; i++) {
         piece.len = 0;
         joined_addresses j = {&piece, 0};
         rc = read_addresses("To: ", field(f, &f->recipients[i]), join_address, &j);
@@ -419,8 +420,13 @@ static enum row_result structure_texts(const char *data, size_t len, const reply
         size_t from = (size_t)(start - data);
         const char *end = memmem(start, len - from, "BODY[", 5);
         size_t window = (end != NULL && end > data ? (size_t)(end - data) : len) - from;
-        if (has_part_markers(start, window))
-            return row_structure(t, it->structure_at, attachments, structure);
+        if (has_part_markers(start, window)) {
+            *attachments = Py_NewRef(Py_None);
+            enum row_result r = row_structure(t, it->structure_at, structure);
+            if (r != ROW_OK)
+                Py_CLEAR(*attachments);
+            return r;
+        }
     }
     *attachments = PyUnicode_FromStringAndSize("[]", 2);
     *structure = Py_NewRef(Py_None);
@@ -446,10 +452,21 @@ static enum row_result row_time(span date, const rt_node *internal_date, PyObjec
     return *out ? ROW_OK : ROW_ERROR;
 }
 
-enum {
-    F_ACCOUNT, F_FOLDER, F_UID, F_FLAGS, F_SEEN, F_FLAGGED, F_MESSAGE_ID, F_SUBJECT, F_SENDER_NAME,
-    F_SENDER_ADDRESS, F_RECIPIENTS, F_DATE, F_TIME, F_SIZE, F_ATTACHMENTS, F_STRUCTURE, F_COUNT
-};
+PyObject *fp_row_fields(void)
+{
+#define FP_ROW_NAME(id, name) name,
+    static const char *const names[] = {FP_ROW_FIELDS(FP_ROW_NAME)};
+#undef FP_ROW_NAME
+    PyObject *fields = PyTuple_New(F_COUNT);
+    for (Py_ssize_t i = 0; fields != NULL && i < F_COUNT; i++) {
+        PyObject *name = PyUnicode_InternFromString(names[i]);
+        if (name == NULL)
+            Py_CLEAR(fields);
+        else
+            PyTuple_SET_ITEM(fields, i, name);
+    }
+    return fields;
+}
 
 static enum row_result fill_row(const char *data, size_t len, const reply_tree *t, PyObject *row)
 {
@@ -507,9 +524,12 @@ static enum row_result fill_row(const char *data, size_t len, const reply_tree *
         goto done;
     SET(F_SENDER_NAME, name);
     SET(F_SENDER_ADDRESS, address);
-    if ((r = recipients(&f, &value)) != ROW_OK)
+    if ((r = recipients(&f, 0, f.n_to, &value)) != ROW_OK)
         goto done;
-    SET(F_RECIPIENTS, value);
+    SET(F_TO, value);
+    if ((r = recipients(&f, f.n_to, f.n_to + f.n_cc, &value)) != ROW_OK)
+        goto done;
+    SET(F_CC, value);
     r = ROW_ERROR;
     if ((value = row_utf8(date.s, date.len)) == NULL)
         goto done;

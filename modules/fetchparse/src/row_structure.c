@@ -10,7 +10,7 @@
 
 typedef struct {
     const reply_tree *tree;
-    mh_growbuf all, found; /* the JSON objects, comma-separated */
+    mh_growbuf all; /* the JSON objects, comma-separated */
     char prefix[PREFIX_MAX];
 } walk;
 
@@ -216,9 +216,8 @@ typedef struct {
     long long size;
     const char *filename;
     Py_ssize_t filename_len;
-    int attachment;
     span id, disposition;
-    int embedded; /* shown by the HTML beside it in a multipart/related */
+    int related; /* in a multipart/related */
 } leaf;
 
 /* A Content-ID as a cid: URL names it, without its angle brackets; unhandled
@@ -250,24 +249,12 @@ static int put_leaf(walk *w, const leaf *l)
         put_json_string(b, l->encoding.s, l->encoding.len) || put_str(b, ",\"size\":") ||
         put(b, size, (size_t)size_len) || put_str(b, ",\"filename\":") ||
         put_json_string(b, l->filename, (size_t)l->filename_len) ||
-        put_str(b, l->attachment ? ",\"attachment\":true" : ",\"attachment\":false") ||
         put_str(b, ",\"id\":") || put_json_string(b, l->id.s, l->id.len) ||
         put_str(b, ",\"disposition\":") ||
         put_json_string(b, l->disposition.s, l->disposition.len) ||
-        put_str(b, l->embedded ? ",\"embedded\":true}" : ",\"embedded\":false}"))
+        put_str(b, l->related ? ",\"related\":true}" : ",\"related\":false}"))
         return -1;
-    /* The list marks files, not the images an HTML mail shows of its own. */
-    if (!l->attachment || l->embedded)
-        return 0;
-    b = &w->found;
-    return (b->len && put(b, ",", 1)) || put_str(b, "{\"filename\":") ||
-                   put_json_string(b, l->filename, (size_t)l->filename_len) ||
-                   put_str(b, ",\"type\":") || put_json_string(b, l->kind.s, l->kind.len) ||
-                   put_str(b, ",\"size\":") || put(b, size, (size_t)size_len) ||
-                   put_str(b, ",\"part\":") || put_json_string(b, l->part.s, l->part.len) ||
-                   put(b, "}", 1)
-               ? -1
-               : 0;
+    return 0;
 }
 
 #define TEXT_MAX 256
@@ -279,7 +266,7 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len, int in_re
         encoding[TEXT_MAX], disposition_kind[TEXT_MAX];
     span type_text, subtype_text;
     leaf l = {{w->prefix, prefix_len ? prefix_len - 1 : 0}, {kind_buf, 0}, {charset, 0},
-              {encoding, 0}, 0, NULL, 0, 0, {"", 0}, {disposition_kind, 0}, 0};
+              {encoding, 0}, 0, NULL, 0, {"", 0}, {disposition_kind, 0}, 0};
     if (prefix_len == 0)
         l.part = (span){"1", 1};
     enum row_result r;
@@ -303,12 +290,10 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len, int in_re
                                                                                : 8;
     params p = {0};
     read_params(w, rt_child(t, at, 2), &p);
-    int disposition_attachment = 0;
     size_t disposition = rt_child(t, at, disposition_at);
     if (disposition != (size_t)-1 && rt_is_list(&t->nodes[disposition]) &&
         t->nodes[disposition].len > 0) {
         const rt_node *kind = node_at(w, rt_child(t, disposition, 0));
-        disposition_attachment = equals_lower(kind, "attachment");
         if ((r = lower_text(kind, disposition_kind, TEXT_MAX, &l.disposition)) != ROW_OK)
             return r;
         read_params(w, rt_child(t, disposition, 1), &p);
@@ -337,8 +322,7 @@ static enum row_result add_leaf(walk *w, size_t at, size_t prefix_len, int in_re
         PyErr_Clear();
         return ROW_UNHANDLED;
     }
-    l.attachment = disposition_attachment || l.filename_len > 0 || is_message;
-    l.embedded = in_related && l.id.len > 0 && !disposition_attachment;
+    l.related = in_related;
     int rc = put_leaf(w, &l);
     Py_DECREF(filename);
     if (rc != 0) {
@@ -386,20 +370,12 @@ static PyObject *json_list(const mh_growbuf *items)
     return text;
 }
 
-enum row_result row_structure(const reply_tree *tree, size_t at, PyObject **attachments,
-                              PyObject **structure)
+enum row_result row_structure(const reply_tree *tree, size_t at, PyObject **structure)
 {
-    walk w = {tree, MH_GROWBUF_INIT, MH_GROWBUF_INIT, {0}};
+    walk w = {tree, MH_GROWBUF_INIT, {0}};
     enum row_result r = add_leaves(&w, at, 0, 0);
-    if (r == ROW_OK) {
-        *attachments = json_list(&w.found);
-        *structure = *attachments ? json_list(&w.all) : NULL;
-        if (*structure == NULL) {
-            Py_CLEAR(*attachments);
-            r = ROW_ERROR;
-        }
-    }
+    if (r == ROW_OK && (*structure = json_list(&w.all)) == NULL)
+        r = ROW_ERROR;
     mh_growbuf_free(&w.all);
-    mh_growbuf_free(&w.found);
     return r;
 }

@@ -8,9 +8,19 @@
 #define ROW_CHARSET_MAX 64
 
 typedef struct {
+    const char *raw;
     PyObject *parts;
+    PyObject *gap; /* white space after an encoded word: text unless more follows */
     enum row_result result;
 } words_ctx;
+
+static int all_space(const char *s, size_t len)
+{
+    for (size_t i = 0; i < len; i++)
+        if (!mh_is_space((unsigned char)s[i]))
+            return 0;
+    return 1;
+}
 
 static PyObject *decode_part(const char *text, size_t len, const char *charset, size_t charset_len,
                              enum row_result *result)
@@ -45,15 +55,28 @@ static PyObject *decode_part(const char *text, size_t len, const char *charset, 
     return NULL;
 }
 
+/* Display text: a plain run after an encoded word keeps the white-space byte
+ * the word took, as mail readers show it ("=?utf-8?q?caf=C3=A9?= bar" is
+ * "café bar"); white space between two encoded words is no text (RFC 2047).
+ * A plain run lies in the value, and only the first starts at its beginning:
+ * any other follows a word (one that decoded to nothing gives no part). */
 static int add_part(void *arg, const char *text, size_t text_len, const char *charset,
                     size_t charset_len)
 {
     words_ctx *ctx = arg;
     enum row_result result = ROW_ERROR;
+    int after_word = charset == NULL && text > ctx->raw;
+    if (after_word && mh_is_space((unsigned char)text[-1]))
+        text--, text_len++;
     PyObject *part = decode_part(text, text_len, charset, charset_len, &result);
     if (part == NULL) {
         ctx->result = result;
         return -1;
+    }
+    Py_CLEAR(ctx->gap); /* a word came after it */
+    if (after_word && all_space(text, text_len)) {
+        ctx->gap = part;
+        return 0;
     }
     int rc = PyList_Append(ctx->parts, part);
     Py_DECREF(part);
@@ -68,10 +91,13 @@ enum row_result row_decode_words(const char *raw, size_t len, PyObject **out)
     }
     if (memchr(raw, '\0', len) != NULL)
         return ROW_UNHANDLED;
-    words_ctx ctx = {PyList_New(0), ROW_ERROR};
+    words_ctx ctx = {raw, PyList_New(0), NULL, ROW_ERROR};
     if (ctx.parts == NULL)
         return ROW_ERROR;
     int rc = mh_decode_words(raw, len, add_part, &ctx);
+    if (rc == MH_OK && ctx.gap != NULL && PyList_Append(ctx.parts, ctx.gap) != 0)
+        rc = MH_ESINK;
+    Py_XDECREF(ctx.gap);
     if (rc != MH_OK) {
         Py_DECREF(ctx.parts);
         if (rc == MH_ENOMEM && !PyErr_Occurred())

@@ -18,8 +18,10 @@ static inline PyObject *row_utf8(const char *s, size_t len)
     return PyUnicode_DecodeUTF8(s, (Py_ssize_t)len, "replace");
 }
 
-/* The value as one text, its encoded words decoded in their charsets (a
- * charset Python does not know is read as Latin-1). */
+/* The value as one text for display, as headers.decode_words reads it: its
+ * encoded words decoded in their charsets (a charset Python does not know is
+ * read as Latin-1), a plain run after a word with the white space between
+ * them, none between two words. */
 enum row_result row_decode_words(const char *raw, size_t len, PyObject **out);
 
 #endif

@@ -127,7 +127,7 @@ static int emit_word(mh_growbuf *buf, const char *charset, size_t charset_len,
         memcpy(out, text, text_len);
         out_len = text_len;
     }
-    if (sink(ctx, out, out_len, charset_len ? buf->data : NULL, charset_len) != 0)
+    if (sink(ctx, out, out_len, buf->data, charset_len) != 0)
         return MH_ESINK;
     return MH_OK;
 }

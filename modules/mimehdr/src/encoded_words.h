@@ -4,10 +4,11 @@
 
 #include <stddef.h>
 
-/* Receives each part in order: a plain run with `charset` NULL, or the decoded
- * text of one encoded word with its charset in lower case (NULL when the word
- * names none). Pointers are only valid during the call. Returns 0 to go on, any
- * other value to stop with MH_ESINK. */
+/* Receives each part in order: a plain run with `charset` NULL (its text lies in
+ * the value, right after the white-space byte the word before it took, if any),
+ * or the decoded text of one encoded word with its charset in lower case (never
+ * NULL; empty when the word names none). Pointers are only valid during the
+ * call. Returns 0 to go on, any other value to stop with MH_ESINK. */
 typedef int (*mh_word_sink)(void *ctx, const char *text, size_t text_len,
                             const char *charset, size_t charset_len);
 

@@ -192,7 +192,7 @@ static int add_address(void *list, const char *name, size_t name_len, const char
 
 static int add_word(void *list, const char *text, size_t text_len, const char *charset, size_t charset_len)
 {
-    PyObject *cs = charset ? PyBytes_FromStringAndSize(charset, (Py_ssize_t)charset_len) : Py_NewRef(Py_None);
+    PyObject *cs = charset_len ? PyBytes_FromStringAndSize(charset, (Py_ssize_t)charset_len) : Py_NewRef(Py_None);
     return append_pair(list, PyBytes_FromStringAndSize(text, (Py_ssize_t)text_len), cs);
 }
 

@@ -7,6 +7,7 @@ import urllib.parse
 
 from .headers import content_id, decode_words
 from .kept import kept
+from .partkinds import mark
 
 _MONTHS = {m: i for i, m in enumerate(
     (b"JAN", b"FEB", b"MAR", b"APR", b"MAY", b"JUN", b"JUL", b"AUG", b"SEP", b"OCT", b"NOV",
@@ -203,12 +204,16 @@ class StructureTooDeep(ValueError):
 
 
 def leaf_parts(structure, prefix=""):
+    """The leaf parts of a BODYSTRUCTURE, depth first, as structure_parts
+    gives them, with "attachment" and "embedded" as partkinds.mark decides."""
+    return mark(structure_parts(structure, prefix))
+
+
+def structure_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
-    part number, type, charset, encoding, size, file name, whether the part
-    is an attachment, its Content-ID ("id"), its disposition ("inline",
-    "attachment", ... or "") and whether it is "embedded": a part of a
-    multipart/related that the HTML beside it shows by its Content-ID, such as
-    a logo, rather than a file of its own. Raises StructureTooDeep for a
+    part number, type, charset, encoding, size, file name, its Content-ID
+    ("id"), its disposition ("inline", "attachment", ... or "") and whether
+    it is in a multipart/related ("related"). Raises StructureTooDeep for a
     structure nested deeper than STRUCTURE_DEPTH; the walk keeps its own
     stack, so no depth costs the thread's."""
     parts = []
@@ -274,9 +279,7 @@ def _add_leaf(structure, prefix, parts, in_related):
         "encoding": _text(structure[5]).lower() or "7bit",
         "size": int(size) if isinstance(size, bytes) and size.isdigit() else 0,
         "filename": filename,
-        "attachment": disposition_kind == b"attachment" or bool(filename)
-                      or kind == "message/rfc822",
         "id": part_id,
         "disposition": _text(disposition_kind),
-        "embedded": in_related and bool(part_id) and disposition_kind != b"attachment",
+        "related": in_related,
     })

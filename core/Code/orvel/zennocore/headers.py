@@ -38,17 +38,63 @@ def printable(value):
     return _CONTROLS.sub("\ufffd", _BREAKS.sub(" ", value))
 
 
+_SPACES = b" \t\n\v\f\r"
+
+
+def _pieces(raw):
+    """(bytes, is word, offset) of a value, split where mimehdr.decode_header
+    splits it; a plain run after a word starts with the white-space byte that
+    decode_header gives the word."""
+    run = position = 0
+    end = len(raw)
+    while True:
+        start = raw.find(b"=?", position)
+        start = end if start < 0 else start
+        if start > run:
+            yield raw[run:start], False, run
+        if start >= end:
+            return
+        charset_end = raw.find(b"?", start + 2)
+        encoding_end = raw.find(b"?", charset_end + 1) if charset_end >= 0 else -1
+        if encoding_end < 0:
+            return  # cut off before its text: dropped
+        text_end = raw.find(b"?=", encoding_end + 1)
+        if text_end < 0:
+            yield raw[start:], True, start  # decoded as if closed
+            return
+        run = position = text_end + 2
+        yield raw[start:position], True, start
+        if position < end and raw[position] in _SPACES:
+            position += 1
+
+
+def _decoded(chunk, charset):
+    name = charset.decode("ascii", "replace") if charset else "utf-8"
+    try:
+        return chunk.decode(name, "replace")
+    except LookupError:
+        return chunk.decode("latin-1")
+
+
 def decode_words(raw):
-    """A header value with encoded words as one Unicode text."""
+    """A header value with encoded words as one Unicode text, as mail readers
+    show it: a plain run after an encoded word keeps the white space between
+    them ("=?utf-8?q?caf=C3=A9?= bar" is "café bar"), and white space between
+    two encoded words is no text (RFC 2047)."""
     if b"=?" not in raw:
         return raw.decode("utf-8", "replace")
     parts = []
-    for chunk, charset in mimehdr.decode_header(raw):
-        name = charset.decode("ascii", "replace") if charset else "utf-8"
-        try:
-            parts.append(chunk.decode(name, "replace"))
-        except LookupError:
-            parts.append(chunk.decode("latin-1"))
+    gap = None  # white space after a word: text unless a word follows
+    for piece, is_word, at in _pieces(raw):
+        gap = None
+        if is_word:
+            parts.extend(_decoded(chunk, charset) for chunk, charset in mimehdr.decode_header(piece))
+        elif at and not piece.strip(_SPACES):
+            gap = piece.decode("ascii")
+        else:
+            parts.append(piece.decode("utf-8", "replace"))
+    if gap is not None:
+        parts.append(gap)
     return "".join(parts)
 
 

@@ -285,7 +285,18 @@ class MailService:
     def get_body(self, args):
         row, account = self._message(args)
         with self._session(account, args.get("password")) as client:
-            return self._body(client, row, args.get("part"))
+            return self.body(client, row, args.get("part"))
+
+    def _fill_cc(self, client, row):
+        """Messages stored before Cc was kept apart from To have none (NULL):
+        it is read from the server once, with the body."""
+        if row.get("cc") is not None:
+            return
+        items = self._fetch_one(client, row["folder"], row["uid"],
+                                b"(UID BODY.PEEK[HEADER.FIELDS (CC)])")
+        block = items.get(b"BODY[HEADER.FIELDS]")
+        row["cc"] = mailsync.header_recipients(block if isinstance(block, bytes) else b"", b"cc")
+        self._store().set_cc(row["id"], row["cc"])
 
     def parts(self, client, row):
         """The message's leaf parts. The sync keeps the structure of messages
@@ -344,7 +355,9 @@ class MailService:
 
     def body(self, client, row, part=None):
         """What get_body answers for the message's `part`, else its first
-        plain-text part, else its first HTML part."""
+        plain-text part, else its first HTML part. A row stored without its
+        Cc gets it here."""
+        self._fill_cc(client, row)
         return self._body(client, row, part)
 
     def _body(self, client, row, wanted):

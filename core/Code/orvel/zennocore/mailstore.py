@@ -7,74 +7,39 @@ import contextlib
 import email.utils
 import json
 import os
+import threading
 import time
 
 import apsw
 import fastclone
+import gevent
 import gevent.lock
 import rowshim
 
+from . import migrations, partkinds
 from .message import summarize
-
-_SCHEMA = """
-CREATE TABLE IF NOT EXISTS messages (
-    id INTEGER PRIMARY KEY,
-    folder TEXT NOT NULL,
-    message_id TEXT,
-    subject TEXT,
-    from_name TEXT,
-    from_addr TEXT,
-    to_addrs TEXT,
-    date TEXT,
-    sent_at INTEGER,
-    size INTEGER,
-    preview TEXT,
-    attachments TEXT
-);
-CREATE TABLE IF NOT EXISTS accounts (
-    name TEXT PRIMARY KEY,
-    host TEXT NOT NULL,
-    port INTEGER NOT NULL,
-    security TEXT NOT NULL,
-    user TEXT NOT NULL,
-    ca_file TEXT,
-    timeout REAL
-);
-CREATE TABLE IF NOT EXISTS folders (
-    account TEXT NOT NULL,
-    name TEXT NOT NULL,
-    delimiter TEXT,
-    uidvalidity INTEGER,
-    uidnext INTEGER,
-    highest_uid INTEGER NOT NULL DEFAULT 0,
-    PRIMARY KEY (account, name)
-);
-"""
-
-# Columns that stores written before the IMAP sync lack; added in place.
-_MESSAGE_COLUMNS = [("account", "TEXT"), ("uid", "INTEGER"), ("flags", "TEXT"),
-                    ("seen", "INTEGER NOT NULL DEFAULT 0"),
-                    ("flagged", "INTEGER NOT NULL DEFAULT 0"), ("structure", "TEXT")]
-
-_INDEXES = """
-CREATE INDEX IF NOT EXISTS messages_folder_date ON messages(folder, sent_at);
-CREATE UNIQUE INDEX IF NOT EXISTS messages_uid ON messages(account, folder, uid);
-"""
+from .rowfields import ROW_FIELDS
+from .search_words import SearchWords
 
 _ORDERS = {"date": "m.sent_at, m.id", "-date": "m.sent_at DESC, m.id DESC",
            "subject": "m.subject, m.id", "from": "m.from_addr, m.id", "id": "m.id"}
-_LIST_COLUMNS = ("m.ID, m.Account, m.Folder, m.UID, m.Subject, m.From_Name, m.From_Addr, m.Date, "
-                 "m.Size, m.Preview, m.Attachments, m.Seen, m.Flagged")
-# The columns of a synced message's row, in the order of its values.
-_ROW_COLUMNS = ("account", "folder", "uid", "flags", "seen", "flagged", "message_id", "subject",
-                "from_name", "from_addr", "to_addrs", "date", "sent_at", "size", "attachments",
-                "structure")
+# Parts: what the attachments are decided from when the row holds none yet.
+_LIST_COLUMNS = ("m.ID, m.Account, m.Folder, m.UID, m.Subject, m.From_Name, m.From_Addr, m.Cc, "
+                 "m.Date, m.Size, m.Preview, m.Attachments, m.Seen, m.Flagged, "
+                 "CASE WHEN m.Attachments IS NULL THEN m.Structure END AS Parts")
 _INSERT = "INSERT OR REPLACE INTO messages (%s, preview) VALUES (%s, '')" % (
-    ", ".join(_ROW_COLUMNS), ", ".join("?" * len(_ROW_COLUMNS)))
+    ", ".join(ROW_FIELDS), ", ".join("?" * len(ROW_FIELDS)))
 # The same with the rows as one JSON text: one statement, which SQLite runs
 # through without the interpreter's lock.
 _INSERT_JSON = "INSERT OR REPLACE INTO messages (%s, preview) SELECT %s, '' FROM json_each(?)" % (
-    ", ".join(_ROW_COLUMNS), ", ".join("value ->> %d" % i for i in range(len(_ROW_COLUMNS))))
+    ", ".join(ROW_FIELDS), ", ".join("value ->> %d" % i for i in range(len(ROW_FIELDS))))
+SEARCH_LIMIT = 200
+# Messages the search index takes in one step of its background fill: a few
+# milliseconds of the Core's loop. The fill starts once the Core has had a
+# moment for what the user does first (a sync, the message list).
+SEARCH_FILL_BATCH = 1000
+SEARCH_FILL_PAUSE = 2.0
+_SENDER = "coalesce(m.from_name, '') || ' ' || coalesce(m.from_addr, '')"
 _json_rows = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 
 
@@ -134,9 +99,21 @@ def _timestamp(date_text):
         return None
 
 
+def _parts(structure):
+    return partkinds.mark(json.loads(structure)) if structure is not None else None
+
+
 def _listing_row(cursor, row):
     entry = rowshim.apsw_row(cursor, row)
-    entry["attachments"] = json.loads(entry["attachments"] or "[]")
+    return _entry(entry, _parts(entry.pop("parts")))
+
+
+def _entry(entry, parts):
+    """A row as the listing and get_message give it; parts: its marked parts."""
+    if entry["attachments"] is not None:
+        entry["attachments"] = json.loads(entry["attachments"])
+    else:
+        entry["attachments"] = partkinds.listed(parts or [])
     if "seen" in entry:
         entry["seen"] = bool(entry["seen"])
         entry["flagged"] = bool(entry["flagged"])
@@ -158,18 +135,34 @@ class MailStore:
         finally:
             os.close(fd)
         self.connection = apsw.Connection(path)
-        cursor = self.connection.cursor()
-        cursor.execute("PRAGMA journal_mode=WAL")
-        cursor.execute(_SCHEMA)
-        present = {row[1] for row in cursor.execute("PRAGMA table_info(messages)")}
-        for name, kind in _MESSAGE_COLUMNS:
-            if name not in present:
-                cursor.execute("ALTER TABLE messages ADD COLUMN %s %s" % (name, kind))
-        cursor.execute(_INDEXES)
+        try:
+            migrations.check(self.connection, path)  # before anything writes to it
+            self.connection.cursor().execute("PRAGMA journal_mode=WAL")
+            migrations.upgrade(self.connection)
+        except BaseException:
+            self.connection.close()
+            raise
         self._last_listing = None
         self._write_lock = gevent.lock.RLock()
+        self._words = SearchWords(self.connection)
+        self._filler = None
+        self._closed = False
+        self._index_ready = False
+        self._fill_after_step = False
+        self._start_filling()
+
+    def _start_filling(self):
+        if self._search_fill_from() is not None and (self._filler is None or self._filler.dead):
+            self._filler = gevent.spawn(self._fill_search_index)
 
     def close(self):
+        self._closed = True
+        filler, self._filler = self._filler, None
+        hub = filler.parent if filler is not None else None
+        # A fill of a loop that has ended (the Core's thread is gone) never
+        # runs again; one of this thread's loop is ended here.
+        if hub is not None and hub.loop is not None and hub.thread_ident == threading.get_ident():
+            filler.kill()
         self.connection.close()
 
     @contextlib.contextmanager
@@ -182,6 +175,9 @@ class MailStore:
                     yield self.connection.cursor()
             finally:
                 self._last_listing = None
+                if self._fill_after_step:
+                    self._fill_after_step = False
+                    self._start_filling()
 
     # -- accounts and folders -----------------------------------------------
 
@@ -259,8 +255,22 @@ class MailStore:
         """Inserts rows inside writing() on a worker thread, so that SQLite's
         part runs while the caller parses the next ones; the answer's wait()
         ends it and must come before the step ends. Other users of the
-        connection meanwhile wait on SQLite's own lock, a batch at most."""
+        connection meanwhile wait on SQLite's own lock, a batch at most.
+        Rows come this way by the batch: the search index takes them after
+        the step, in the background."""
+        self._defer_search_index(cursor)
         return _Insert(self.connection, cursor, rows)
+
+    def _defer_search_index(self, cursor):
+        if self._search_fill_from() is not None or not cursor.execute(
+                "SELECT 1 FROM sqlite_master WHERE name = 'message_search_insert'").fetchall():
+            return
+        cursor.execute("DROP TRIGGER message_search_insert")
+        start = cursor.execute("SELECT coalesce(max(id), 0) + 1 FROM messages").fetchall()[0][0]
+        cursor.execute("INSERT INTO store_state (name, value) VALUES (?, ?)",
+                       (migrations.SEARCH_FILL_FROM, start))
+        self._index_ready = False
+        self._fill_after_step = True
 
     @staticmethod
     def update_flags(cursor, account, folder, changes):
@@ -323,15 +333,15 @@ class MailStore:
         for raw in split_mbox(data):
             fields = summarize(raw)
             rows.append((folder, fields["message_id"], fields["subject"], fields["from_name"],
-                         fields["from_addr"], fields["to"], fields["date"],
+                         fields["from_addr"], fields["to"], fields["cc"], fields["date"],
                          _timestamp(fields["date"]), fields["size"], fields["preview"],
                          json.dumps(fields["attachments"])))
         parsed = time.perf_counter()
         with self.writing() as cursor:
             cursor.executemany(
                 "INSERT INTO messages (folder, message_id, subject, from_name, from_addr, "
-                "to_addrs, date, sent_at, size, preview, attachments) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+                "to_addrs, cc, date, sent_at, size, preview, attachments) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
         finished = time.perf_counter()
         return {"imported": len(rows), "bytes": len(data), "parse_seconds": parsed - started,
                 "store_seconds": finished - parsed}
@@ -368,16 +378,112 @@ class MailStore:
         self._last_listing = (key, rows)
         return fastclone.deepcopy(rows)
 
+    def set_cc(self, message_id, cc):
+        """Fills the Cc addresses of a message stored before they were kept
+        apart from To."""
+        with self.writing() as cursor:
+            cursor.execute("UPDATE messages SET cc = ? WHERE id = ?", (cc, message_id))
+
     def get_message(self, message_id):
         cursor = self.connection.cursor()
         for row in cursor.execute("SELECT m.* FROM messages m WHERE m.id = ?", (message_id,)):
-            entry = _listing_row(cursor, row)
-            if entry["structure"] is not None:
-                entry["structure"] = json.loads(entry["structure"])
-            return entry
+            entry = rowshim.apsw_row(cursor, row)
+            entry["structure"] = _parts(entry["structure"])
+            return _entry(entry, entry["structure"])
         raise KeyError("no message %d" % message_id)
 
     def count(self, folder=None, account=None):
         where, params = self._scope(account, folder)
         return self.connection.cursor().execute(
             "SELECT COUNT(*) FROM messages m" + where, params).fetchall()[0][0]
+
+    # -- search and unread counts -----------------------------------------
+
+    def search(self, query, account=None, folder=None, limit=SEARCH_LIMIT, offset=0):
+        """Listing rows, newest first, of the messages whose sender or subject
+        has every word of the query as the start of one of its words, case
+        and accents aside; an account's messages as in list_messages."""
+        words = SearchWords.words(query)
+        if not words:
+            return []
+        where, params = self._scope(account, folder)
+        where = where or " WHERE 1"
+        if self._search_index_ready():
+            source = "messages m JOIN message_search s ON s.rowid = m.id"
+            where += " AND message_search MATCH ?"
+            params.append(SearchWords.fts_query(words))
+        else:
+            # Until the index is filled: the same matching, row by row.
+            source = "messages m"
+            where += " AND %s(?, %s, m.subject)" % (self._words.function, _SENDER)
+            params.append(self._words.pattern(words))
+        sql = "SELECT %s FROM %s%s ORDER BY m.sent_at DESC, m.id DESC LIMIT ? OFFSET ?" % (
+            _LIST_COLUMNS, source, where)
+        params.extend([max(0, int(limit)), max(0, int(offset))])
+        cursor = self.connection.cursor()
+        return [_listing_row(cursor, row) for row in cursor.execute(sql, params)]
+
+    def unread_counts(self, account_name):
+        """Unseen messages of each folder of an account (every folder of the
+        last sync, those without unseen mail as 0) and their total."""
+        cursor = self.connection.cursor()
+        counts = {folder: 0 for (folder,) in cursor.execute(
+            "SELECT name FROM folders WHERE account = ?", (account_name,))}
+        counts.update(cursor.execute(
+            "SELECT folder, COUNT(*) FROM messages WHERE account = ? AND seen = 0 "
+            "GROUP BY folder", (account_name,)))
+        return {"account": account_name, "folders": counts, "total": sum(counts.values())}
+
+    def _search_fill_from(self):
+        for (value,) in self.connection.cursor().execute(
+                "SELECT value FROM store_state WHERE name = ?", (migrations.SEARCH_FILL_FROM,)):
+            return value
+        return None
+
+    def _search_index_ready(self):
+        # Once filled, the triggers keep it so.
+        if not self._index_ready:
+            self._index_ready = self._search_fill_from() is None and bool(
+                self.connection.cursor().execute(
+                    "SELECT 1 FROM sqlite_master WHERE name = 'message_search'").fetchall())
+        return self._index_ready
+
+    def fill_search_index(self, batch=SEARCH_FILL_BATCH):
+        """One step of filling the search index; False once it is full."""
+        with self.writing() as cursor:
+            start = self._search_fill_from()
+            if start is None:
+                return False
+            ids = [row[0] for row in cursor.execute(
+                "SELECT id FROM messages WHERE id >= ? ORDER BY id LIMIT ?", (start, batch))]
+            if ids:
+                cursor.execute(
+                    "INSERT OR REPLACE INTO message_search (rowid, sender, subject) SELECT m.id, "
+                    "%s, m.subject FROM messages m WHERE m.id BETWEEN ? AND ?" % _SENDER,
+                    (ids[0], ids[-1]))
+            if len(ids) < batch:
+                # Full: anything the fill passed by (an id used again) goes in too.
+                cursor.execute(
+                    "INSERT INTO message_search (rowid, sender, subject) SELECT m.id, %s, "
+                    "m.subject FROM messages m WHERE m.id NOT IN (SELECT rowid FROM "
+                    "message_search)" % _SENDER)
+                cursor.execute(migrations.SEARCH_INSERT_TRIGGER)
+                cursor.execute("DELETE FROM store_state WHERE name = ?",
+                               (migrations.SEARCH_FILL_FROM,))
+                return False
+            cursor.execute("UPDATE store_state SET value = ? WHERE name = ?",
+                           (ids[-1] + 1, migrations.SEARCH_FILL_FROM))
+            return True
+
+    def _fill_search_index(self):
+        gevent.sleep(SEARCH_FILL_PAUSE)
+        while not self._closed and self.fill_search_index():
+            gevent.sleep(0)  # the loop's other work between batches
+
+    def finish_search_index(self):
+        """Fills the rest of the search index at once, in place of the
+        background fill."""
+        if self._filler is not None:
+            self._filler.kill()
+        while self.fill_search_index():
+            pass

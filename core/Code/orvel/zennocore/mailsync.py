@@ -23,6 +23,7 @@ from .core_log import log
 from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
+from .rowfields import FROM_NAME, SUBJECT, UID, row as named_row
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -68,13 +69,21 @@ _json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 _PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
 
 
-def _recipients(headers):
-    """The addresses of To and Cc (mimehdr: the addresses themselves are ASCII)."""
-    to, cc = headers.get(b"to"), headers.get(b"cc")
-    if to and len(to) == 1 and not cc:
-        return _addresses_of(to[0]).decode("utf-8", "replace")
-    out = [_addresses_of(value) for name in (b"to", b"cc") for value in headers.get(name, ())]
+def _recipients(values):
+    """The addresses of every value of To (or of Cc) joined by ", " (mimehdr:
+    the addresses themselves are ASCII)."""
+    if not values:
+        return ""
+    if len(values) == 1:
+        return _addresses_of(values[0]).decode("utf-8", "replace")
+    out = [_addresses_of(value) for value in values]
     return b", ".join([piece for piece in out if piece]).decode("utf-8", "replace")
+
+
+def header_recipients(block, name):
+    """The addresses of one recipient field (b"to", b"cc") of a header block,
+    as the row keeps them."""
+    return _recipients(_parse_header(block, True).get(name))
 
 
 def _addresses_of(value):
@@ -101,20 +110,19 @@ def _read_sender(value):
 
 
 def _structure(data, items):
-    """(attachments, structure) as the store keeps them. Messages without
-    named parts keep no structure: get_body reads it when it is needed."""
+    """(attachments, structure) as the store keeps them: ("[]", None) for a
+    message without named parts (it keeps no structure: get_body reads it
+    when it is needed), else None, which the store decides from the parts
+    when it reads the row, and the parts as JSON."""
     start = data.find(b"BODYSTRUCTURE")
     end = data.find(b"BODY[", start)
     if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
         return "[]", None
     try:
-        parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+        parts = fetchitems.structure_parts(items.get(b"BODYSTRUCTURE"))
     except fetchitems.StructureTooDeep:
         return "[]", None  # read as plain text when it is opened
-    # The list marks files, not the images an HTML mail shows of its own.
-    found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
-              "part": p["part"]} for p in parts if p["attachment"] and not p["embedded"]]
-    return _json(found) if found else "[]", _json(parts)
+    return None, _json(parts)
 
 
 def message_row(account, folder, items, data):
@@ -132,12 +140,16 @@ def message_row(account, folder, items, data):
     date = (get(b"date") or _NONE)[0].strip()
     size = items.get(b"RFC822.SIZE")
     attachments, structure = _structure(data, items)
-    return (account, folder, int(uid), flags, "\\Seen" in flags, "\\Flagged" in flags,
-            (get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
-            decode_words((get(b"subject") or _NONE)[0].strip()), sender_name, sender_addr,
-            _recipients(headers), date.decode("utf-8", "replace"),
-            _unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
-            int(size) if size and size.isdigit() else 0, attachments, structure)
+    return named_row(
+        account=account, folder=folder, uid=int(uid), flags=flags, seen="\\Seen" in flags,
+        flagged="\\Flagged" in flags,
+        message_id=(get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
+        subject=decode_words((get(b"subject") or _NONE)[0].strip()), from_name=sender_name,
+        from_addr=sender_addr, to_addrs=_recipients(get(b"to")), cc=_recipients(get(b"cc")),
+        date=date.decode("utf-8", "replace"),
+        sent_at=_unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
+        size=int(size) if size and size.isdigit() else 0, attachments=attachments,
+        structure=structure)
 
 
 def reply_row(account, folder, data):
@@ -162,10 +174,12 @@ def stored_row(row):
     """A reply's row as the store keeps it: its subject and sender's name
     without control characters. Both readings of a reply give the decoded
     text as it is; the store and everything shown from it get it printable."""
-    subject, name = row[7], row[8]
+    subject, name = row[SUBJECT], row[FROM_NAME]
     if subject.isprintable() and name.isprintable():
         return row
-    return row[:7] + (printable(subject), printable(name)) + row[9:]
+    values = list(row)
+    values[SUBJECT], values[FROM_NAME] = printable(subject), printable(name)
+    return tuple(values)
 
 
 def _log_strays(folder, uids):
@@ -291,14 +305,14 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         row = _native_row(data, account, folder) or python_row(account, folder, data)
         if row is None:
             return
-        if not highest < row[2] < below:
-            if row[2] != highest or uidnext is not None:
-                strays.append(row[2])
+        if not highest < row[UID] < below:
+            if row[UID] != highest or uidnext is not None:
+                strays.append(row[UID])
             return  # "n:*" answers with the last message, whatever its UID
         row = stored_row(row)
         rows.append(row)
-        if row[2] > stored[1]:
-            stored[1] = row[2]
+        if row[UID] > stored[1]:
+            stored[1] = row[UID]
         if len(rows) >= BATCH:
             store_rows()
 

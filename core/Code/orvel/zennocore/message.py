@@ -6,6 +6,7 @@ import mimehdr
 
 from .codecs_ops import decode_body
 from .headers import addresses, content_id, decode_words, printable, text
+from .partkinds import is_attachment
 
 _HEADER_END = re.compile(rb"\r?\n\r?\n")
 _PARAM = re.compile(rb';\s*([A-Za-z0-9_.*-]+)\s*=\s*("(?:[^"\\]|\\.)*"|[^;\s]+)')
@@ -47,12 +48,12 @@ class Part:
         self.headers = headers
         self.kind, self.params = content_type(headers)
         self.encoding = text(_first(headers, b"content-transfer-encoding")) or "7bit"
-        disposition = _first(headers, b"content-disposition").lower()
+        disposition = _first(headers, b"content-disposition").split(b";", 1)[0].strip().lower()
         self.filename = self.params.get(b"name") or b""
         match = re.search(rb'filename\s*=\s*"?([^";]+)', _first(headers, b"content-disposition"))
         if match:
             self.filename = match.group(1)
-        self.is_attachment = disposition.startswith(b"attachment") or bool(self.filename)
+        self.is_attachment = is_attachment(text(self.kind), self.filename, text(disposition))
         self.content_id = content_id(text(_first(headers, b"content-id")).strip())
         self.body = body
 
@@ -86,16 +87,17 @@ def walk(headers, body, depth=0):
         yield Part(headers, body)
 
 
+def _recipients(headers, name):
+    return ", ".join(text(addr) for value in headers.get(name, [])
+                     for _, addr in mimehdr.parse_addresses(b"To: " + value))
+
+
 def summarize(raw):
     """The fields the mail store keeps of one message."""
     block, body = split_message(raw)
     headers = mimehdr.parse_header(block, True)
     from_raw = _first(headers, b"from")
     senders = addresses(from_raw) if from_raw else []
-    to_list = []
-    for name in (b"to", b"cc"):
-        for value in headers.get(name, []):
-            to_list.extend(addr for _, addr in mimehdr.parse_addresses(b"To: " + value))
     preview = ""
     attachments = []
     for part in walk(headers, body):
@@ -110,7 +112,8 @@ def summarize(raw):
         "subject": printable(decode_words(_first(headers, b"subject"))),
         "from_name": printable(sender_name),
         "from_addr": sender_addr,
-        "to": ", ".join(text(a) for a in to_list),
+        "to": _recipients(headers, b"to"),
+        "cc": _recipients(headers, b"cc"),
         "date": text(_first(headers, b"date")).strip(),
         "size": len(raw),
         "preview": preview,

@@ -84,7 +84,7 @@ def decoded_size(part):
 
 def _headers(row):
     return {"subject": row["subject"], "from_name": row["from_name"],
-            "from_addr": row["from_addr"], "to": row["to_addrs"], "cc": row.get("cc", ""),
+            "from_addr": row["from_addr"], "to": row["to_addrs"], "cc": row.get("cc") or "",
             "date": row["date"]}
 
 

@@ -155,10 +155,11 @@ OPERATIONS = [
         may("order", "string", "\"date\", \"-date\", \"subject\", \"from\" or \"id\"",
             default="date")],
         "rows with `id`, `account`, `folder`, `uid`, `subject`, `from_name`, `from_addr`, "
-        "`date`, `size`, `preview`, `attachments`, `seen`, `flagged` (rows come through "
+        "`cc`, `date`, `size`, `preview`, `attachments`, `seen`, `flagged` (rows come through "
         "`rowshim`, copies through `fastclone`)"),
     Operation("get_message", "core.op_get_message", [_ID],
-              "the stored row of one message, with `structure` (its leaf parts, or null until "
+              "the stored row of one message (`to_addrs` holds To, `cc` Cc), with `structure` "
+              "(its leaf parts, or null until "
               "they are read: each `part`, `type`, `charset`, `encoding`, `size` as the server "
               "stores it, `filename`, `attachment`, `id` (the Content-ID without its angle "
               "brackets, which a `cid:` URL names; \"\" when none) and `disposition` "
@@ -178,7 +179,8 @@ OPERATIONS = [
         "`text` of the part decoded to Unicode (HTML as it is), its `part`, `type`, `size` "
         "(decoded bytes), and `attachments` (each with the `safe_name` `open_attachment` "
         "writes it under); without `part`, the first plain-text part, else the first HTML "
-        "part; a part that is not text comes as Base64 `data`", server=True),
+        "part; a part that is not text comes as Base64 `data`; a part past `part_limit` "
+        "comes as `too_large: true` with its `size` and no text", server=True),
     Operation("set_flags", "mail.set_flags", [
         _ID, _PASSWORD, may("seen", "boolean"), may("flagged", "boolean")],
         "`id`, `seen`, `flagged`, `flags`: stored on the server (`UID STORE`) and then in the "
@@ -193,8 +195,9 @@ OPERATIONS = [
              "begins with it, all must match"),
         may("account", "string"), may("folder", "string"),
         may("limit", "integer", default=200), may("offset", "integer", default=0)],
-        "listing rows as `list_messages`, newest first (an SQLite FTS5 index kept by "
-        "triggers; `LIKE` where SQLite has no FTS5)"),
+        "listing rows as `list_messages`, newest first (an SQLite FTS5 index; while it is "
+        "filled after an upgrade, and where SQLite has no FTS5, the same matching row by "
+        "row)"),
     Operation("unread_counts", "client.unread_counts", [
         may("name", "string", "default: the first account")],
         "`account`, `folders`: each folder of the last sync with its unseen messages (0 "
