@@ -24,6 +24,9 @@ class Chunks:
     def recv(self, _):
         return self.pieces.pop(0) if self.pieces else b""
 
+    def settimeout(self, _):
+        pass
+
     def close(self):
         pass
 

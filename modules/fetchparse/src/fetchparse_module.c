@@ -16,6 +16,7 @@
 
 typedef struct {
     PyObject *error;
+    PyObject *limit_error;
     PyObject *parser_type;
 } fetchparse_state;
 
@@ -191,23 +192,34 @@ static int join_piece(void *arg, const char *bytes, size_t len)
 static const fp_piece_sink join_sink = {join_piece};
 
 PyDoc_STRVAR(split_responses_doc,
-"split_responses(data, start=0, /) -> (responses, end)\n\n"
+"split_responses(data, start=0, literal_limit=-1, response_limit=-1, /)\n"
+"    -> (responses, end)\n\n"
 "The whole responses in data from start on: each without its final CRLF, a\n"
 "literal's marker written \"{n}\" and its data directly after the \"}\" (the\n"
 "form ParenReplyParser.parse reads). end is where the first incomplete\n"
-"response starts, or len(data).");
+"response starts, or len(data). A literal longer than literal_limit, or a\n"
+"response (its pieces joined) longer than response_limit, raises LimitError\n"
+"(\"literal\" or \"response\", the length, the limit) as soon as the data at\n"
+"hand shows it, complete or not; -1 is no limit.");
 
 static PyObject *split_responses(PyObject *module, PyObject *args)
 {
     Py_buffer data;
-    Py_ssize_t start = 0;
-    if (!PyArg_ParseTuple(args, "y*|n:split_responses", &data, &start))
+    Py_ssize_t start = 0, literal_limit = -1, response_limit = -1;
+    if (!PyArg_ParseTuple(args, "y*|nnn:split_responses", &data, &start, &literal_limit,
+                          &response_limit))
         return NULL;
     PyObject *responses = NULL;
     if (start < 0 || start > data.len) {
         PyErr_SetString(PyExc_ValueError, "start lies outside the data");
         goto done;
     }
+    if (literal_limit < -1 || response_limit < -1) {
+        PyErr_SetString(PyExc_ValueError, "a limit is a length, or -1 for none");
+        goto done;
+    }
+    fp_limits limits = {literal_limit < 0 ? SIZE_MAX : (size_t)literal_limit,
+                        response_limit < 0 ? SIZE_MAX : (size_t)response_limit};
     responses = PyList_New(0);
     if (responses == NULL)
         goto done;
@@ -215,10 +227,21 @@ static PyObject *split_responses(PyObject *module, PyObject *args)
     for (;;) {
         size_t end = 0;
         joined j = {NULL, 0};
-        enum fp_split_result rc = fp_next_response(data.buf, (size_t)data.len, pos, &join_sink,
-                                                   &j, &end);
+        enum fp_split_result rc = fp_next_response(data.buf, (size_t)data.len, pos, &limits,
+                                                   &join_sink, &j, &end);
         if (rc == FP_INCOMPLETE)
             break;
+        if (rc == FP_LITERAL_LIMIT || rc == FP_RESPONSE_LIMIT) {
+            int literal = rc == FP_LITERAL_LIMIT;
+            PyObject *error = Py_BuildValue("(snn)", literal ? "literal" : "response",
+                                            (Py_ssize_t)(end > PY_SSIZE_T_MAX ? PY_SSIZE_T_MAX : end),
+                                            literal ? literal_limit : response_limit);
+            if (error != NULL)
+                PyErr_SetObject(get_state(module)->limit_error, error);
+            Py_XDECREF(error);
+            Py_CLEAR(responses);
+            goto done;
+        }
         if (rc != FP_COMPLETE || j.len > PY_SSIZE_T_MAX) {
             PyErr_SetString(get_state(module)->error, "a literal is too large");
             Py_CLEAR(responses);
@@ -228,7 +251,7 @@ static PyObject *split_responses(PyObject *module, PyObject *args)
         if (one != NULL) {
             j.out = PyBytes_AS_STRING(one);
             j.len = 0;
-            fp_next_response(data.buf, (size_t)data.len, pos, &join_sink, &j, &end);
+            fp_next_response(data.buf, (size_t)data.len, pos, &limits, &join_sink, &j, &end);
         }
         if (one == NULL || PyList_Append(responses, one) != 0) {
             Py_XDECREF(one);
@@ -285,6 +308,15 @@ static int fetchparse_exec(PyObject *module)
     state->error = PyErr_NewException("fetchparse.Error", PyExc_Exception, NULL);
     if (state->error == NULL || PyModule_AddObjectRef(module, "Error", state->error) != 0)
         return -1;
+    /* A subclass, so that callers that catch Error keep failing the same way. */
+    state->limit_error = PyErr_NewExceptionWithDoc(
+        "fetchparse.LimitError",
+        "A literal or a response longer than the limit split_responses was given; its\n"
+        "arguments are the kind (\"literal\" or \"response\"), the length and the limit.",
+        state->error, NULL);
+    if (state->limit_error == NULL ||
+        PyModule_AddObjectRef(module, "LimitError", state->limit_error) != 0)
+        return -1;
     state->parser_type = PyType_FromModuleAndSpec(module, &parser_spec, NULL);
     if (state->parser_type == NULL)
         return -1;
@@ -295,6 +327,7 @@ static int fetchparse_traverse(PyObject *module, visitproc visit, void *arg)
 {
     fetchparse_state *state = get_state(module);
     Py_VISIT(state->error);
+    Py_VISIT(state->limit_error);
     Py_VISIT(state->parser_type);
     return 0;
 }
@@ -303,6 +336,7 @@ static int fetchparse_clear(PyObject *module)
 {
     fetchparse_state *state = get_state(module);
     Py_CLEAR(state->error);
+    Py_CLEAR(state->limit_error);
     Py_CLEAR(state->parser_type);
     return 0;
 }

@@ -4,9 +4,6 @@
 #include <stdio.h>
 #include <string.h>
 
-/* The largest literal accepted: past it a count is no length a server means. */
-#define FP_MAX_LITERAL ((size_t)PTRDIFF_MAX / 2)
-
 static const char *find_crlf(const char *from, const char *limit)
 {
     while (from < limit) {
@@ -37,14 +34,29 @@ static const char *literal_marker(const char *line, const char *eol)
 }
 
 enum fp_split_result fp_next_response(const char *data, size_t len, size_t start,
-                                      const fp_piece_sink *sink, void *ctx, size_t *end)
+                                      const fp_limits *limits, const fp_piece_sink *sink,
+                                      void *ctx, size_t *end)
 {
     const char *limit = data + len;
-    const char *p = data + start;
+    const char *first = data + start;
+    /* The response's length counts its bytes as sent, all but the final CRLF. */
+    size_t room = limits->response;
+    const char *p = first;
     for (;;) {
         const char *eol = find_crlf(p, limit);
-        if (eol == NULL)
+        if (eol == NULL) {
+            size_t at_hand = (size_t)(limit - first);
+            at_hand -= limit > p && limit[-1] == '\r'; /* perhaps the final CR */
+            if (at_hand > room) {
+                *end = at_hand;
+                return FP_RESPONSE_LIMIT;
+            }
             return FP_INCOMPLETE;
+        }
+        if ((size_t)(eol - first) > room) {
+            *end = (size_t)(eol - first);
+            return FP_RESPONSE_LIMIT;
+        }
         const char *brace = literal_marker(p, eol);
         if (brace == NULL) {
             if (sink->piece(ctx, p, (size_t)(eol - p)) != 0)
@@ -57,6 +69,15 @@ enum fp_split_result fp_next_response(const char *data, size_t len, size_t start
             count = count * 10 + (size_t)(*d - '0');
             if (count > FP_MAX_LITERAL)
                 return FP_TOO_LARGE;
+        }
+        if (count > limits->literal) {
+            *end = count;
+            return FP_LITERAL_LIMIT;
+        }
+        size_t before = (size_t)(eol + 2 - first); /* <= room + 2 */
+        if (before > room || count > room - before) {
+            *end = before + count;
+            return FP_RESPONSE_LIMIT;
         }
         char marker[32];
         int marker_len = snprintf(marker, sizeof marker, "{%zu}", count);

@@ -128,7 +128,7 @@ def test_type_and_module():
     assert fetchparse.Error.__bases__ == (Exception,) and fetchparse.Error.__module__ == "fetchparse"
     assert "\n" not in fetchparse.__doc__ and "IMAP" in fetchparse.__doc__
     assert [n for n in dir(fetchparse) if not n.startswith("_")] == [
-        "Error", "ParenReplyParser", "message_row", "split_responses"]
+        "Error", "LimitError", "ParenReplyParser", "message_row", "split_responses"]
     assert parser_type(1, 2, key=3).parse(b"a", None) == [b"a"]
 
     class Sub(parser_type):

@@ -102,3 +102,40 @@ def test_errors():
         split("* OK\r\n")
     with pytest.raises(TypeError):
         split()
+
+
+# (data, literal limit, response limit, None when within them, else the
+# LimitError's arguments). A response's length is its bytes as sent but the
+# final CRLF; each limit is decided from the bytes at hand, whole or not.
+FETCH = b"* 1 FETCH (BODY[] {4}\r\nabcd)\r\n"  # 28 bytes and the CRLF
+LIMIT_CASES = [
+    (FETCH, 4, 28, None),
+    (FETCH, 3, -1, ("literal", 4, 3)),
+    (FETCH, -1, 27, ("response", 28, 27)),
+    # a count no reader should wait for fails before its data arrives
+    (b"* 1 FETCH (BODY[] {1000000000}\r\n", 1 << 20, -1, ("literal", 10 ** 9, 1 << 20)),
+    (b"* 1 FETCH (BODY[] {1000000000}\r\n", -1, 1 << 20, ("response", 10 ** 9 + 32, 1 << 20)),
+    # the two literals together pass it, before the second one's data
+    (b"* 1 FETCH (A {3}\r\nabc B {3}\r\n", 3, 30, ("response", 32, 30)),
+    # a line that never ends fails once it is longer than a response may be
+    (b"* OK " + b"x" * 30, -1, 20, ("response", 35, 20)),
+    (b"* OK " + b"x" * 15 + b"\r", -1, 20, None),
+]
+
+
+@pytest.mark.parametrize("data, literal, response, error", LIMIT_CASES)
+def test_limits(data, literal, response, error):
+    if error is None:
+        assert split(data, 0, literal, response) == split(data)
+        return
+    with pytest.raises(fetchparse.LimitError) as raised:
+        split(data, 0, literal, response)
+    assert raised.value.args == error
+    assert isinstance(raised.value, fetchparse.Error)
+
+
+def test_limits_leave_the_responses_unchanged():
+    stream = random_stream(random.Random(3), 50)
+    assert split(stream, 0, 40, 200) == split(stream)
+    with pytest.raises(ValueError):
+        split(b"", 0, -2)

@@ -9,7 +9,6 @@ in step with the messages table, so the sync needs to know nothing of it.
 import json
 import os
 import re
-import tempfile
 
 from .errors import RequestError
 from .filenames import NAME_LIMIT, part_names, safe_file_name  # noqa: F401
@@ -19,7 +18,6 @@ SEARCH_LIMIT = 200
 CLIENT_SETTINGS = ("settings", "client.json")
 _CLIENT_SETTING_KINDS = {"trace": (bool,), "bench": (str,), "scrollStep": (int, float),
                          "account": (dict,), "connect": (bool,)}
-ATTACHMENTS_DIR = "Attachments"
 
 # The index keeps its own copy of the two texts under the message's id. A
 # REPLACE in the messages table deletes without firing delete triggers, so
@@ -58,24 +56,6 @@ def fts_query(query):
 
 def _like_pattern(word):
     return "%" + word.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%"
-
-
-def _write_file(path, data, mode):
-    """Writes `data` to `path` all or nothing: a temporary file beside it,
-    renamed over it once complete."""
-    directory = os.path.dirname(path)
-    handle, temporary = tempfile.mkstemp(prefix=".zenno-", dir=directory)
-    try:
-        with os.fdopen(handle, "wb") as out:
-            out.write(data)
-        os.chmod(temporary, mode)
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        raise
 
 
 class ClientOperations:
@@ -181,53 +161,8 @@ class ClientOperations:
 
     # -- attachments ----------------------------------------------------------------
 
-    def _part_data(self, args):
-        """The row, the message's parts, the chosen part and its decoded bytes."""
-        part = args.get("part")
-        if not isinstance(part, str) or not part:
-            raise RequestError("the request needs part")
-        row, account = self._mail._message(args)
-        with self._mail._session(account, args.get("password")) as client:
-            # Only a part the structure names reaches the command.
-            parts = self._mail.parts(client, row)
-            chosen = next((p for p in parts if p["part"] == part), None)
-            if chosen is None:
-                raise RequestError("message %d has no part %s" % (row["id"], part))
-            return row, parts, chosen, self._mail.part_bytes(client, row, chosen)
-
     def save_attachment(self, args):
-        path = args.get("path")
-        if not isinstance(path, str) or not os.path.isabs(path):
-            raise RequestError("save_attachment needs an absolute path")
-        if not os.path.isdir(os.path.dirname(path)):
-            raise RequestError("no folder %s" % os.path.dirname(path))
-        _, _, _, data = self._part_data(args)
-        umask = os.umask(0)
-        os.umask(umask)
-        _write_file(path, data, 0o666 & ~umask)
-        return {"path": path, "size": len(data)}
+        return self._mail.save_attachment(args)
 
     def open_attachment(self, args):
-        """Writes the part into the plug-in directory's private attachments
-        folder, one folder per message, for the page to open. Each part of a
-        message has a name of its own there (parts named alike are numbered),
-        so one never overwrites another that may still be open."""
-        row, parts, chosen, data = self._part_data(args)
-        folder = _private_folder(self._plugin_dir, ATTACHMENTS_DIR, str(row["id"]))
-        try:
-            limit = min(NAME_LIMIT, os.pathconf(folder, "PC_NAME_MAX"))
-        except (OSError, ValueError):
-            limit = NAME_LIMIT
-        path = os.path.join(folder, part_names(parts, limit)[chosen["part"]])
-        _write_file(path, data, 0o600)
-        return {"path": path, "size": len(data), "type": chosen["type"]}
-
-
-def _private_folder(root, *names):
-    """root/names..., each folder made if missing and kept to its owner."""
-    path = root
-    for name in names:
-        path = os.path.join(path, name)
-        os.makedirs(path, mode=0o700, exist_ok=True)
-        os.chmod(path, 0o700)
-    return path
+        return self._mail.open_attachment(args)

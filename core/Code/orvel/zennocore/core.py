@@ -49,7 +49,7 @@ class Core:
         self._store = None
         self._outgoing = None
         self._tasks = set()
-        self.mail = MailService(self._mail_store, self.send_unsolicited)
+        self.mail = MailService(self._mail_store, self.send_unsolicited, plugin_dir)
         # Measurements for the host's benchmark: requests dropped unanswered,
         # and arrival times of timed pings.
         self.sunk = 0

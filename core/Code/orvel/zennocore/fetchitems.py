@@ -193,31 +193,57 @@ def _filename(params):
     return ""
 
 
+# Multiparts nested deeper than this are no mail a program wrote: such a
+# structure is not read (see leaf_parts).
+STRUCTURE_DEPTH = 100
+
+
+class StructureTooDeep(ValueError):
+    """A BODYSTRUCTURE whose multiparts nest deeper than STRUCTURE_DEPTH."""
+
+
 def leaf_parts(structure, prefix=""):
     """The leaf parts of a BODYSTRUCTURE, depth first: dictionaries with the
     part number, type, charset, encoding, size, file name, whether the part
     is an attachment, its Content-ID ("id"), its disposition ("inline",
     "attachment", ... or "") and whether it is "embedded": a part of a
     multipart/related that the HTML beside it shows by its Content-ID, such as
-    a logo, rather than a file of its own."""
+    a logo, rather than a file of its own. Raises StructureTooDeep for a
+    structure nested deeper than STRUCTURE_DEPTH; the walk keeps its own
+    stack, so no depth costs the thread's."""
     parts = []
-    _add_leaves(structure, prefix, parts, False)
+    # (structure, part number prefix, inside a multipart/related, depth)
+    pending = [(structure, prefix, False, 0)]
+    while pending:
+        node, number, related, depth = pending.pop()
+        children = _children(node)
+        if children is None:
+            _add_leaf(node, number, parts, related)
+            continue
+        if depth == STRUCTURE_DEPTH:
+            raise StructureTooDeep("the message's parts nest deeper than %d" % STRUCTURE_DEPTH)
+        subtype = node[len(children)] if len(node) > len(children) else b""
+        inner = isinstance(subtype, bytes) and subtype.lower() == b"related"
+        # Reversed onto the stack, so that the first child comes off first.
+        for index in range(len(children), 0, -1):
+            pending.append((children[index - 1], "%s%d." % (number, index), inner, depth + 1))
     return parts
 
 
-def _add_leaves(structure, prefix, parts, in_related):
+def _children(structure):
+    """A multipart's leading list of parts, or None for anything else."""
+    if not isinstance(structure, list) or not structure or not isinstance(structure[0], list):
+        return None
+    children = []
+    for child in structure:
+        if not isinstance(child, list):
+            break
+        children.append(child)
+    return children
+
+
+def _add_leaf(structure, prefix, parts, in_related):
     if not isinstance(structure, list) or not structure:
-        return
-    if isinstance(structure[0], list):
-        children = []
-        for child in structure:
-            if not isinstance(child, list):
-                break
-            children.append(child)
-        subtype = structure[len(children)] if len(structure) > len(children) else b""
-        related = isinstance(subtype, bytes) and subtype.lower() == b"related"
-        for number, child in enumerate(children, 1):
-            _add_leaves(child, "%s%d." % (prefix, number), parts, related)
         return
     if len(structure) < 7:
         return

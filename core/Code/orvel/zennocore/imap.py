@@ -7,11 +7,22 @@ takes what the socket has, and fetchparse cuts every whole response out of it
 at once. Commands can be pipelined: `send` returns the tag, `collect` reads up
 to that tag's completion and hands every untagged response to a callback as it
 arrives, so the caller's work overlaps with the server writing the next ones.
+
+What a server sends is bounded: a literal and a whole response have limits,
+and past one the command fails and the connection is dropped. A literal the
+caller streams (a body part going to a file) is handed on as it arrives
+instead, outside those limits. Each command has a deadline: the time limit,
+and a second more for every 64 KiB received, so a large reply at any honest
+speed finishes and a server that trickles cannot hold a command longer.
+
+Mailbox names are modified UTF-7; a name the server lists that is not is kept
+as the server's bytes for every command that names it.
 """
 
 import base64
 import collections
 import re
+import time
 
 import fetchparse
 import gevent.socket
@@ -20,6 +31,11 @@ import gevent.ssl
 _QUOTE_NEEDED = re.compile(rb'[\x00-\x1f"\\\x7f-\xff]')
 _RESPONSE_CODE = re.compile(rb"^\[([^\]]*)\]\s*")
 _READ_SIZE = 1 << 18
+_LITERAL_AT_END = re.compile(rb"\{(\d+)\+*\}\Z")
+# Bytes received that add a second to a command's deadline.
+DEADLINE_BYTES = 64 * 1024
+DEFAULT_LITERAL_LIMIT = 32 << 20
+DEFAULT_RESPONSE_LIMIT = 64 << 20
 
 _split_responses = fetchparse.split_responses
 _parser = fetchparse.ParenReplyParser()
@@ -34,6 +50,10 @@ class ImapError(Exception):
 
 class CommandFailed(ImapError):
     """The server answered NO or BAD."""
+
+
+class _Deadline(Exception):
+    pass
 
 
 def quote(value):
@@ -67,7 +87,29 @@ def encode_mailbox(name):
 
 def decode_mailbox(data):
     """The Unicode name of a modified UTF-7 mailbox name (bytes)."""
-    text = data.decode("ascii", "replace")
+    return mailbox_name(data)[0]
+
+
+def mailbox_name(data):
+    """(name, wire): the name of a mailbox the server listed, and None when
+    that name in modified UTF-7 is the server's bytes, else those bytes. A
+    name that is not modified UTF-7 (8-bit, a stray "&") is shown as UTF-8,
+    or Latin-1 where it is no UTF-8, and must reach the server unchanged."""
+    name = _decode_utf7(data)
+    if name is not None and encode_mailbox(name).encode("ascii") == data:
+        return name, None
+    try:
+        return data.decode("utf-8"), bytes(data)
+    except UnicodeDecodeError:
+        return data.decode("latin-1"), bytes(data)
+
+
+def _decode_utf7(data):
+    """The name decoded, or None when it is no modified UTF-7."""
+    try:
+        text = data.decode("ascii")
+    except UnicodeDecodeError:
+        return None
     out = []
     position = 0
     while position < len(text):
@@ -78,17 +120,17 @@ def decode_mailbox(data):
         out.append(text[position:amp])
         dash = text.find("-", amp)
         if dash < 0:
-            out.append(text[amp:])
-            break
+            return None
         chunk = text[amp + 1:dash]
         if not chunk:
             out.append("&")
         else:
             chunk = chunk.replace(",", "/")
             try:
-                out.append(base64.b64decode(chunk + "=" * (-len(chunk) % 4)).decode("utf-16-be"))
+                out.append(base64.b64decode(chunk + "=" * (-len(chunk) % 4),
+                                            validate=True).decode("utf-16-be"))
             except ValueError:
-                out.append(text[amp:dash + 1])
+                return None
         position = dash + 1
     return "".join(out)
 
@@ -119,10 +161,18 @@ def _describe(exc):
     return str(exc)
 
 
-class ImapClient:
-    """One connection. Every socket operation is limited by `timeout` seconds."""
+def _names_itself(name):
+    """Whether a name in modified UTF-7 is the name itself, which no server's
+    other bytes can give as well."""
+    return name.isascii() and name.isprintable() and "&" not in name
 
-    def __init__(self, host, port, security="tls", ca_file=None, timeout=30.0):
+
+class ImapClient:
+    """One connection. Every socket operation is limited by `timeout` seconds,
+    and every command by its deadline."""
+
+    def __init__(self, host, port, security="tls", ca_file=None, timeout=30.0,
+                 literal_limit=DEFAULT_LITERAL_LIMIT, response_limit=DEFAULT_RESPONSE_LIMIT):
         if security not in ("tls", "starttls", "none"):
             raise ImapError("unknown security: %s" % security)
         self.host = host
@@ -130,17 +180,28 @@ class ImapClient:
         self.security = security
         self.ca_file = ca_file or None
         self.timeout = float(timeout)
+        self.literal_limit = int(literal_limit)
+        self.response_limit = int(response_limit)
+        self._deadline = time.monotonic() + self.timeout
         self.sock = None
         self.capabilities = set()
         self._buffer = bytearray()  # received, not yet a whole response
         self._ready = collections.deque()  # whole responses not yet read
         self._next_tag = 0
+        self._unsplit = False  # _buffer may hold whole responses (after a streamed read)
         self.selected = None
+        # The server's bytes of each listed name that is not modified UTF-7.
+        self.wire_names = {}
+        self._listed = False
 
     # -- connection -------------------------------------------------------
 
     def connect(self):
+        # The TLS handshakes read as they need: the time limit bounds the whole.
+        deadline = gevent.Timeout(self.timeout, _Deadline)
+        deadline.start()
         try:
+            self._start_deadline()
             self.sock = gevent.socket.create_connection((self.host, self.port),
                                                         timeout=self.timeout)
             self.sock.setsockopt(gevent.socket.IPPROTO_TCP, gevent.socket.TCP_NODELAY, 1)
@@ -159,9 +220,14 @@ class ImapClient:
         except ImapError:
             self.close()
             raise
+        except _Deadline:
+            self.close()
+            raise ImapError(self._late())
         except (OSError, ValueError) as exc:
             self.close()
             raise ImapError(_describe(exc))
+        finally:
+            deadline.cancel()
         return self
 
     def _start_tls(self):
@@ -185,6 +251,7 @@ class ImapClient:
         if "AUTH=PLAIN" in self.capabilities:
             token = base64.b64encode(b"\0" + user.encode() + b"\0" + password.encode())
             tag = self._send_line(b"AUTHENTICATE PLAIN")
+            self._start_deadline()
             response = self._read_response()
             if not response.startswith(b"+"):
                 self._finish_failed(tag, response)
@@ -206,8 +273,9 @@ class ImapClient:
         quoted = quote(value)
         if quoted is not None:
             return quoted
-        data = value.encode("utf-8")
-        if "LITERAL+" in self.capabilities:
+        data = value.encode("utf-8") if isinstance(value, str) else value
+        if "LITERAL+" in self.capabilities or (
+                "LITERAL-" in self.capabilities and len(data) <= 4096):
             return b"{%d+}\r\n" % len(data) + data
         raise ImapError("this server needs a literal for that text")
 
@@ -217,27 +285,61 @@ class ImapClient:
         if self.sock is None:
             raise ImapError("not connected")
         try:
+            self.sock.settimeout(self.timeout)
             self.sock.sendall(data)
         except (OSError, ValueError) as exc:
             self.close()
             raise ImapError(_describe(exc))
 
-    def _fill(self):
-        """Reads what the socket has and queues the whole responses in it."""
-        try:
-            chunk = self.sock.recv(_READ_SIZE)
-        except AttributeError:
+    def _start_deadline(self):
+        """The next command's deadline starts now."""
+        self._deadline = time.monotonic() + self.timeout
+
+    def _late(self):
+        return ("the server did not answer in time: a command may take %g s and a second "
+                "for every 64 KiB received" % self.timeout)
+
+    def _receive(self):
+        """Appends what the socket has to the buffer, within the deadline."""
+        sock = self.sock
+        if sock is None:
             raise ImapError("not connected")
+        left = self._deadline - time.monotonic()
+        try:
+            if left <= 0:
+                raise _Deadline()
+            sock.settimeout(min(left, self.timeout))
+            chunk = sock.recv(_READ_SIZE)
+        except (TimeoutError, gevent.socket.timeout, _Deadline):
+            self.close()
+            raise ImapError(self._late())
         except (OSError, ValueError) as exc:
             self.close()
             raise ImapError(_describe(exc))
         if not chunk:
             self.close()
             raise ImapError("the server closed the connection")
+        self._deadline += len(chunk) / DEADLINE_BYTES
+        self._buffer += chunk
+
+    def _past_limit(self, kind, size, limit):
+        self.close()
+        name = "%s_limit" % kind
+        return ImapError("the server's response is past the %s limit (%s, %d bytes): %s %d "
+                         "bytes long" % (kind, name, limit, "a literal" if kind == "literal"
+                                         else "the response is at least", size))
+
+    def _fill(self):
+        """Reads what the socket has and queues the whole responses in it."""
+        if self._unsplit:
+            self._unsplit = False
+        else:
+            self._receive()
         buffer = self._buffer
-        buffer += chunk
         try:
-            responses, end = _split_responses(buffer)
+            responses, end = _split_responses(buffer, 0, self.literal_limit, self.response_limit)
+        except fetchparse.LimitError as exc:
+            raise self._past_limit(*exc.args)
         except fetchparse.Error as exc:
             self.close()
             raise ImapError(str(exc))
@@ -246,12 +348,70 @@ class ImapClient:
             # Cheap: a bytearray drops its head without moving the rest.
             del buffer[:end]
 
-    def _read_response(self):
+    def _read_response(self, sink_for=None):
         """One whole response, literals joined, without the final CRLF."""
         ready = self._ready
+        if ready:
+            return ready.popleft()
+        if sink_for is not None:
+            return self._read_streamed(sink_for)
         while not ready:
             self._fill()
         return ready.popleft()
+
+    def _read_streamed(self, sink_for):
+        """One response read line by line, where sink_for(text before a
+        literal) may take the literal: a writer it returns gets the data as it
+        arrives, and the response holds the literal as empty. Other literals
+        are joined as usual, within the limits."""
+        buffer = self._buffer
+        pieces = []
+        size = 0  # the response's bytes as sent, but the streamed literals
+        while True:
+            scanned = 0
+            eol = buffer.find(b"\r\n")
+            while eol < 0:
+                if size + len(buffer) > self.response_limit + 1:
+                    raise self._past_limit("response", size + len(buffer), self.response_limit)
+                scanned = max(0, len(buffer) - 1)
+                self._receive()
+                eol = buffer.find(b"\r\n", scanned)
+            line = bytes(buffer[:eol])
+            del buffer[:eol + 2]
+            size += eol
+            if size > self.response_limit:
+                raise self._past_limit("response", size, self.response_limit)
+            marker = _LITERAL_AT_END.search(line)
+            if marker is None:
+                pieces.append(line)
+                self._unsplit = bool(buffer)
+                return b"".join(pieces)
+            count = int(marker.group(1))
+            head = line[:marker.start()]
+            writer = sink_for(head)
+            if writer is not None:
+                pieces.append(head + b"{0}")
+                while count:
+                    if not buffer:
+                        self._receive()
+                    take = min(count, len(buffer))
+                    try:
+                        writer(bytes(buffer[:take]))
+                    except BaseException:
+                        self.close()  # the rest of the literal is still coming
+                        raise
+                    del buffer[:take]
+                    count -= take
+                continue
+            if count > self.literal_limit:
+                raise self._past_limit("literal", count, self.literal_limit)
+            size += 2 + count
+            if size > self.response_limit:
+                raise self._past_limit("response", size, self.response_limit)
+            while len(buffer) < count:
+                self._receive()
+            pieces.append(head + b"{%d}" % count + bytes(buffer[:count]))
+            del buffer[:count]
 
     def _send_line(self, command):
         self._next_tag += 1
@@ -263,13 +423,16 @@ class ImapClient:
         """Sends one command without waiting; returns its tag."""
         return self._send_line(command)
 
-    def collect(self, tag, on_untagged=None):
+    def collect(self, tag, on_untagged=None, sink_for=None):
         """Reads responses until `tag` completes; returns the completion text.
         Untagged responses go to on_untagged (or are noted). Raises
-        CommandFailed on NO or BAD."""
+        CommandFailed on NO or BAD. With sink_for, literals it takes are
+        streamed (see _read_streamed); the command must be the only one in
+        flight then."""
         prefix = tag + b" "
+        self._start_deadline()
         while True:
-            data = self._read_response()
+            data = self._read_response(sink_for)
             if data.startswith(b"* "):
                 if on_untagged is not None:
                     on_untagged(data)
@@ -296,8 +459,8 @@ class ImapClient:
         text = _RESPONSE_CODE.sub(b"", text).strip()
         raise CommandFailed(_text(text) or "the server refused the command")
 
-    def command(self, command, on_untagged=None):
-        return self.collect(self.send(command), on_untagged)
+    def command(self, command, on_untagged=None, sink_for=None):
+        return self.collect(self.send(command), on_untagged, sink_for)
 
     def _note_capabilities(self, data):
         upper = data.upper()
@@ -325,10 +488,19 @@ class ImapClient:
             if len(items) < 3:
                 return
             flags, delimiter, name = items[0], items[1], items[2]
-            found.append((decode_mailbox(name), None if delimiter.upper() == b"NIL"
-                          else _text(delimiter), [_text(f) for f in flags]))
+            if not isinstance(name, bytes) or not isinstance(flags, list):
+                return
+            name, wire = mailbox_name(name)
+            if wire is not None:
+                wire_names[name] = wire
+            found.append((name, None if not isinstance(delimiter, bytes) or
+                          delimiter.upper() == b"NIL" else _text(delimiter),
+                          [_text(f) for f in flags if isinstance(f, bytes)]))
 
+        wire_names = {}
         self.command(b'LIST "" "*"', on_list)
+        self.wire_names = wire_names
+        self._listed = True
         return found
 
     def select(self, folder, readonly=False):
@@ -350,7 +522,13 @@ class ImapClient:
         return state
 
     def _mailbox(self, folder):
-        return self._astring(encode_mailbox(folder))
+        """A folder's name as the server listed it. A fresh connection lists
+        the folders before it names one whose listed bytes may differ."""
+        wire = self.wire_names.get(folder)
+        if wire is None and not self._listed and not _names_itself(folder):
+            self.list_folders()
+            wire = self.wire_names.get(folder)
+        return self._astring(wire if wire is not None else encode_mailbox(folder))
 
 
 def _text(data):
@@ -365,6 +543,7 @@ class Idle:
         self.client = client
         self.early = []
         self.tag = client.send(b"IDLE")
+        client._start_deadline()
         while True:
             response = client._read_response()
             if response.startswith(b"+"):
@@ -385,6 +564,7 @@ class Idle:
                                         timeout_exc=_IdleTimeout)
             except _IdleTimeout:
                 return None
+        client._start_deadline()
         return client._read_response()
 
     def done(self, on_untagged=None):

@@ -11,6 +11,7 @@ in again; a watch keeps its own connection in IDLE.
 
 import contextlib
 import ipaddress
+import re
 import time
 
 import gevent
@@ -18,9 +19,11 @@ import gevent.event
 import gevent.lock
 import mailcodec
 
+from . import attachments
 from . import fetchitems
 from . import mailsync
-from .codecs_ops import decode_body
+from . import part_stream
+from .core_settings import core_settings
 from .errors import RequestError
 from .filenames import part_names
 from .imap import Idle, ImapClient, ImapError, parse_reply
@@ -30,6 +33,10 @@ DEFAULT_TIMEOUT = 30.0
 IDLE_RENEW_SECONDS = 20 * 60
 PREVIEW_LENGTH = 200
 _CHANGE_WORDS = (b"EXISTS", b"EXPUNGE", b"FETCH")
+# What a message whose structure cannot be read is shown as: its text.
+PLAIN_TEXT = {"part": "TEXT", "type": "text/plain", "charset": "", "encoding": "7bit", "size": 0,
+              "filename": "", "attachment": False, "id": "", "disposition": "",
+              "embedded": False}
 
 
 def _is_loopback(host):
@@ -63,9 +70,10 @@ class _Session:
 
 
 class MailService:
-    def __init__(self, store, send_unsolicited):
+    def __init__(self, store, send_unsolicited, plugin_dir=None):
         self._store = store
         self._send_unsolicited = send_unsolicited
+        self._plugin_dir = plugin_dir
         self._sessions = {}
         self._watches = {}
         self._folder_locks = {}
@@ -97,8 +105,10 @@ class MailService:
             raise MissingPassword("a password is needed to log in")
         if account["security"] == "none" and not _is_loopback(account["host"]):
             raise RequestError("plain text is only allowed to a loopback host")
+        limits = core_settings(self._plugin_dir)
         client = ImapClient(account["host"], account["port"], account["security"],
-                            account["ca_file"], account["timeout"] or DEFAULT_TIMEOUT)
+                            account["ca_file"], account["timeout"] or DEFAULT_TIMEOUT,
+                            limits["literal_limit"], limits["response_limit"])
         client.connect()
         try:
             client.login(account["user"], password)
@@ -284,17 +294,53 @@ class MailService:
         parts = row["structure"]
         if parts is None or any("id" not in part for part in parts):
             items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODYSTRUCTURE)")
-            parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+            try:
+                parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+            except fetchitems.StructureTooDeep:
+                parts = [dict(PLAIN_TEXT)]
             self._store().set_structure(row["id"], parts)
             row["structure"] = parts
         return parts
 
-    def part_bytes(self, client, row, part):
-        """The decoded bytes of one part of the message's structure."""
+    def stream_part(self, client, row, part, target):
+        """Fetches one part of the message's structure into target.write as
+        its bytes arrive, never held whole."""
         section = part["part"].encode("ascii")
-        items = self._fetch_one(client, row["folder"], row["uid"], b"(UID BODY.PEEK[%s])" % section)
-        raw = items.get(b"BODY[%s]" % section)
-        return decode_body(raw if isinstance(raw, bytes) else b"", part["encoding"])
+        body = re.compile(rb"BODY\[%s\](?:<\d+>)?\s*\Z" % re.escape(section), re.I)
+        uid = b"%d" % row["uid"]
+        found = {}
+
+        def sink_for(head):
+            if "uid" in found or not body.search(head):
+                return None
+            found["uid"] = None
+            return target.write
+
+        def on_fetch(data):
+            _, items = fetchitems.items_of(parse_reply(data, None))
+            if items and b"BODY[%s]" % section in items and "uid" in found and \
+                    found["uid"] is None:
+                found["uid"] = items.get(b"UID")
+
+        def attempt():
+            client.command(b"UID FETCH %d (UID BODY.PEEK[%s])" % (row["uid"], section), on_fetch,
+                           sink_for)
+            return found
+
+        if not self._in_folder(client, row["folder"], attempt):
+            raise RequestError("the message is no longer on the server")
+        if found["uid"] != uid:
+            client.close()
+            raise ImapError("the server sent a part of another message")
+
+    def part_bytes(self, client, row, part, limit):
+        """The decoded bytes of one part of the message's structure; raises
+        PartTooLarge once more than `limit` bytes of it arrive."""
+        if part["size"] > limit:
+            raise part_stream.PartTooLarge()
+        buffer = part_stream.Buffer(part["encoding"], limit)
+        self.stream_part(client, row, part, buffer)
+        return buffer.finish()
 
     def body(self, client, row, part=None):
         """What get_body answers for the message's `part`, else its first
@@ -318,8 +364,14 @@ class MailService:
                                   for p in parts if p["attachment"]]}
         if chosen is None:
             return answer
-        data = self.part_bytes(client, row, chosen)
-        answer.update(part=chosen["part"], type=chosen["type"], size=len(data))
+        answer.update(part=chosen["part"], type=chosen["type"])
+        try:
+            data = self.part_bytes(client, row, chosen, core_settings(self._plugin_dir)["part_limit"])
+        except part_stream.PartTooLarge:
+            # The window offers to save it instead (save_attachment).
+            answer.update(size=chosen["size"], too_large=True)
+            return answer
+        answer["size"] = len(data)
         if chosen["type"].startswith("text/"):
             try:
                 answer["text"] = data.decode(chosen["charset"] or "utf-8", "replace")
@@ -331,6 +383,12 @@ class MailService:
         else:
             answer["data"] = mailcodec.b64encode(data).decode("ascii")
         return answer
+
+    def save_attachment(self, args):
+        return attachments.save_attachment(self, args)
+
+    def open_attachment(self, args):
+        return attachments.open_attachment(self, self._plugin_dir, args)
 
     def set_flags(self, args):
         row, account = self._message(args)

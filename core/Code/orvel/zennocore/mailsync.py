@@ -5,7 +5,9 @@ flags and UIDs of the known messages in one UID FETCH (flag changes and
 expunges), then fetches what lies above the highest UID in batches, all
 batches sent at once so that the server keeps writing while replies are
 parsed and stored. The whole folder is one step of the store: a sync that
-fails leaves the folder as it was.
+fails leaves the folder as it was. Only replies for the UIDs asked are
+stored: a server's reply for any other UID is logged and left out, so it can
+neither add a message nor move the folder's highest UID.
 """
 
 import contextlib
@@ -17,6 +19,7 @@ import fetchparse
 import mimehdr
 
 from . import fetchitems
+from .core_log import log
 from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
@@ -104,7 +107,10 @@ def _structure(data, items):
     end = data.find(b"BODY[", start)
     if start < 0 or not _PART_MARKERS.search(data, start, end if end > 0 else len(data)):
         return "[]", None
-    parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+    try:
+        parts = fetchitems.leaf_parts(items.get(b"BODYSTRUCTURE"))
+    except fetchitems.StructureTooDeep:
+        return "[]", None  # read as plain text when it is opened
     # The list marks files, not the images an HTML mail shows of its own.
     found = [{"filename": p["filename"], "type": p["type"], "size": p["size"],
               "part": p["part"]} for p in parts if p["attachment"] and not p["embedded"]]
@@ -162,6 +168,12 @@ def stored_row(row):
     return row[:7] + (printable(subject), printable(name)) + row[9:]
 
 
+def _log_strays(folder, uids):
+    if uids:
+        log("%s: ignored FETCH replies for %d UIDs that were not asked (%s)" % (
+            folder, len(uids), ", ".join(str(uid) for uid in uids[:10])))
+
+
 def _uid_ranges(low, high):
     while low <= high:
         top = min(high, low + BATCH - 1)
@@ -203,6 +215,7 @@ def _check_known(client, store, cursor, account, folder, highest):
     known = store.known_flags(cursor, account, folder)
     seen_uids = set()
     changes = []
+    strays = []
 
     def on_fetch(data):
         if b"FETCH" not in data[:40]:
@@ -215,12 +228,16 @@ def _check_known(client, store, cursor, account, folder, highest):
         if uid is None or not uid.isdigit() or not isinstance(flags, list):
             return
         uid = int(uid)
+        if uid > highest:
+            strays.append(uid)
+            return
         seen_uids.add(uid)
         text = flags_text(flags)
         if uid in known and known[uid] != text:
             changes.append((text, "\\Seen" in text, "\\Flagged" in text, uid))
 
     client.command(b"UID FETCH 1:%d (UID FLAGS)" % highest, on_fetch)
+    _log_strays(folder, strays)
     gone = [uid for uid in known if uid not in seen_uids]
     store.update_flags(cursor, account, folder, changes)
     store.remove_uids(cursor, account, folder, gone)
@@ -252,6 +269,9 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
                     for low, high in _uid_ranges(highest + 1, uidnext - 1)]
     else:
         commands = [b"UID FETCH %d:* %s" % (highest + 1, FETCH_ITEMS)]
+    # The UIDs asked: above the highest known, below UIDNEXT.
+    below = uidnext if uidnext is not None else 1 << 32
+    strays = []
     rows = []
     stored = [0, highest]  # messages stored, highest UID
     inserting = []  # the batch a worker thread is storing
@@ -269,8 +289,12 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         if b"FETCH" not in data[:40]:
             return
         row = _native_row(data, account, folder) or python_row(account, folder, data)
-        if row is None or row[2] <= highest:
-            return  # "n:*" always answers with the last message
+        if row is None:
+            return
+        if not highest < row[2] < below:
+            if row[2] != highest or uidnext is not None:
+                strays.append(row[2])
+            return  # "n:*" answers with the last message, whatever its UID
         row = stored_row(row)
         rows.append(row)
         if row[2] > stored[1]:
@@ -296,6 +320,7 @@ def _fetch_new(client, store, cursor, account, folder, highest, uidnext, exists)
         raise
     for job in inserting:
         job.wait()
+    _log_strays(folder, strays)
     if rows:
         store.insert_rows(cursor, rows)
         stored[0] += len(rows)
