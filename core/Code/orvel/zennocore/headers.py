@@ -5,6 +5,8 @@ import re
 
 import mimehdr
 
+from .windows1252 import header_text
+
 # Encoded words carry any byte: a C0 or C1 control in a decoded header would
 # show as a box or act on a terminal that prints it. Tabs and line breaks are
 # spaces, the other controls U+FFFD.
@@ -41,12 +43,14 @@ def printable(value):
 def decode_words(raw):
     """A header value with encoded words as one Unicode text."""
     if b"=?" not in raw:
-        return raw.decode("utf-8", "replace")
+        return header_text(raw)
     parts = []
     for chunk, charset in mimehdr.decode_header(raw):
-        name = charset.decode("ascii", "replace") if charset else "utf-8"
+        if not charset:
+            parts.append(header_text(chunk))
+            continue
         try:
-            parts.append(chunk.decode(name, "replace"))
+            parts.append(chunk.decode(charset.decode("ascii", "replace"), "replace"))
         except LookupError:
             parts.append(chunk.decode("latin-1"))
     return "".join(parts)
@@ -72,10 +76,10 @@ def decode_header(args):
 def addresses(value):
     """[(display name, address)] of an address header's value, as Unicode,
     encoded words decoded. mimehdr reduces every byte to seven bits, so a
-    value with raw 8-bit bytes (UTF-8 names some mailers send) is read with
-    the standard library instead."""
+    value with raw 8-bit bytes (UTF-8 names some mailers send, or Latin-1)
+    is read with the standard library instead."""
     if value.isascii():
         return [(decode_words(name), text(addr))
                 for name, addr in mimehdr.parse_addresses(b"To: " + value)]
     return [(decode_words(name.encode("utf-8", "surrogateescape")), addr)
-            for name, addr in email.utils.getaddresses([value.decode("utf-8", "replace")])]
+            for name, addr in email.utils.getaddresses([header_text(value)])]

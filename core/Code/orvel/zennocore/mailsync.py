@@ -23,6 +23,7 @@ from .core_log import log
 from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
+from .windows1252 import header_text
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -65,7 +66,8 @@ def _flags_text(flags):
 
 _json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 # A BODYSTRUCTURE without these words has no named part and no attachment.
-_PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
+# RFC 2231 forms (name*, name*0, name*0*, ...) count as names.
+_PART_MARKERS = re.compile(rb'"(?:attachment"|(?:file)?name[*"]|message" "rfc822")', re.I)
 
 
 def _recipients(headers):
@@ -133,9 +135,9 @@ def message_row(account, folder, items, data):
     size = items.get(b"RFC822.SIZE")
     attachments, structure = _structure(data, items)
     return (account, folder, int(uid), flags, "\\Seen" in flags, "\\Flagged" in flags,
-            (get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
+            header_text((get(b"message-id") or _NONE)[0].strip()),
             decode_words((get(b"subject") or _NONE)[0].strip()), sender_name, sender_addr,
-            _recipients(headers), date.decode("utf-8", "replace"),
+            _recipients(headers), header_text(date),
             _unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
             int(size) if size and size.isdigit() else 0, attachments, structure)
 
