@@ -199,6 +199,7 @@ class ImapClient:
         # The server's bytes of each listed name that is not modified UTF-7.
         self.wire_names = {}
         self._listed = False
+        self._personal_prefix = None
 
     # -- connection -------------------------------------------------------
 
@@ -515,6 +516,25 @@ class ImapClient:
         self.wire_names = wire_names
         self._listed = True
         return found
+
+    def personal_prefix(self):
+        """The prefix of the personal namespace (RFC 2342): "" on Dovecot's
+        usual set-up, "INBOX." on Courier's and Cyrus's; "" without NAMESPACE."""
+        if self._personal_prefix is None:
+            found = []
+
+            def on_namespace(data):
+                items = _parser.parse(data, None)
+                if len(items) > 2 and items[1].upper() == b"NAMESPACE" and \
+                        isinstance(items[2], list) and items[2] and \
+                        isinstance(items[2][0], list) and items[2][0] and \
+                        isinstance(items[2][0][0], bytes):
+                    found.append(mailbox_name(items[2][0][0])[0])
+
+            if "NAMESPACE" in self.capabilities:
+                self.command(b"NAMESPACE", on_namespace)
+            self._personal_prefix = found[0] if found else ""
+        return self._personal_prefix
 
     def select(self, folder, readonly=False):
         """SELECT or EXAMINE; returns {exists, uidvalidity, uidnext, highestmodseq}."""

@@ -21,6 +21,7 @@ import mailcodec
 
 from . import attachments
 from . import fetchitems
+from . import folder_attributes
 from . import mailsync
 from . import part_stream
 from .core_settings import core_settings
@@ -221,9 +222,9 @@ class MailService:
         results = []
         with self._session(account, args.get("password")) as client:
             listed = client.list_folders()
-            store.set_folders(name, [(folder, delimiter) for folder, delimiter, _ in listed])
-            selectable = [folder for folder, _, flags in listed
-                          if not {"\\NOSELECT", "\\NONEXISTENT"} & {f.upper() for f in flags}]
+            entries = folder_attributes.folder_entries(listed, client.personal_prefix())
+            store.set_folders(name, entries)
+            selectable = [entry[0] for entry in entries if entry[4]]
             selectable.sort(key=lambda folder: (folder.upper() != "INBOX", folder))
             if wanted is not None:
                 missing = [f for f in wanted if f not in selectable]
