@@ -64,15 +64,16 @@ def unfilled_searches(store, monkeypatch):
 MESSAGES = "SELECT id, account, folder, uid, flags, seen, flagged, message_id, subject, " \
            "from_name, from_addr, to_addrs, date, sent_at, size, attachments, structure " \
            "FROM messages ORDER BY id"
+FOLDERS = "SELECT account, name, delimiter, uidvalidity, uidnext, highest_uid FROM folders " \
+          "ORDER BY name"
 
 
 @pytest.mark.parametrize("name", OLD_STORES)
 def test_a_store_of_the_build_before_versions_opens_with_all_it_held(tmp_path, monkeypatch, name):
     path = copy(tmp_path, name)
-    before = {sql: rows(path, sql) for sql in (MESSAGES, "SELECT * FROM folders ORDER BY name",
-                                               "SELECT * FROM accounts")}
+    before = {sql: rows(path, sql) for sql in (MESSAGES, FOLDERS, "SELECT * FROM accounts")}
     assert rows(path, "PRAGMA user_version") == [(0,)]
-    assert len(before[MESSAGES]) == 40 and len(before["SELECT * FROM folders ORDER BY name"]) > 1
+    assert len(before[MESSAGES]) == 40 and len(before[FOLDERS]) > 1
     assert any(flagged for *_, flagged in rows(path, "SELECT seen, flagged FROM messages"))
 
     store = MailStore(path)
@@ -188,4 +189,24 @@ def test_rows_stored_by_the_batch_are_indexed_after_the_step(tmp_path, monkeypat
     store._filler.join(10)  # the background fill, a batch at a time
     assert store._search_index_ready() and searches(store) == expected
     assert len(store.search("unicode batch", limit=1000)) == 600
+    store.close()
+
+
+def test_folder_attributes_step_keeps_the_folders_of_a_version_1_store(tmp_path, monkeypatch):
+    path = copy(tmp_path, "unversioned.db")
+    with monkeypatch.context() as patch:
+        patch.setattr(migrations, "STEPS", migrations.STEPS[:1])
+        MailStore(path).close()
+    assert rows(path, "PRAGMA user_version") == [(1,)]
+    before = (rows(path, MESSAGES), rows(path, FOLDERS))
+
+    store = MailStore(path)
+    assert rows(path, "PRAGMA user_version") == [(2,)]
+    assert (rows(path, MESSAGES), rows(path, FOLDERS)) == before
+    account = before[1][0][0]
+    listed = store.list_folders(account)
+    # Until the next LIST says otherwise, every folder is an ordinary one.
+    assert {f["name"] for f in listed} == {name for acc, name, *_ in before[1] if acc == account}
+    assert all(f["selectable"] and f["parent"] is None and f["special_use"] is None and
+               f["display_name"] == f["name"] for f in listed)
     store.close()

@@ -395,11 +395,12 @@ static int digits_of(const rt_node *n, long long *out)
 }
 
 /* A BODYSTRUCTURE without these words has no named part and no attachment:
- * the row keeps no structure then. Case is ignored, as in the Python reading. */
+ * the row keeps no structure then. Case is ignored, as in the Python reading;
+ * "name* and "filename* begin every RFC 2231 form (name*, name*0, name*0*). */
 static int has_part_markers(const char *s, size_t len)
 {
-    static const char *const markers[] = {"\"attachment\"", "\"name\"", "\"name*\"", "\"filename\"",
-                                          "\"filename*\"", "\"message\" \"rfc822\""};
+    static const char *const markers[] = {"\"attachment\"", "\"name\"", "\"name*", "\"filename\"",
+                                          "\"filename*", "\"message\" \"rfc822\""};
     for (const char *q = memchr(s, '"', len); q != NULL;
          q = memchr(q + 1, '"', len - (size_t)(q + 1 - s))) {
         size_t left = len - (size_t)(q - s);
@@ -514,7 +515,7 @@ static enum row_result fill_row(const char *data, size_t len, const reply_tree *
     span date = strip(field(&f, &f.date));
     PyObject *name, *address;
     r = ROW_ERROR;
-    if ((value = row_utf8(message_id.s, message_id.len)) == NULL)
+    if ((value = row_header_text(message_id.s, message_id.len)) == NULL)
         goto done;
     SET(F_MESSAGE_ID, value);
     if ((r = row_decode_words(subject.s, subject.len, &value)) != ROW_OK)
@@ -531,7 +532,7 @@ static enum row_result fill_row(const char *data, size_t len, const reply_tree *
         goto done;
     SET(F_CC, value);
     r = ROW_ERROR;
-    if ((value = row_utf8(date.s, date.len)) == NULL)
+    if ((value = row_header_text(date.s, date.len)) == NULL)
         goto done;
     SET(F_DATE, value);
     if ((r = row_time(date, it.internal_date, &value)) != ROW_OK)

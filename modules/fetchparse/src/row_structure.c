@@ -29,10 +29,10 @@ static int is_string(const rt_node *n)
     return n != NULL && !rt_is_list(n);
 }
 
-static int equals_lower(const rt_node *n, const char *lower)
+/* Whether the string begins with `lower` (len bytes), case ignored. */
+static int starts_lower(const rt_node *n, const char *lower, size_t len)
 {
-    size_t len = strlen(lower);
-    if (!is_string(n) || n->len != len)
+    if (n->len < len)
         return 0;
     for (size_t i = 0; i < len; i++) {
         unsigned char c = (unsigned char)n->bytes[i];
@@ -40,6 +40,12 @@ static int equals_lower(const rt_node *n, const char *lower)
             return 0;
     }
     return 1;
+}
+
+static int equals_lower(const rt_node *n, const char *lower)
+{
+    size_t len = strlen(lower);
+    return is_string(n) && n->len == len && starts_lower(n, lower, len);
 }
 
 /* A token as text, lower-cased: "" for a list or NIL; unhandled when it is
@@ -61,10 +67,51 @@ static enum row_result lower_text(const rt_node *n, char *out, size_t cap, span 
     return ROW_OK;
 }
 
+/* Segments of an RFC 2231 value: name*0, name*1*, ... A number past these is
+ * left to the general reading. */
+#define SEGMENTS_MAX 64
+
+typedef struct {
+    const rt_node *single;                 /* name* */
+    const rt_node *plain[SEGMENTS_MAX];    /* name*N */
+    const rt_node *encoded[SEGMENTS_MAX];  /* name*N* */
+    int overflow;
+} extended;
+
 /* The parameters a part's row reads; later pairs win, as in a dictionary. */
 typedef struct {
-    const rt_node *charset, *filename, *name, *encoded_filename, *encoded_name;
+    const rt_node *charset, *filename, *name;
+    extended ext_filename, ext_name;
 } params;
+
+/* Notes `value` when the name after `base` ("filename*", "name*") is "",
+ * "N" or "N*" (N without leading zeros); other names are no segment. */
+static void note_extended(extended *e, const rt_node *name, size_t base_len, const rt_node *value)
+{
+    const char *s = name->bytes + base_len;
+    size_t len = name->len - base_len;
+    if (len == 0) {
+        e->single = value;
+        return;
+    }
+    int encoded = s[len - 1] == '*';
+    size_t digits = len - (size_t)encoded;
+    if (digits == 0 || (s[0] == '0' && digits > 1))
+        return;
+    size_t number = 0;
+    for (size_t i = 0; i < digits; i++) {
+        if (s[i] < '0' || s[i] > '9')
+            return;
+        if (number < SEGMENTS_MAX)
+            number = number * 10 + (size_t)(s[i] - '0');
+    }
+    if (number >= SEGMENTS_MAX)
+        e->overflow = 1;
+    else if (encoded)
+        e->encoded[number] = value;
+    else
+        e->plain[number] = value;
+}
 
 static void read_params(const walk *w, size_t at, params *p)
 {
@@ -87,10 +134,10 @@ static void read_params(const walk *w, size_t at, params *p)
             p->filename = value;
         else if (equals_lower(name, "name"))
             p->name = value;
-        else if (equals_lower(name, "filename*"))
-            p->encoded_filename = value;
-        else if (equals_lower(name, "name*"))
-            p->encoded_name = value;
+        else if (starts_lower(name, "filename*", 9))
+            note_extended(&p->ext_filename, name, 9, value);
+        else if (starts_lower(name, "name*", 5))
+            note_extended(&p->ext_name, name, 5, value);
     }
 }
 
@@ -145,45 +192,78 @@ static int hex_digit(unsigned char c)
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
-/* An RFC 2231 value, "charset'language'percent-encoded", as the Core reads it
- * (urllib's unquote_to_bytes, then the charset with replacement). A charset
- * Python does not know is left to the general reading. */
-static enum row_result extended_value(const rt_node *raw, PyObject **out)
+/* Appends `value`, percent-decoded when `encoded` (as urllib's
+ * unquote_to_bytes: a "%" without two hex digits stays). */
+static size_t append_segment(char *out, const char *s, size_t len, int encoded)
 {
-    const char *s = raw->bytes, *end = s + raw->len;
-    const char *quote = memchr(s, '\'', raw->len);
-    size_t charset_len = quote ? (size_t)(quote - s) : raw->len;
-    const char *encoded = end;
-    if (quote != NULL) {
-        const char *second = memchr(quote + 1, '\'', (size_t)(end - quote - 1));
-        encoded = second ? second + 1 : end;
+    size_t n = 0;
+    for (size_t i = 0; i < len; i++) {
+        int high, low;
+        if (encoded && s[i] == '%' && len - i >= 3 && (high = hex_digit((unsigned char)s[i + 1])) >= 0 &&
+            (low = hex_digit((unsigned char)s[i + 2])) >= 0) {
+            out[n++] = (char)(high * 16 + low);
+            i += 2;
+        } else {
+            out[n++] = s[i];
+        }
     }
-    char charset[65];
-    if (charset_len > 64)
-        return ROW_UNHANDLED;
-    for (size_t i = 0; i < charset_len; i++) {
-        if (s[i] == 0 || (unsigned char)s[i] >= 0x80)
+    return n;
+}
+
+/* An RFC 2231 value as zennocore/rfc2231.py reads it: name* alone, else the
+ * segments from 0 up to the first missing one (an encoded one wins over a
+ * plain one); the first encoded segment may begin "charset'language'". No
+ * segments, or only empty ones, give *found 0. A charset Python does not
+ * know is left to the general reading. */
+static enum row_result extended_value(const extended *e, PyObject **out, int *found)
+{
+    const rt_node *segments[SEGMENTS_MAX];
+    int encoded[SEGMENTS_MAX];
+    size_t count = 0, total = 0;
+    *found = 0;
+    if (e->single != NULL && e->single->len) {
+        segments[0] = e->single, encoded[0] = 1, count = 1;
+    } else {
+        for (; count < SEGMENTS_MAX && (e->encoded[count] || e->plain[count]); count++) {
+            encoded[count] = e->encoded[count] != NULL;
+            segments[count] = encoded[count] ? e->encoded[count] : e->plain[count];
+        }
+        if (count == SEGMENTS_MAX || (count && e->overflow))
             return ROW_UNHANDLED;
-        charset[i] = s[i];
     }
-    charset[charset_len] = '\0';
-    char *bytes = PyMem_Malloc((size_t)(end - encoded) + 1);
+    for (size_t i = 0; i < count; i++)
+        total += segments[i]->len;
+    if (total == 0)
+        return ROW_OK;
+    *found = 1;
+    const char *first = segments[0]->bytes;
+    size_t first_len = segments[0]->len, charset_len = 0;
+    const char *quote = encoded[0] ? memchr(first, '\'', first_len) : NULL;
+    const char *second = quote ? memchr(quote + 1, '\'', first_len - (size_t)(quote + 1 - first)) : NULL;
+    char charset[65];
+    if (second != NULL) {
+        charset_len = (size_t)(quote - first);
+        if (charset_len > 64)
+            return ROW_UNHANDLED;
+        for (size_t i = 0; i < charset_len; i++) {
+            if (first[i] == 0 || (unsigned char)first[i] >= 0x80)
+                return ROW_UNHANDLED;
+            charset[i] = first[i];
+        }
+        charset[charset_len] = '\0';
+        first_len -= (size_t)(second + 1 - first);
+        first = second + 1;
+    }
+    char *bytes = PyMem_Malloc(total + 1);
     if (bytes == NULL) {
         PyErr_NoMemory();
         return ROW_ERROR;
     }
-    size_t len = 0;
-    for (const char *p = encoded; p < end; p++) {
-        int high, low;
-        if (*p == '%' && end - p >= 3 && (high = hex_digit((unsigned char)p[1])) >= 0 &&
-            (low = hex_digit((unsigned char)p[2])) >= 0) {
-            bytes[len++] = (char)(high * 16 + low);
-            p += 2;
-        } else {
-            bytes[len++] = *p;
-        }
-    }
-    *out = PyUnicode_Decode(bytes, (Py_ssize_t)len, charset_len ? charset : "utf-8", "replace");
+    size_t len = append_segment(bytes, first, first_len, encoded[0]);
+    for (size_t i = 1; i < count; i++)
+        len += append_segment(bytes + len, segments[i]->bytes, segments[i]->len, encoded[i]);
+    *out = charset_len ? PyUnicode_Decode(bytes, (Py_ssize_t)len, charset, "replace")
+                       : row_header_text(bytes, len);
     PyMem_Free(bytes);
     if (*out != NULL)
         return ROW_OK;
@@ -193,14 +273,16 @@ static enum row_result extended_value(const rt_node *raw, PyObject **out)
     return ROW_UNHANDLED;
 }
 
-/* filename* or name* (RFC 2231), else filename or name with encoded words
- * decoded. */
+/* filename* or name* (RFC 2231, continuations joined), else filename or name
+ * with encoded words decoded. */
 static enum row_result filename_of(const params *p, PyObject **out)
 {
-    if (p->encoded_filename && p->encoded_filename->len)
-        return extended_value(p->encoded_filename, out);
-    if (p->encoded_name && p->encoded_name->len)
-        return extended_value(p->encoded_name, out);
+    int found;
+    enum row_result r = extended_value(&p->ext_filename, out, &found);
+    if (r != ROW_OK || found)
+        return r;
+    if ((r = extended_value(&p->ext_name, out, &found)) != ROW_OK || found)
+        return r;
     const rt_node *raw = p->filename && p->filename->len ? p->filename
                          : p->name && p->name->len      ? p->name
                                                         : NULL;

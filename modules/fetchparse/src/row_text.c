@@ -2,6 +2,7 @@
 
 #include "encoded_words.h"
 #include "mimehdr_core.h"
+#include "windows1252.h"
 
 #include <string.h>
 
@@ -13,6 +14,15 @@ typedef struct {
     PyObject *gap; /* white space after an encoded word: text unless more follows */
     enum row_result result;
 } words_ctx;
+
+PyObject *row_header_text(const char *s, size_t len)
+{
+    PyObject *text = PyUnicode_DecodeUTF8(s, (Py_ssize_t)len, NULL);
+    if (text != NULL || !PyErr_ExceptionMatches(PyExc_UnicodeDecodeError))
+        return text;
+    PyErr_Clear();
+    return w1252_decode(s, len);
+}
 
 static int all_space(const char *s, size_t len)
 {
@@ -26,7 +36,7 @@ static PyObject *decode_part(const char *text, size_t len, const char *charset, 
                              enum row_result *result)
 {
     if (charset == NULL || charset_len == 0)
-        return row_utf8(text, len);
+        return row_header_text(text, len);
     char name[ROW_CHARSET_MAX + 1];
     if (charset_len > ROW_CHARSET_MAX) {
         *result = ROW_UNHANDLED;
@@ -86,7 +96,7 @@ static int add_part(void *arg, const char *text, size_t text_len, const char *ch
 enum row_result row_decode_words(const char *raw, size_t len, PyObject **out)
 {
     if (len < 2 || memmem(raw, len, "=?", 2) == NULL) {
-        *out = row_utf8(raw, len);
+        *out = row_header_text(raw, len);
         return *out ? ROW_OK : ROW_ERROR;
     }
     if (memchr(raw, '\0', len) != NULL)

@@ -18,10 +18,14 @@ static inline PyObject *row_utf8(const char *s, size_t len)
     return PyUnicode_DecodeUTF8(s, (Py_ssize_t)len, "replace");
 }
 
+/* A raw header value: UTF-8, else windows-1252 (it never holds U+FFFD for
+ * bytes that are no UTF-8). */
+PyObject *row_header_text(const char *s, size_t len);
+
 /* The value as one text for display, as headers.decode_words reads it: its
  * encoded words decoded in their charsets (a charset Python does not know is
- * read as Latin-1), a plain run after a word with the white space between
- * them, none between two words. */
+ * read as Latin-1), its plain runs as raw header text, a plain run after a
+ * word with the white space between them, none between two words. */
 enum row_result row_decode_words(const char *raw, size_t len, PyObject **out);
 
 #endif

@@ -3,11 +3,11 @@ name, BODYSTRUCTURE as a list of leaf parts, and dates as unix times."""
 
 import email.utils
 import re
-import urllib.parse
 
 from .headers import content_id, decode_words
 from .kept import kept
 from .partkinds import mark
+from .rfc2231 import extended_value
 
 _MONTHS = {m: i for i, m in enumerate(
     (b"JAN", b"FEB", b"MAR", b"APR", b"MAY", b"JUN", b"JUL", b"AUG", b"SEP", b"OCT", b"NOV",
@@ -176,17 +176,11 @@ def _params(value):
 
 
 def _filename(params):
-    """A file name from name/filename parameters: encoded words or RFC 2231."""
-    for key in (b"filename*", b"name*"):
-        raw = params.get(key)
-        if raw:
-            charset, _, rest = raw.partition(b"'")
-            _, _, encoded = rest.partition(b"'")
-            try:
-                return urllib.parse.unquote_to_bytes(encoded).decode(
-                    charset.decode("ascii", "replace") or "utf-8", "replace")
-            except LookupError:
-                return urllib.parse.unquote(encoded.decode("latin-1"))
+    """A file name from name/filename parameters: RFC 2231 or encoded words."""
+    for base in (b"filename", b"name"):
+        value = extended_value(params, base)
+        if value is not None:
+            return value
     for key in (b"filename", b"name"):
         raw = params.get(key)
         if raw:

@@ -5,6 +5,8 @@ import re
 
 import mimehdr
 
+from .windows1252 import header_text
+
 # Encoded words carry any byte: a C0 or C1 control in a decoded header would
 # show as a box or act on a terminal that prints it. Tabs and line breaks are
 # spaces, the other controls U+FFFD.
@@ -69,9 +71,10 @@ def _pieces(raw):
 
 
 def _decoded(chunk, charset):
-    name = charset.decode("ascii", "replace") if charset else "utf-8"
+    if not charset:
+        return header_text(chunk)
     try:
-        return chunk.decode(name, "replace")
+        return chunk.decode(charset.decode("ascii", "replace"), "replace")
     except LookupError:
         return chunk.decode("latin-1")
 
@@ -82,7 +85,7 @@ def decode_words(raw):
     them ("=?utf-8?q?caf=C3=A9?= bar" is "café bar"), and white space between
     two encoded words is no text (RFC 2047)."""
     if b"=?" not in raw:
-        return raw.decode("utf-8", "replace")
+        return header_text(raw)
     parts = []
     gap = None  # white space after a word: text unless a word follows
     for piece, is_word, at in _pieces(raw):
@@ -92,7 +95,7 @@ def decode_words(raw):
         elif at and not piece.strip(_SPACES):
             gap = piece.decode("ascii")
         else:
-            parts.append(piece.decode("utf-8", "replace"))
+            parts.append(header_text(piece))
     if gap is not None:
         parts.append(gap)
     return "".join(parts)
@@ -118,10 +121,10 @@ def decode_header(args):
 def addresses(value):
     """[(display name, address)] of an address header's value, as Unicode,
     encoded words decoded. mimehdr reduces every byte to seven bits, so a
-    value with raw 8-bit bytes (UTF-8 names some mailers send) is read with
-    the standard library instead."""
+    value with raw 8-bit bytes (UTF-8 names some mailers send, or Latin-1)
+    is read with the standard library instead."""
     if value.isascii():
         return [(decode_words(name), text(addr))
                 for name, addr in mimehdr.parse_addresses(b"To: " + value)]
     return [(decode_words(name.encode("utf-8", "surrogateescape")), addr)
-            for name, addr in email.utils.getaddresses([value.decode("utf-8", "replace")])]
+            for name, addr in email.utils.getaddresses([header_text(value)])]

@@ -30,12 +30,17 @@ import gevent.ssl
 
 _QUOTE_NEEDED = re.compile(rb'[\x00-\x1f"\\\x7f-\xff]')
 _RESPONSE_CODE = re.compile(rb"^\[([^\]]*)\]\s*")
+# Capabilities come in a CAPABILITY response or as the response code of an OK
+# (a greeting, a login's completion), never from a completion's free text.
+_CAPABILITY_CODE = re.compile(rb"\A\S+ (?:OK|PREAUTH) \[CAPABILITY ([^\]]*)\]", re.I)
 _READ_SIZE = 1 << 18
 _LITERAL_AT_END = re.compile(rb"\{(\d+)\+*\}\Z")
 # Bytes received that add a second to a command's deadline.
 DEADLINE_BYTES = 64 * 1024
 DEFAULT_LITERAL_LIMIT = 32 << 20
 DEFAULT_RESPONSE_LIMIT = 64 << 20
+# How long a LOGOUT may take before the connection is closed anyway.
+LOGOUT_SECONDS = 5
 
 _split_responses = fetchparse.split_responses
 _parser = fetchparse.ParenReplyParser()
@@ -190,9 +195,11 @@ class ImapClient:
         self._next_tag = 0
         self._unsplit = False  # _buffer may hold whole responses (after a streamed read)
         self.selected = None
+        self.idle_tag = None  # the tag of an IDLE in progress
         # The server's bytes of each listed name that is not modified UTF-7.
         self.wire_names = {}
         self._listed = False
+        self._personal_prefix = None
 
     # -- connection -------------------------------------------------------
 
@@ -263,11 +270,20 @@ class ImapClient:
         self.command(b"CAPABILITY")
 
     def logout(self):
+        """LOGOUT, then the connection closed; an IDLE in progress is ended
+        first. Bounded in time: a server that does not answer is just left."""
+        if self.sock is None:
+            return
         try:
-            self.command(b"LOGOUT")
-        except ImapError:
+            with gevent.Timeout(LOGOUT_SECONDS, _Deadline):
+                if self.idle_tag is not None:
+                    self._write(b"DONE\r\n")
+                    self.collect(self.idle_tag)
+                self.command(b"LOGOUT")
+        except (ImapError, _Deadline):
             pass
-        self.close()
+        finally:
+            self.close()
 
     def _astring(self, value):
         quoted = quote(value)
@@ -463,17 +479,15 @@ class ImapClient:
         return self.collect(self.send(command), on_untagged, sink_for)
 
     def _note_capabilities(self, data):
-        upper = data.upper()
-        at = upper.find(b"CAPABILITY ")
-        if at < 0:
-            return
-        rest = data[at + len(b"CAPABILITY "):]
-        rest = rest.split(b"]", 1)[0]
-        self.capabilities = {_text(word).upper() for word in rest.split()}
+        match = _CAPABILITY_CODE.match(data)
+        if match is not None:
+            self.capabilities = _capability_set(match.group(1))
 
     def _note_untagged(self, data):
-        if data[2:].upper().startswith(b"CAPABILITY "):
-            self.capabilities = {_text(w).upper() for w in data[13:].split()}
+        if data[2:13].upper() == b"CAPABILITY ":
+            self.capabilities = _capability_set(data[13:])
+        else:
+            self._note_capabilities(data)
 
     # -- mailbox commands ---------------------------------------------------
 
@@ -502,6 +516,25 @@ class ImapClient:
         self.wire_names = wire_names
         self._listed = True
         return found
+
+    def personal_prefix(self):
+        """The prefix of the personal namespace (RFC 2342): "" on Dovecot's
+        usual set-up, "INBOX." on Courier's and Cyrus's; "" without NAMESPACE."""
+        if self._personal_prefix is None:
+            found = []
+
+            def on_namespace(data):
+                items = _parser.parse(data, None)
+                if len(items) > 2 and items[1].upper() == b"NAMESPACE" and \
+                        isinstance(items[2], list) and items[2] and \
+                        isinstance(items[2][0], list) and items[2][0] and \
+                        isinstance(items[2][0][0], bytes):
+                    found.append(mailbox_name(items[2][0][0])[0])
+
+            if "NAMESPACE" in self.capabilities:
+                self.command(b"NAMESPACE", on_namespace)
+            self._personal_prefix = found[0] if found else ""
+        return self._personal_prefix
 
     def select(self, folder, readonly=False):
         """SELECT or EXAMINE; returns {exists, uidvalidity, uidnext, highestmodseq}."""
@@ -535,6 +568,10 @@ def _text(data):
     return data.decode("utf-8", "replace")
 
 
+def _capability_set(words):
+    return {_text(word).upper() for word in words.split()}
+
+
 class Idle:
     """IDLE on the selected folder: `wait` answers each untagged response the
     server sends, or None when nothing came in the time given."""
@@ -543,12 +580,14 @@ class Idle:
         self.client = client
         self.early = []
         self.tag = client.send(b"IDLE")
+        client.idle_tag = self.tag
         client._start_deadline()
         while True:
             response = client._read_response()
             if response.startswith(b"+"):
                 return
             if response.startswith(self.tag + b" "):
+                client.idle_tag = None
                 client._finish_failed(self.tag, response)
             self.early.append(response)
 
@@ -569,6 +608,7 @@ class Idle:
 
     def done(self, on_untagged=None):
         self.client._write(b"DONE\r\n")
+        self.client.idle_tag = None
         self.client.collect(self.tag, on_untagged)
 
 

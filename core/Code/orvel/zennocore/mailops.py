@@ -21,6 +21,7 @@ import mailcodec
 
 from . import attachments
 from . import fetchitems
+from . import folder_attributes
 from . import mailsync
 from . import part_stream
 from .core_settings import core_settings
@@ -69,6 +70,20 @@ class _Session:
         self.client = None
 
 
+def _end_session(session):
+    """Logs a held session out; one a request is using is closed under it."""
+    client = session.client
+    if client is None:
+        return
+    if session.lock.acquire(blocking=False):
+        try:
+            client.logout()
+        finally:
+            session.lock.release()
+    else:
+        client.close()
+
+
 class MailService:
     def __init__(self, store, send_unsolicited, plugin_dir=None):
         self._store = store
@@ -87,8 +102,7 @@ class MailService:
             # Each closes its own connection as it ends.
             gevent.killall(watchers, block=True, timeout=5)
         for session in self._sessions.values():
-            if session.client is not None:
-                session.client.close()
+            _end_session(session)
         self._sessions.clear()
 
     # -- accounts and sessions ----------------------------------------------
@@ -115,7 +129,7 @@ class MailService:
         except ImapError as exc:
             # The connection still up: the server said no to the password.
             refused = client.alive
-            client.close()
+            client.logout()
             if refused:
                 raise LoginRefused(str(exc)) from None
             raise
@@ -185,8 +199,8 @@ class MailService:
         # given for these settings.
         self._credentials.pop(name, None)
         session = self._sessions.pop(name, None)
-        if session is not None and session.client is not None:
-            session.client.close()
+        if session is not None:
+            _end_session(session)
         return {"name": name}
 
     def account_test(self, args):
@@ -208,9 +222,9 @@ class MailService:
         results = []
         with self._session(account, args.get("password")) as client:
             listed = client.list_folders()
-            store.set_folders(name, [(folder, delimiter) for folder, delimiter, _ in listed])
-            selectable = [folder for folder, _, flags in listed
-                          if not {"\\NOSELECT", "\\NONEXISTENT"} & {f.upper() for f in flags}]
+            entries = folder_attributes.folder_entries(listed, client.personal_prefix())
+            store.set_folders(name, entries)
+            selectable = [entry[0] for entry in entries if entry[4]]
             selectable.sort(key=lambda folder: (folder.upper() != "INBOX", folder))
             if wanted is not None:
                 missing = [f for f in wanted if f not in selectable]
@@ -419,10 +433,27 @@ class MailService:
                 if uid is None or uid == b"%d" % row["uid"]:
                     flags["now"] = items[b"FLAGS"]
 
-        def attempt():
+        def store():
             for flag, value in changes:
                 client.command(b"UID STORE %d %sFLAGS (%s)" % (row["uid"], b"+" if value else b"-",
                                                               flag), on_fetch)
+
+        def applied():
+            now = flags.get("now")
+            return now is not None and all((flag in now) == value for flag, value in changes)
+
+        def attempt():
+            flags.clear()
+            store()
+            if not applied():
+                # A STORE that changes nothing (the flag was already so: the
+                # store is stale) need not answer a FETCH, and one for a
+                # message the session has not seen yet finds nothing. The
+                # FETCH tells which (and shows the session the message): only
+                # an empty answer means the message is gone.
+                client.command(b"UID FETCH %d (UID FLAGS)" % row["uid"], on_fetch)
+                if "now" in flags and not applied():
+                    store()
             return flags
 
         with self._session(account, args.get("password")) as client:
@@ -505,4 +536,4 @@ class MailService:
             if self._watches.get((name, folder)) is gevent.getcurrent():
                 del self._watches[(name, folder)]
             if client is not None:
-                client.close()
+                client.logout()

@@ -209,14 +209,18 @@ class MailStore:
         return None
 
     def set_folders(self, account, folders):
-        """Records the server's folder list: [(name, delimiter)]; folders gone
-        from the server go from the store with their messages."""
+        """Records the server's folder list: [(name, delimiter, parent,
+        display name, selectable, special use)] (folder_attributes); folders
+        gone from the server go from the store with their messages."""
         with self.writing() as cursor:
-            names = [name for name, _ in folders]
-            for name, delimiter in folders:
-                cursor.execute("INSERT INTO folders (account, name, delimiter) VALUES (?, ?, ?) "
+            names = [entry[0] for entry in folders]
+            for entry in folders:
+                cursor.execute("INSERT INTO folders (account, name, delimiter, parent, display_name, "
+                               "selectable, special_use) VALUES (?, ?, ?, ?, ?, ?, ?) "
                                "ON CONFLICT(account, name) DO UPDATE SET delimiter = "
-                               "excluded.delimiter", (account, name, delimiter))
+                               "excluded.delimiter, parent = excluded.parent, display_name = "
+                               "excluded.display_name, selectable = excluded.selectable, "
+                               "special_use = excluded.special_use", (account,) + tuple(entry))
             stored = [row[0] for row in cursor.execute(
                 "SELECT name FROM folders WHERE account = ?", (account,))]
             for name in stored:
@@ -230,13 +234,17 @@ class MailStore:
         cursor = self.connection.cursor()
         out = []
         for row in cursor.execute(
-                "SELECT f.name, f.delimiter, f.uidvalidity, f.highest_uid, "
+                "SELECT f.name, f.delimiter, f.parent, f.display_name, f.selectable, "
+                "f.special_use, f.uidvalidity, f.highest_uid, "
                 "(SELECT COUNT(*) FROM messages m WHERE m.account = f.account AND "
                 "m.folder = f.name) AS messages, (SELECT COUNT(*) FROM messages m WHERE "
                 "m.account = f.account AND m.folder = f.name AND m.seen = 0) AS unseen "
                 "FROM folders f WHERE f.account = ? ORDER BY f.name <> 'INBOX', f.name",
                 (account,)):
-            out.append(rowshim.apsw_row(cursor, row))
+            entry = rowshim.apsw_row(cursor, row)
+            entry["selectable"] = bool(entry["selectable"])
+            entry["display_name"] = entry["display_name"] or entry["name"]
+            out.append(entry)
         return out
 
     # -- messages of a synced folder (inside writing()) ----------------------

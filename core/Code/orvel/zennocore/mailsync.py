@@ -24,6 +24,7 @@ from .headers import addresses, decode_words, printable
 from .imap import ImapError
 from .kept import kept
 from .rowfields import FROM_NAME, SUBJECT, UID, row as named_row
+from .windows1252 import header_text
 
 BATCH = 500
 HEADER_FIELDS = b"FROM TO CC SUBJECT DATE MESSAGE-ID"
@@ -66,7 +67,8 @@ def _flags_text(flags):
 
 _json = json.JSONEncoder(ensure_ascii=False, separators=(",", ":")).encode
 # A BODYSTRUCTURE without these words has no named part and no attachment.
-_PART_MARKERS = re.compile(rb'"(?:attachment|name\*?|filename\*?|message" "rfc822)"', re.I)
+# RFC 2231 forms (name*, name*0, name*0*, ...) count as names.
+_PART_MARKERS = re.compile(rb'"(?:attachment"|(?:file)?name[*"]|message" "rfc822")', re.I)
 
 
 def _recipients(values):
@@ -143,10 +145,10 @@ def message_row(account, folder, items, data):
     return named_row(
         account=account, folder=folder, uid=int(uid), flags=flags, seen="\\Seen" in flags,
         flagged="\\Flagged" in flags,
-        message_id=(get(b"message-id") or _NONE)[0].strip().decode("utf-8", "replace"),
+        message_id=header_text((get(b"message-id") or _NONE)[0].strip()),
         subject=decode_words((get(b"subject") or _NONE)[0].strip()), from_name=sender_name,
         from_addr=sender_addr, to_addrs=_recipients(get(b"to")), cc=_recipients(get(b"cc")),
-        date=date.decode("utf-8", "replace"),
+        date=header_text(date),
         sent_at=_unix_time(date) or _unix_time(items.get(b"INTERNALDATE")),
         size=int(size) if size and size.isdigit() else 0, attachments=attachments,
         structure=structure)

@@ -8,6 +8,7 @@ transaction: the step and its version number are committed together, or the
 store stays as it was.
 """
 
+from .folder_attributes import add_folder_attributes
 from .rowfields import ROW_FIELDS
 
 
@@ -119,6 +120,7 @@ def _versioned(cursor):
 # (version, step): in order, each step reaching its version from the one before.
 STEPS = [
     (1, _versioned),
+    (2, add_folder_attributes),  # each folder's parent, name shown, selectable, special use
 ]
 
 

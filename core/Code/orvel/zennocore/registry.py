@@ -145,8 +145,12 @@ OPERATIONS = [
         "`folders` (each `name`, `messages`, `new`, `changed`, `removed`), the totals "
         "`messages`, `new`, `changed`, `removed`, and `seconds`", server=True),
     Operation("list_folders", "mail.list_folders", [may("name", "string")],
-              "the account's folders from the last sync: `name`, `delimiter`, `uidvalidity`, "
-              "`highest_uid`, `messages`, `unseen`"),
+              "the account's folders from the last sync: `name` (the server's full mailbox "
+              "name, which every operation takes), `delimiter`, `parent` (the `name` of the "
+              "folder above it, or null), `display_name` (the name shown below the parent, "
+              "without the personal namespace's prefix), `selectable` (false for a parent "
+              "that cannot be opened, `\\Noselect`), `special_use` (`\\Sent`, `\\Trash`, ... "
+              "or null), `uidvalidity`, `highest_uid`, `messages`, `unseen`"),
     Operation("list_messages", "core.op_list_messages", [
         may("account", "string", "default: the first account set up; every stored message "
             "when there is none"),
