@@ -10,8 +10,8 @@ set(ZENNO_TEST_ENV
   "ZENNO_BUILD_DIR=${CMAKE_BINARY_DIR}"
   "PYTHONPATH=${ZENNO_PYTHON_DIR}:${CMAKE_SOURCE_DIR}/tests/support"
   "PYTHONDONTWRITEBYTECODE=1"
-  # The shell's engine is the test's choice, never the developer's display's.
-  "ZENNO_SHELL_ENGINE=spidermonkey")
+  # The helper the tests' shells load into their web processes.
+  "ZENNO_WEB_EXTENSIONS=${ZENNO_LIBEXEC_DIR}/web-extensions")
 
 # Sanitizer builds: the options and suppressions every test runs with live in
 # cmake/sanitizers/. Reports end the test with a failure; what the suppressions

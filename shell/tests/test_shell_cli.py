@@ -118,7 +118,7 @@ def test_client_hands_later_links_to_the_running_one(tmp_path):
     (tmp_path / "client.html").write_text(MAIL_PAGE % 2)
     (tmp_path / "zenno.url").write_text("\n  %s \r\n" % (tmp_path / "client.html").as_uri())
     env = home_env(tmp_path, drop=("DISPLAY", "WAYLAND_DISPLAY"))
-    client = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_HELPER"],
+    client = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_WEB_EXTENSIONS"],
               "--timeout", "30", "--client"]
     first = subprocess.Popen(client + ["mailto:a@example.org"], env=env, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
