@@ -8,6 +8,7 @@ exits with its status once the server has ended."""
 
 import contextlib
 import os
+import signal
 import subprocess
 import sys
 
@@ -48,9 +49,20 @@ def main(argv):
     if not argv or argv[0] in ("-h", "--help"):
         print(__doc__.split("\n\n", 1)[1].strip(), file=sys.stderr if not argv else sys.stdout)
         return 2 if not argv else 0
+    # Ended by a signal, the command and the server end too.
+    def interrupted(number, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupted)
     try:
         with private_display() as display:
-            return subprocess.call(argv, env=display_env(os.environ, display))
+            child = subprocess.Popen(argv, env=display_env(os.environ, display))
+            try:
+                return child.wait()
+            except KeyboardInterrupt:
+                child.terminate()
+                child.wait()
+                return 130
     except FileNotFoundError as error:
         print("xvfb.py: cannot start %s: %s" % (error.filename, error.strerror), file=sys.stderr)
         return 127
