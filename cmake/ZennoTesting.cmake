@@ -18,6 +18,10 @@ set(ZENNO_TEST_ENV
 # leave out is the system libraries' own behaviour, never this project's code.
 set(ZENNO_SANITIZER_DIR ${CMAKE_SOURCE_DIR}/cmake/sanitizers)
 set(ZENNO_PYTEST_ENV)
+if(ZENNO_SANITIZE)
+  # Tests that run pages in the shell skip themselves (zenno_shell.runs_pages).
+  list(APPEND ZENNO_TEST_ENV "ZENNO_SANITIZE=${ZENNO_SANITIZE}")
+endif()
 if(ZENNO_SANITIZE STREQUAL "address")
   list(APPEND ZENNO_TEST_ENV
     "LSAN_OPTIONS=suppressions=${ZENNO_SANITIZER_DIR}/lsan.supp:print_suppressions=0"

@@ -10,7 +10,7 @@ import signal
 import subprocess
 
 from dovecot import append
-from zenno_shell import shell_command, shell_env
+from zenno_shell import runs_pages, shell_command, shell_env
 
 HERE = pathlib.Path(__file__).resolve().parent
 SESSION = HERE.parent / "desktop_services" / "session.sh"
@@ -39,6 +39,7 @@ def run_watch_page(session, server, page):
         return process.returncode, lines, process.stderr.read()
 
 
+@runs_pages
 def test_new_mail_through_idle_notifies_and_sets_the_badge(tmp_path, server):
     page = tmp_path / "watch.html"
     account = {"settings": server.account(), "password": server.password}

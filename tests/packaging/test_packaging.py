@@ -14,7 +14,7 @@ import pytest
 
 from waiting import wait_for
 from xvfb import private_display
-from zenno_shell import shell_env
+from zenno_shell import runs_pages, shell_env
 
 BUILD = Path(os.environ["ZENNO_BUILD_DIR"])
 PAGES = Path(__file__).resolve().parent / "pages"
@@ -119,6 +119,7 @@ def test_destdir_tree_for_a_package(tmp_path):
         assert found == [f"usr/lib/zenno/Core/Code/modules/{module}.cpython-311-x86_64-linux-gnu.so"]
 
 
+@runs_pages
 def test_installed_shell_runs_the_included_core(prefix):
     done = run(str(prefix / "bin" / "zenno-shell"), "--timeout", "60",
                str(PAGES / "core_version.html"), env=shell_env(os.environ), timeout=120)
@@ -189,6 +190,7 @@ def test_zip_logs_through_xdg_open_and_gio_open(desktop_session):
         xdg_open.communicate(timeout=30)
 
 
+@runs_pages
 def test_mailto_reaches_the_client_through_gio_open(prefix, tmp_path):
     shell = str(prefix / "bin" / "zenno-shell")
     env = shell_env(os.environ)

@@ -9,6 +9,7 @@ import atexit
 import os
 import pathlib
 
+import pytest
 from xvfb import display_env, private_display
 
 # Settings of the caller that would point the shell at the user's own data,
@@ -17,6 +18,11 @@ USER_SETTINGS = ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR")
 
 
 _display = None
+
+# A sanitizer build's helper cannot load into WebKit's web processes, which are
+# not instrumented: a test that runs pages in the shell is skipped there.
+runs_pages = pytest.mark.skipif(bool(os.environ.get("ZENNO_SANITIZE")),
+                                reason="pages do not run in the shell of a sanitizer build")
 
 
 def shell_display():
