@@ -199,7 +199,7 @@ class WebProcess : public RenderHostClient {
         level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR || level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING;
     std::string text = webkit_console_message_get_text(message);
     const char* source = webkit_console_message_get_source_id(message);
-    // An exception nobody caught reads as it does on the other engine.
+    // An exception nobody caught reads as the test kit reports one ("Uncaught ...").
     if (webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT &&
         level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && text.compare(0, 8, "Uncaught") != 0 &&
         text.compare(0, 9, "Unhandled") != 0)
