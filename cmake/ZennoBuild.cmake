@@ -37,6 +37,13 @@ elseif(ZENNO_SANITIZE STREQUAL "thread")
 elseif(NOT ZENNO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZENNO_SANITIZE must be address, thread or empty")
 endif()
+if(ZENNO_SANITIZE)
+  # Our instrumented copies of libstdc++'s inline code (a shared pointer's
+  # release, say) stay private to our programs: exported, they would take the
+  # place of JavaScriptCore's own copies, and the sanitizer would check its
+  # objects, built without RTTI, as ours ("invalid vptr" as its VM goes).
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
+endif()
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)

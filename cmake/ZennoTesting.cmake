@@ -10,14 +10,18 @@ set(ZENNO_TEST_ENV
   "ZENNO_BUILD_DIR=${CMAKE_BINARY_DIR}"
   "PYTHONPATH=${ZENNO_PYTHON_DIR}:${CMAKE_SOURCE_DIR}/tests/support"
   "PYTHONDONTWRITEBYTECODE=1"
-  # The shell's engine is the test's choice, never the developer's display's.
-  "ZENNO_SHELL_ENGINE=spidermonkey")
+  # The helper the tests' shells load into their web processes.
+  "ZENNO_WEB_EXTENSIONS=${ZENNO_LIBEXEC_DIR}/web-extensions")
 
 # Sanitizer builds: the options and suppressions every test runs with live in
 # cmake/sanitizers/. Reports end the test with a failure; what the suppressions
 # leave out is the system libraries' own behaviour, never this project's code.
 set(ZENNO_SANITIZER_DIR ${CMAKE_SOURCE_DIR}/cmake/sanitizers)
 set(ZENNO_PYTEST_ENV)
+if(ZENNO_SANITIZE)
+  # Tests that run pages in the shell skip themselves (zenno_shell.runs_pages).
+  list(APPEND ZENNO_TEST_ENV "ZENNO_SANITIZE=${ZENNO_SANITIZE}")
+endif()
 if(ZENNO_SANITIZE STREQUAL "address")
   list(APPEND ZENNO_TEST_ENV
     "LSAN_OPTIONS=suppressions=${ZENNO_SANITIZER_DIR}/lsan.supp:print_suppressions=0"

@@ -47,9 +47,12 @@ cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 # The demo names its keyring entry as the mail window does (Session.credentialKey).
 cp "$here/client/session.js" "$plugin/demo/client/"
 
-# The shell picks its engine (a window when there is a display) and that
-# engine's helper.
+# The report's window is nobody's to see, and a page of the caller's own needs
+# a display too: both go to a private X server when there is none to use.
 shell=("$build/bin/zenno-shell" --timeout 60)
+if [ $# -eq 0 ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  shell=(/usr/bin/python3 "$root/tests/support/xvfb.py" "${shell[@]}")
+fi
 if [ $# -eq 0 ]; then
   command=("${shell[@]}" "zenno:///file/demo/index.html")
 else

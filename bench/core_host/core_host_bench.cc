@@ -1,13 +1,13 @@
 // The Core engine host's speed, each figure beside its anchor from the same run:
 //
 // - round trip of a ping, page to Core to page, over 10,000 pings (median and
-//   99th percentile; goal: median at most 50 us), against the same ping
-//   between two threads over a socket pair;
+//   99th percentile; goal: median at most 50 us and at most twice the
+//   anchor's), against the same ping between two threads over a socket pair;
 // - one-way throughput of 100,000 messages page to Core (goal: at least
 //   200,000 a second), against 100,000 one-byte writes between two threads
 //   over a socket pair.
 //
-// The page runs in zenno-shell with the real helper and the included
+// The page runs in zenno-shell (on a private Xvfb) with the real helper and the included
 // reference Core, in a home directory of its own; the Core times the pings'
 // arrivals (the page has no clock finer than a millisecond). Page runs and
 // anchor runs alternate, three of each, and the best of each is printed, so a
@@ -37,6 +37,7 @@ constexpr int kRounds = 3;
 constexpr int kPings = 10000;
 constexpr int kOneWay = 100000;
 constexpr double kGoalMedianUs = 50.0;
+constexpr double kGoalRatio = 2.0;
 constexpr double kGoalPerSecond = 200000.0;
 
 using Clock = std::chrono::steady_clock;
@@ -124,10 +125,11 @@ bool runPage(std::string* roundTripLine, std::string* oneWayLine) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const char* argv[] = {shell, "--engine", "spidermonkey", "--timeout", "120", ZENNO_BENCH_PAGE,
-                        nullptr};
+  // On a private display of its own, whether or not the machine has one.
+  const char* argv[] = {"/usr/bin/python3", ZENNO_XVFB_SCRIPT, shell, "--timeout", "120",
+                        ZENNO_BENCH_PAGE, nullptr};
   pid_t pid;
-  int spawned = posix_spawn(&pid, shell, &actions, nullptr, const_cast<char**>(argv), environ);
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {
@@ -206,10 +208,12 @@ int main() {
               kGoalPerSecond, pageRate >= kGoalPerSecond ? "met" : "NOT met");
 
   char goal[64];
-  std::snprintf(goal, sizeof goal, "median <= %.0f us", kGoalMedianUs);
+  std::snprintf(goal, sizeof goal, "median <= %.0f us and ratio <= %.0f", kGoalMedianUs,
+                kGoalRatio);
   bench_report("core_host_bench", "ping round trip page -> Core -> page (median)", page.medianUs,
                "us", "socket pair between two threads", anchor.medianUs, "us",
-               page.medianUs / anchor.medianUs, goal, page.medianUs <= kGoalMedianUs);
+               page.medianUs / anchor.medianUs, goal,
+               page.medianUs <= kGoalMedianUs && page.medianUs / anchor.medianUs <= kGoalRatio);
   std::snprintf(goal, sizeof goal, "figure >= %.0f messages/s", kGoalPerSecond);
   bench_report("core_host_bench", "one way page -> Core", pageRate, "messages/s",
                "one-byte writes over a socket pair", anchorRate, "/s", pageRate / anchorRate, goal,

@@ -2,17 +2,17 @@
 private Xvfb:
 
 - start to first script: process start to the page's first statement (the
-  wall-clock time stamp the page logs), zenno-shell --engine webkit against
+  wall-clock time stamp the page logs), zenno-shell against
   the minimal WebKitWebView program (bench/webkit/minimal_view.c) on the same
   page; goal at most 1.2 times the anchor;
 - start to first paint: process start to the first requestAnimationFrame
   callback after load, the same two programs; goal at most 1.2 times;
 - resident memory of the UI process and its web processes with the mail
   window loaded (its account form, the Core running), beside the anchor's
-  with the same page (no goal of its own);
-- page -> Core -> page round trip (median of 10,000 pings) on WebKit, against
-  the same page on SpiderMonkey; goal median at most 50 us and at most 1.2
-  times SpiderMonkey's.
+  with the same page (no goal of its own).
+
+The page -> Core -> page round trip is core_host_bench's, against its socket
+pair.
 
 Runs alternate between the programs, and the median of each is reported.
 
@@ -20,7 +20,6 @@ Runs alternate between the programs, and the median of each is reported.
 """
 
 import argparse
-import json
 import os
 import pathlib
 import shutil
@@ -118,21 +117,6 @@ def client_home():
     return home, plugin / "client"
 
 
-def core_round_trip(shell, engine, env):
-    """Median page -> Core -> page round trip in us on `engine`."""
-    home = pathlib.Path(tempfile.mkdtemp(prefix="zenno-webkit-bench-"))
-    run_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"))
-    try:
-        _, seen = first_lines([shell, "--engine", engine, "--timeout", "120",
-                               str(ROOT / "bench" / "core_host" / "core_host_bench.html")],
-                              run_env, ("roundtrip ",), "DONE")
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    if "roundtrip " not in seen:
-        raise SystemExit("the Core page reported no round trip on %s" % engine)
-    return json.loads(seen["roundtrip "][len("roundtrip "):])["median_us"]
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default=os.environ.get("ZENNO_BUILD_DIR", "build"))
@@ -148,7 +132,7 @@ def main():
         env.pop("WAYLAND_DISPLAY", None)
         ours, theirs = [], []
         for _ in range(rounds):
-            ours.append(timings([shell, "--engine", "webkit", "--timeout", "30", page], env))
+            ours.append(timings([shell, "--timeout", "30", page], env))
             theirs.append(timings([anchor, page], env))
         for index, figure in ((0, "start to first script"), (1, "start to first paint")):
             value = statistics.median(t[index] for t in ours)
@@ -161,7 +145,7 @@ def main():
         home, client = client_home()
         try:
             client_env = dict(env, HOME=str(home), XDG_DATA_HOME=str(home / "data"))
-            ours_kib = memory([shell, "--engine", "webkit", "--timeout", "60",
+            ours_kib = memory([shell, "--timeout", "60",
                                "zenno:///file/client/index.html"], client_env, "window: setup")
             theirs_kib = memory([anchor, (client / "index.html").as_uri()], client_env, "loaded")
         finally:
@@ -172,18 +156,6 @@ def main():
                             ours_kib / 1024,
                             "MiB", "minimal WebKitWebView program, same page", theirs_kib / 1024,
                             "MiB", ours_kib / theirs_kib, "-", None)
-
-        webkit_us, spidermonkey_us = [], []
-        for _ in range(max(1, rounds // 2)):
-            webkit_us.append(core_round_trip(shell, "webkit", env))
-            spidermonkey_us.append(core_round_trip(shell, "spidermonkey", env))
-        value, base = min(webkit_us), min(spidermonkey_us)
-        print("page -> Core -> page median round trip: WebKit %.2f us, SpiderMonkey %.2f us"
-              % (value, base))
-        bench_report.report(NAME, "ping round trip page -> Core -> page on WebKit (median)", value,
-                            "us", "the same on SpiderMonkey", base, "us", value / base,
-                            "median <= 50 us and ratio <= 1.20",
-                            value <= 50.0 and value / base <= 1.2)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,7 @@
 #include "render_test_kit.h"
 
 #include "common/named_threads.h"
-#include "ipc/ipc_frame.h"
-#include "ipc/ipc_messages.h"
-#include "spidermonkey/render_host.h"
+#include "webkit/render/render_host.h"
 
 namespace cef_testkit {
 
@@ -23,12 +21,8 @@ class TestRenderer::Impl : public cefimpl::RenderHostClient {
 
   bool OnSendProcessMessage(int browser_id, CefProcessId target,
                             CefRefPtr<CefProcessMessage> message) override {
-    // What the channel to the browser process cannot carry fails here too.
-    cef_ipc::Frame frame;
-    std::string bytes;
-    if (target == PID_BROWSER && (!cef_ipc::MessageToFrame(browser_id, message, &frame) ||
-                                  !cef_ipc::EncodeFrame(frame, &bytes)))
-      return false;
+    // As in a web process, the browser process is the only peer.
+    if (target != PID_BROWSER || fail_sends) return false;
     sent.push_back(SentMessage{browser_id, target, message});
     return true;
   }
@@ -48,6 +42,7 @@ class TestRenderer::Impl : public cefimpl::RenderHostClient {
   std::shared_ptr<cefimpl::MessageLoop> loop;
   bool bound = false;
   bool started = false;
+  bool fail_sends = false;
   int next_browser_id = 1;
   int64 next_frame_id = 1;
   std::vector<SentMessage> sent;
@@ -140,6 +135,8 @@ std::vector<SentMessage> TestRenderer::TakeSentMessages() {
   out.swap(impl_->sent);
   return out;
 }
+
+void TestRenderer::FailSends(bool fail) { impl_->fail_sends = fail; }
 
 bool TestRenderer::Deliver(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
   return browser && impl_->host.DeliverMessage(browser->GetIdentifier(), PID_BROWSER, message);

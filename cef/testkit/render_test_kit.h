@@ -81,6 +81,9 @@ class TestRenderer {
   // the browser process could not carry (over its frame limit) is refused:
   // SendProcessMessage returns false and it is not listed.
   std::vector<SentMessage> TakeSentMessages();
+  // From now on, sends to the browser process fail (nothing is recorded), as
+  // a web process's do once its page has gone; false lets them through again.
+  void FailSends(bool fail);
   // Hands a message from the browser process to OnProcessMessageReceived.
   bool Deliver(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);
 

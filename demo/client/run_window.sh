@@ -41,7 +41,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 # The window connects to the Core at once: its interpreter starts with the process.
-shell=("$build/bin/zenno-shell" --engine webkit --preload-core --size 1280x800 "$@")
+shell=("$build/bin/zenno-shell" --preload-core --size 1280x800 "$@")
 page="zenno:///file/client/index.html"
 
 if [ "$own" = 1 ]; then

@@ -129,18 +129,18 @@ TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
 }
 
 TEST_F(DesktopTest, ADialogRequestThatCannotBeSentThrowsAndLeavesNothingPending) {
-  // An option past the channel's frame limit.
-  renderer_->Run(frame_, "var huge = 'x'.repeat(17 << 20);");
+  renderer_->FailSends(true);
   const helper_test::TextCase cases[] = {
-      {"desktop.openDialog(answer, huge)",
+      {"desktop.openDialog(answer, 'Open')",
        "Error: Desktop.openDialog could not send its request to the browser process."},
-      {"desktop.saveDialog(answer, true, huge)",
+      {"desktop.saveDialog(answer, true, 'a.txt')",
        "Error: Desktop.saveDialog could not send its request to the browser process."},
   };
   for (const helper_test::TextCase& c : cases) {
     EXPECT_EQ(c.expected, call(c.input)) << c.input;
     EXPECT_FALSE(DesktopObject::dialogPending()) << c.input;
   }
+  renderer_->FailSends(false);
   EXPECT_TRUE(sent().empty());
   EXPECT_NE(std::string::npos, home_.browserLog().find(
                                    "Could not send Zenno.Dialog.Open.Request to the browser process."));

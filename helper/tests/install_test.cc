@@ -105,10 +105,9 @@ TEST_F(InstallTest, ReplyWithoutRequestCallsNothing) {
 }
 
 TEST_F(InstallTest, ARequestThatCannotBeSentIsFalseAndLeavesNothingPending) {
-  // A page URL past the channel's frame limit makes the request too large.
-  const std::string huge = pageURL("/app/index.html?q=") + std::string(17 << 20, 'a') + "/";
-  CefRefPtr<CefFrame> page = renderer_->CreateBrowser(huge)->GetMainFrame();
-  EXPECT_EQ("false", eval(page, "String(_zenno.installCore(function () {}))"));
+  renderer_->FailSends(true);
+  EXPECT_EQ("false", eval("String(_zenno.installCore(function () {}))"));
+  renderer_->FailSends(false);
   EXPECT_TRUE(renderer_->TakeSentMessages().empty());
   EXPECT_FALSE(installPending());
   EXPECT_NE(std::string::npos, home_.browserLog().find(

@@ -60,24 +60,17 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(ShellUsage().c_str(), stdout);
-    std::printf("\nWithout --engine this run would use: %s\n", ChosenEngine(options).c_str());
     return 0;
   }
   if (options.version) {
     std::fputs(ShellVersion().c_str(), stdout);
     return 0;
   }
-#ifndef ZENNO_SHELL_WEBKIT
-  // GTK and WebKit stay out of this program: the webkit engine is a program
-  // of its own, built from these sources.
-  if (ChosenEngine(options) == "webkit") {
-    std::string program = ProgramDirectory(argv[0]) + "/zenno-shell-webkit";
-    execv(program.c_str(), argv);
-    std::fprintf(stderr, "zenno-shell: cannot start the webkit engine %s: %s\n", program.c_str(),
-                 std::strerror(errno));
-    return kExitUsage;
+  // Said once here rather than in GTK's own warnings when it finds none.
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "zenno-shell: no display (DISPLAY or WAYLAND_DISPLAY) for the window\n");
+    return kExitLoadFailed;
   }
-#endif
   // Links that arrive from later starts before the runtime is up wait here.
   std::mutex early_mutex;
   std::vector<std::string> early_links;
@@ -102,12 +95,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zenno-shell: no session bus, so this client runs on its own: %s\n",
                    why.c_str());
   }
-#ifdef ZENNO_SHELL_WEBKIT
   std::string helper =
       options.helper.empty() ? DefaultWebExtensionDirectory(argv[0]) : options.helper;
-#else
-  std::string helper = options.helper.empty() ? DefaultHelperPath(argv[0]) : options.helper;
-#endif
   std::string url;
   if (!options.url.empty()) {
     url = PageURL(options.url);
@@ -146,8 +135,10 @@ int main(int argc, char** argv) {
   CefMainArgs args(argc, argv);
   CefSettings settings;
   if (!CefInitialize(args, settings, nullptr, nullptr)) {
-    std::fprintf(stderr, "zenno-shell: the runtime did not start\n");
-    return kExitUsage;
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "zenno-shell: cannot open the display %s\n",
+                 display && *display ? display : std::getenv("WAYLAND_DISPLAY"));
+    return kExitLoadFailed;
   }
   // The application's scheme handler factories, before the first load.
   RegisterCustomSchemeHandlerFactories();

@@ -99,12 +99,9 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
       }
       options->timeout_seconds = t;
     } else if (name == "--engine") {
-      if (!need_value()) return false;
-      if (value != "webkit" && value != "spidermonkey") {
-        *error = "--engine is webkit or spidermonkey: " + value;
-        return false;
-      }
-      options->engine = value;
+      // Older command lines chose between two engines; pages run on WebKit only.
+      *error = "--engine is no longer an option: pages always run on WebKit; leave it out";
+      return false;
     } else if (name == "--size") {
       if (!need_value()) return false;
       char* end = nullptr;
@@ -168,10 +165,6 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
     options->replies[kOpenDlgRequest].push_back(DialogReply(kOpenDlgReply, true, open_paths));
   for (const std::string& path : save_paths)
     options->replies[kSaveDlgRequest].push_back(DialogReply(kSaveDlgReply, true, {path}));
-  if ((!options->screenshot_path.empty() || options->width) && ChosenEngine(*options) != "webkit") {
-    *error = "--screenshot and --size need the webkit engine";
-    return false;
-  }
   if (cancel_dialogs) {
     if (options->confirm_open.empty()) options->confirm_open = "cancel";
     if (open_paths.empty())
@@ -182,14 +175,10 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
   return true;
 }
 
-std::string ChosenEngine(const ShellOptions& options) {
-  if (!options.engine.empty()) return options.engine;
-  const char* chosen = std::getenv("ZENNO_SHELL_ENGINE");
-  if (chosen && (std::string(chosen) == "webkit" || std::string(chosen) == "spidermonkey"))
-    return chosen;
+bool HasDisplay() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland) ? "webkit" : "spidermonkey";
+  return (x11 && *x11) || (wayland && *wayland);
 }
 
 namespace {
@@ -209,20 +198,15 @@ std::string ShellUsage() {
       "Usage: zenno-shell [options] [URL] [mailto:...]\n"
       "       zenno-shell --client [mailto:...]\n"
       "\n"
-      "Loads URL (a URL, or a path to a local file) in one browser whose pages run in a\n"
-      "render process, and prints what the page writes: console.log to standard output,\n"
+      "Loads URL (a URL, or a path to a local file) in a WebKit window whose pages run in\n"
+      "WebKit's web processes with the Zenno Helper loaded into them, and prints what the\n"
+      "page writes: console.log to standard output,\n"
       "console.error and uncaught exceptions to standard error. Without URL the demo page\n"
       "is loaded (the runtime's own hello page when the demo is not installed).\n"
       "A mailto: URL is not loaded: it goes to the page's mail link listeners\n"
       "(\"Zenno.OpenComposerWindow.Request\"), which get it once the page is ready for it.\n"
       "\n"
       "Options:\n"
-      "  --engine ENGINE       webkit: WebKitGTK shows the page in a window, its web\n"
-      "                        processes are the render processes; spidermonkey: the\n"
-      "                        runtime's own engine, scripts only, no window. Default:\n"
-      "                        $ZENNO_SHELL_ENGINE when set to one of the two, else\n"
-      "                        webkit when a display is available (DISPLAY or\n"
-      "                        WAYLAND_DISPLAY is set), spidermonkey otherwise\n"
       "  --client              run as the user's one client, as the desktop entry starts\n"
       "                        it: when a client already runs in this session, hand it the\n"
       "                        mailto: URLs and exit 0. Without URL the client loads the\n"
@@ -230,18 +214,17 @@ std::string ShellUsage() {
       "                        names one, else the mail window when it is installed in the\n"
       "                        plug-in directory, else the default page. Without --client\n"
       "                        every run is independent of any other\n"
-      "  --helper PATH         the render process program (default: 'Zenno Helper' in\n"
-      "                        lib/zenno beside this program's bin directory); with\n"
-      "                        webkit, the directory of web extension modules (default:\n"
-      "                        lib/zenno/web-extensions)\n"
+      "  --helper DIR          the directory of web extension modules that each web\n"
+      "                        process loads (default: lib/zenno/web-extensions beside\n"
+      "                        this program's bin directory)\n"
       "  --preload-core        start the Core's interpreter and import its modules as each\n"
       "                        render process starts, for a page that connects to the Core\n"
       "                        at once. The interpreter is then the Core's of that moment:\n"
       "                        a page that installs another Core before its first startup\n"
       "                        is moved to a new render process to run it\n"
-      "  --size WxH            the window's size in pixels (webkit; default 1024x768)\n"
+      "  --size WxH            the window's size in pixels (default 1024x768)\n"
       "  --screenshot FILE     write a PNG of the view to FILE once the page has loaded,\n"
-      "                        and again when the run ends (webkit)\n"
+      "                        and again when the run ends\n"
       "  --timeout SECONDS     give up after SECONDS (exit status 3)\n"
       "  --trace FILE          write every message received from the render process to\n"
       "                        FILE, one JSON object a line: {\"name\": ..., \"args\": [...]}\n"
@@ -291,10 +274,13 @@ std::string ShellUsage() {
       "started for another one) sends \"Zenno.ReplaceRenderProcess.Request\": the shell\n"
       "closes it and loads the page the request names in a new render process.\n"
       "\n"
+      "The window needs a display (DISPLAY or WAYLAND_DISPLAY); without one the shell\n"
+      "says so and exits 2 (where there is none, run it on a private X server, Xvfb).\n"
+      "\n"
       "Exit status:\n"
       "  0  the page asked to shut down (" + quoted(kShutdownRequest) + ")\n"
       "  1  the command line is wrong or the render process could not be started\n"
-      "  2  the main frame could not be loaded\n"
+      "  2  the main frame could not be loaded, or there is no display\n"
       "  3  the timeout passed\n"
       "  4  the render process ended on its own (it crashed or broke the protocol)\n";
 }

@@ -16,8 +16,7 @@ struct ShellOptions {
   // The user's one client, as the desktop starts it (client_instance.h).
   bool client = false;
   std::string url;     // as given (a path or a URL); empty for the default page
-  std::string helper;  // empty for the default helper (or web extension directory)
-  std::string engine;  // "webkit" or "spidermonkey"; empty: by the display
+  std::string helper;  // empty for the default web extension directory
   int width = 0, height = 0;  // --size; 0: the default
   // --preload-core: render processes get the Core's interpreter ready as
   // they start (ZENNO_PRELOAD_CORE=1 in their environment).
@@ -46,9 +45,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
 // A message from "NAME" or "NAME:[json array]".
 CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::string* error);
 
-// The engine to run: options.engine, else $ZENNO_SHELL_ENGINE, else webkit when a display is
-// available (DISPLAY or WAYLAND_DISPLAY), else spidermonkey.
-std::string ChosenEngine(const ShellOptions& options);
+// Whether the session names a display for the window (DISPLAY or WAYLAND_DISPLAY).
+bool HasDisplay();
 
 // The text of --help.
 std::string ShellUsage();

@@ -58,10 +58,6 @@ std::string ProgramDirectory(const char* argv0) {
   return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
 }
 
-std::string DefaultHelperPath(const char* argv0) {
-  return ProgramDirectory(argv0) + "/../lib/zenno/Zenno Helper";
-}
-
 std::string DefaultWebExtensionDirectory(const char* argv0) {
   return ProgramDirectory(argv0) + "/../lib/zenno/web-extensions";
 }

@@ -1,4 +1,4 @@
-// Where zenno-shell finds the render process program and its pages.
+// Where zenno-shell finds the helper and its pages.
 #ifndef ZENNO_SHELL_SRC_SHELL_PATHS_H_
 #define ZENNO_SHELL_SRC_SHELL_PATHS_H_
 
@@ -8,10 +8,8 @@ namespace zenno_shell {
 
 // The directory holding this program's executable.
 std::string ProgramDirectory(const char* argv0);
-// <prefix>/lib/zenno/Zenno Helper for a program in <prefix>/bin.
-std::string DefaultHelperPath(const char* argv0);
-// <prefix>/lib/zenno/web-extensions: the web process extension modules of the
-// webkit engine.
+// <prefix>/lib/zenno/web-extensions for a program in <prefix>/bin: the web
+// process extension modules, the helper among them.
 std::string DefaultWebExtensionDirectory(const char* argv0);
 // The demo page when installed, else the runtime's hello page, as a file: URL;
 // empty when neither exists.

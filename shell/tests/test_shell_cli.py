@@ -13,12 +13,19 @@ from zenno_shell import home_env, plugin_dir, shell_command
 VERSION = os.environ["ZENNO_VERSION"]
 
 
-def run(home, target, *options, **env):
-    # No default applications: a URL the link rule sends out goes nowhere.
+def no_applications(home):
+    """Settings with no default applications, so that a URL the link rule sends
+    out goes nowhere. The MIME database stays: without it WebKit cannot tell
+    that a file: page is HTML and never shows it."""
     empty = home / "empty"
     empty.mkdir(exist_ok=True)
-    environment = home_env(home, drop=("DISPLAY", "WAYLAND_DISPLAY"), XDG_DATA_DIRS=empty,
-                           XDG_CONFIG_DIRS=empty, XDG_CONFIG_HOME=empty, **env)
+    if not (empty / "mime").exists():
+        (empty / "mime").symlink_to("/usr/share/mime")
+    return dict(XDG_DATA_DIRS=empty, XDG_CONFIG_DIRS=empty, XDG_CONFIG_HOME=empty)
+
+
+def run(home, target, *options, **env):
+    environment = home_env(home, **no_applications(home), **env)
     return subprocess.run(shell_command(target, *options, timeout=30), env=environment,
                           capture_output=True, text=True, timeout=60)
 
@@ -117,8 +124,8 @@ zenno_cef.composerReady(true);
 def test_client_hands_later_links_to_the_running_one(tmp_path):
     (tmp_path / "client.html").write_text(MAIL_PAGE % 2)
     (tmp_path / "zenno.url").write_text("\n  %s \r\n" % (tmp_path / "client.html").as_uri())
-    env = home_env(tmp_path, drop=("DISPLAY", "WAYLAND_DISPLAY"))
-    client = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_HELPER"],
+    env = home_env(tmp_path)
+    client = [os.environ["ZENNO_SHELL"], "--helper", os.environ["ZENNO_WEB_EXTENSIONS"],
               "--timeout", "30", "--client"]
     first = subprocess.Popen(client + ["mailto:a@example.org"], env=env, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
@@ -154,10 +161,7 @@ def test_client_start_page(tmp_path, installed, start_page):
     if start_page == "zenno.url":
         (tmp_path / "own.html").write_text(report)
         (tmp_path / "zenno.url").write_text((tmp_path / "own.html").as_uri() + "\n")
-    empty = tmp_path / "empty"
-    empty.mkdir()
-    environment = home_env(tmp_path, drop=("DISPLAY", "WAYLAND_DISPLAY"), XDG_DATA_DIRS=empty,
-                           XDG_CONFIG_DIRS=empty, XDG_CONFIG_HOME=empty)
+    environment = home_env(tmp_path, **no_applications(tmp_path))
     # The page named last is the target; --client without one picks its own.
     command = shell_command("unused", "--client", timeout=30)[:-1]
     done = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=60)

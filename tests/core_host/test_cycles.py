@@ -1,8 +1,9 @@
 """Long runs of the included reference Core in one render process: 1,000
 startup/disconnect cycles in one page, and 1,000 loads of a page that starts
 the Core and navigates on without disconnecting. After a warm-up of 50 cycles
-the render process's threads and descriptors are back at their level at the
-end, and its resident memory has grown by less than 10 MB."""
+the web process's threads (the helper's and the Core's exactly, WebKit's own
+within a couple) and descriptors are back at their level at the end, and its
+resident memory has grown by less than 10 MB."""
 
 import os
 
@@ -77,20 +78,29 @@ else run();
 
 
 def render_process(shell_pid):
-    """The shell's child process: the render process."""
+    """The shell's web process, where the helper and the Core run (its
+    network process is a child too)."""
     for task in os.listdir("/proc/%d/task" % shell_pid):
         with open("/proc/%d/task/%s/children" % (shell_pid, task)) as f:
-            children = f.read().split()
-        if children:
-            return int(children[0])
-    raise AssertionError("zenno-shell has no render process")
+            for child in f.read().split():
+                with open("/proc/%s/cmdline" % child, "rb") as cmdline:
+                    if b"WebKitWebProcess" in cmdline.read():
+                        return int(child)
+    raise AssertionError("zenno-shell has no web process")
 
 
 def measure(pid):
     with open("/proc/%d/status" % pid) as f:
         fields = dict(line.split(":", 1) for line in f)
+    names = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+            names.append(f.read().strip())
     return {
         "threads": int(fields["Threads"]),
+        # The helper's threads and those the Core starts from them (a new
+        # thread takes its creator's name).
+        "zenno_threads": sum(name.startswith("Zenno") for name in names),
         "descriptors": len(os.listdir("/proc/%d/fd" % pid)),
         "rss_kb": int(fields["VmRSS"].split()[0]),
     }
@@ -105,7 +115,10 @@ def test_thousand_cycles_leave_the_render_process_as_it_was(home, page):
     assert not any("failed" in line for line in run.lines), run.stdout[-2000:]
     warm, end = samples["warm"], samples["end"]
     print("after %d cycles: %s; after %d: %s" % (WARM_UP, warm, CYCLES, end))
-    assert end["threads"] == warm["threads"]
+    assert end["zenno_threads"] == warm["zenno_threads"], (warm, end)
+    # WebKit's own workers come and go, a thread or two either way; one left
+    # behind per cycle would be hundreds.
+    assert end["threads"] - warm["threads"] <= 2, (warm, end)
     assert end["descriptors"] == warm["descriptors"]
     assert end["rss_kb"] - warm["rss_kb"] < MAX_GROWTH_KB, (warm, end)
 

@@ -7,12 +7,12 @@ import stat
 import subprocess
 import sys
 
-from zenno_shell import engine_env
-
 source = os.environ["ZENNO_SOURCE_DIR"]
 build = os.environ["ZENNO_BUILD_DIR"]
+# As on a machine without a display: the demo starts a display of its own.
+env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 result = subprocess.run([os.path.join(source, "demo", "run_demo.sh"), build, "--keep"],
-                        env=engine_env(os.environ), capture_output=True, text=True, timeout=170)
+                        env=env, capture_output=True, text=True, timeout=170)
 out = result.stdout
 failures = []
 kept = re.match(r"demo: data directory (.+)\n", result.stderr)

@@ -10,7 +10,7 @@ import signal
 import subprocess
 
 import pytest
-from zenno_shell import shell_command
+from zenno_shell import shell_command, shell_env
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = HERE / "pages"
@@ -20,9 +20,8 @@ PASSWORDS = ("Pw-first-93fz", "Pw-second-71qk")
 
 
 def in_session(session, command):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR", "DISPLAY",
-                        "WAYLAND_DISPLAY")}
+    env = shell_env({k: v for k, v in os.environ.items()
+                     if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR")})
     env["ZENNO_SESSION_KEEP"] = str(session)
     # Its own process group, so that a session that hangs goes away whole.
     with subprocess.Popen([str(SESSION), *command], env=env, stdout=subprocess.PIPE,

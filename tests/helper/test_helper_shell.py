@@ -7,7 +7,7 @@ import pathlib
 import subprocess
 
 import pytest
-from zenno_shell import engine, home_env as shell_env, plugin_dir, shell_command
+from zenno_shell import home_env as shell_env, plugin_dir, shell_command
 
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 
@@ -96,7 +96,7 @@ def helper_pids(shell_pid):
         except OSError:
             continue
         # WebKit's network process is a child too; its web processes are the render processes.
-        if engine() == "webkit" and "WebKitWebProces" not in name:
+        if "WebKitWebProces" not in name:
             continue
         if int(rest.split()[1]) == shell_pid:
             pids.append(int(entry.name))

@@ -10,16 +10,15 @@ import signal
 import subprocess
 
 from dovecot import append
-from zenno_shell import shell_command
+from zenno_shell import runs_pages, shell_command, shell_env
 
 HERE = pathlib.Path(__file__).resolve().parent
 SESSION = HERE.parent / "desktop_services" / "session.sh"
 
 
 def run_watch_page(session, server, page):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR", "DISPLAY",
-                        "WAYLAND_DISPLAY")}
+    env = shell_env({k: v for k, v in os.environ.items()
+                     if k not in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZENNO_RESOURCES_DIR")})
     env["ZENNO_SESSION_KEEP"] = str(session)
     lines = []
     with subprocess.Popen([str(SESSION), *shell_command(page, timeout=40)], env=env,
@@ -40,6 +39,7 @@ def run_watch_page(session, server, page):
         return process.returncode, lines, process.stderr.read()
 
 
+@runs_pages
 def test_new_mail_through_idle_notifies_and_sets_the_badge(tmp_path, server):
     page = tmp_path / "watch.html"
     account = {"settings": server.account(), "password": server.password}

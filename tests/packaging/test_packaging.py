@@ -14,6 +14,7 @@ import pytest
 
 from waiting import wait_for
 from xvfb import private_display
+from zenno_shell import runs_pages, shell_env
 
 BUILD = Path(os.environ["ZENNO_BUILD_DIR"])
 PAGES = Path(__file__).resolve().parent / "pages"
@@ -106,7 +107,7 @@ def test_destdir_tree_for_a_package(tmp_path):
     for name, program in ENTRIES.items():
         assert exec_program(stage / "usr/share/applications" / name).split()[0] == \
             f"/usr/bin/{program}"
-    assert (stage / "usr/lib/zenno/Zenno Helper").is_file()
+    assert (stage / "usr/lib/zenno/web-extensions/libzenno-helper.so").is_file()
     # The included Core holds compiled modules, so all of it lives under lib;
     # share holds no compiled code, and each module is there once, in the Core.
     assert (stage / "usr/lib/zenno/Core/version.txt").is_file()
@@ -118,10 +119,10 @@ def test_destdir_tree_for_a_package(tmp_path):
         assert found == [f"usr/lib/zenno/Core/Code/modules/{module}.cpython-311-x86_64-linux-gnu.so"]
 
 
+@runs_pages
 def test_installed_shell_runs_the_included_core(prefix):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     done = run(str(prefix / "bin" / "zenno-shell"), "--timeout", "60",
-               str(PAGES / "core_version.html"), env=env, timeout=120)
+               str(PAGES / "core_version.html"), env=shell_env(os.environ), timeout=120)
     version = (Path(os.environ["ZENNO_SOURCE_DIR"]) / "core" / "version.txt").read_text().strip()
     assert done.returncode == 0, done.stdout + done.stderr
     assert done.stdout == f"Core version {version}\n"
@@ -189,10 +190,10 @@ def test_zip_logs_through_xdg_open_and_gio_open(desktop_session):
         xdg_open.communicate(timeout=30)
 
 
+@runs_pages
 def test_mailto_reaches_the_client_through_gio_open(prefix, tmp_path):
     shell = str(prefix / "bin" / "zenno-shell")
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
+    env = shell_env(os.environ)
     # The client's own request makes it the mailto handler.
     done = run(shell, "--timeout", "30", str(PAGES / "set_default.html"), env=env)
     assert done.returncode == 0 and "emailResult = 0" in done.stdout, done.stdout + done.stderr

@@ -14,6 +14,7 @@ import time
 from pathlib import Path
 
 import pytest
+from zenno_shell import shell_env
 
 SOURCE = Path(os.environ["ZENNO_SOURCE_DIR"])
 CORE_VERSION = (SOURCE / "core" / "version.txt").read_text().strip()
@@ -40,7 +41,8 @@ def user(tmp_path):
            if not k.startswith("XDG_") and k not in ("ZENNO_RESOURCES_DIR", "DISPLAY",
                                                       "WAYLAND_DISPLAY")}
     env.update(HOME=str(home), CMAKE_BUILD_PARALLEL_LEVEL=os.environ.get("ZENNO_JOBS", "4"))
-    return home, env
+    # The steps' shell shows its window on a private display.
+    return home, shell_env(env)
 
 
 PASSWORD = b"correct horse battery staple"

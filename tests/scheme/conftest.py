@@ -9,7 +9,7 @@ import time
 
 import pytest
 from recording_apps import install_recorder, recorded
-from zenno_shell import engine, home_env, plugin_dir, shell_command
+from zenno_shell import home_env, plugin_dir, shell_command
 
 
 class Desktop:
@@ -55,8 +55,7 @@ class Desktop:
         return "zenno:///file/client/" + name
 
     def start(self, url, timeout=20):
-        size = ("--size", "400x300") if engine() == "webkit" else ()
-        process = subprocess.Popen(shell_command(url, *size, timeout=timeout),
+        process = subprocess.Popen(shell_command(url, "--size", "400x300", timeout=timeout),
                                    env=self.env(), stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
         self.lines = []

@@ -9,9 +9,6 @@ import time
 
 import drag_source
 import pytest
-from zenno_shell import engine
-
-webkit_only = pytest.mark.skipif(engine() != "webkit", reason="clicks need a window")
 
 
 def finished(process):
@@ -53,7 +50,6 @@ setTimeout(function () { console.log("still " + location.href); }, 700);
     assert "Not opened without a click: mailto:someone@example.org?zennoexternal=true" in log
 
 
-@webkit_only
 @pytest.mark.parametrize("target", ["", 'target="_blank" rel="noopener"'])
 def test_a_click_on_a_link_opens_it_outside_and_the_page_stays(desktop, target):
     url = desktop.page("link.html", LINK_PAGE % ("https://www.example.org/clicked?q=1", target))
@@ -65,7 +61,6 @@ def test_a_click_on_a_link_opens_it_outside_and_the_page_stays(desktop, target):
     assert desktop.lines == ["ready " + url]
 
 
-@webkit_only
 def test_without_a_default_browser_a_click_is_logged_and_the_page_stays(desktop):
     desktop.forget_browser()
     url = desktop.page("link.html", LINK_PAGE % ("https://www.example.org/nowhere", ""))
@@ -134,7 +129,6 @@ def test_a_scripts_redirect_out_of_the_client_is_cancelled_and_opens_nothing(des
     assert "Not opened without a click: https://www.example.org/redirected" in desktop.browser_log()
 
 
-@webkit_only
 def test_a_clicked_links_redirect_out_of_the_client_opens_outside(desktop, site):
     process = desktop.start(f"{site}/")
     desktop.wait_line(f"ready {site}/")
@@ -173,7 +167,6 @@ def local_page(desktop, name, text):
     return path.as_uri()
 
 
-@webkit_only
 @pytest.mark.parametrize("kind", ["zenno", "file", "http"])
 def test_a_drop_does_not_replace_the_window(desktop, site, kind):
     (desktop.plugin / "mail.db").write_text("<script>console.log('store ran')</script>")
@@ -200,7 +193,6 @@ def test_a_drop_does_not_replace_the_window(desktop, site, kind):
     assert desktop.launched(1, wait=0.5) == []
 
 
-@webkit_only
 def test_a_page_that_takes_drops_gets_them(desktop, site):
     url = desktop.page("drop.html", DROP_PAGE % TAKES_DROPS)
     process = desktop.start(url)
@@ -214,7 +206,6 @@ def test_a_page_that_takes_drops_gets_them(desktop, site):
 
 # -- frames and the main frame --------------------------------------------------
 
-@webkit_only
 def test_a_frame_that_navigates_itself_or_follows_links_no_one_clicked_opens_nothing(desktop):
     # Frames as the mail's is made (sandboxed, popups allowed), one of them
     # given scripts as a mail that slipped through would have them.
@@ -237,7 +228,6 @@ def test_a_frame_that_navigates_itself_or_follows_links_no_one_clicked_opens_not
         assert f"Not opened without a click: https://www.example.org/{where}" in log, log
 
 
-@webkit_only
 def test_the_main_frame_goes_to_no_page_that_is_not_the_clients(desktop):
     desktop.page("other.html", "<script>console.log('other ' + typeof zenno_cef)</script>")
     served = desktop.plugin / "served" / "page.html"

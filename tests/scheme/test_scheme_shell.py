@@ -2,7 +2,6 @@
 folders (and nothing else of it): zenno-shell with the real helper."""
 
 import pytest
-from zenno_shell import engine
 
 
 def ran_until_timeout(result):
@@ -24,19 +23,12 @@ def test_page_and_its_scripts_come_from_the_clients_folder(desktop):
     desktop.write("client/app/my lib.js", 'console.log("encoded name");')
     desktop.write("client/secret.js", 'console.log("outside the page folder");')
     result = ran_until_timeout(desktop.run("zenno:///file/client/app/page.html"))
-    if engine() == "webkit":
-        # WebKit resolves the dot segments before asking for the URL: the
-        # request is for zenno:///file/client/secret.js, a file of the client.
-        assert result.stdout.splitlines() == [
-            "inline zenno:///file/client/app/page.html", "first", "encoded name",
-            "outside the page folder", "last"]
-        assert "zenno:///file/client/app/missing.js" in result.stderr
-        return
+    # WebKit resolves the dot segments before asking for the URL: the
+    # request is for zenno:///file/client/secret.js, a file of the client.
     assert result.stdout.splitlines() == [
-        "inline zenno:///file/client/app/page.html", "first", "encoded name", "last"]
-    # Refused requests fail their loads and run nothing.
-    assert "Failed to load script: zenno:///file/client/app/%2e%2e/secret.js" in result.stderr
-    assert "Failed to load script: zenno:///file/client/app/missing.js" in result.stderr
+        "inline zenno:///file/client/app/page.html", "first", "encoded name",
+        "outside the page folder", "last"]
+    assert "zenno:///file/client/app/missing.js" in result.stderr
 
 
 def test_a_page_gets_nothing_of_the_store_logs_settings_or_attachments(desktop):

@@ -1,9 +1,16 @@
-"""A private X display for tests that show windows: an Xvfb server of the
-test's own, never the user's display."""
+"""A private X display: an Xvfb server of the caller's own, never the user's
+display. The tests and benchmarks import it; scripts run a command on one:
+
+    /usr/bin/python3 tests/support/xvfb.py COMMAND [ARGUMENT...]
+
+runs COMMAND with DISPLAY naming a fresh Xvfb (and no WAYLAND_DISPLAY), and
+exits with its status once the server has ended."""
 
 import contextlib
 import os
+import signal
 import subprocess
+import sys
 
 
 @contextlib.contextmanager
@@ -23,3 +30,48 @@ def private_display():
     finally:
         server.terminate()
         server.wait(timeout=10)
+
+
+def display_env(env, display):
+    """`env` with `display` in place of any other display. A private display
+    has no accessibility bus, and GLib's settings schemas (the proxy settings
+    of WebKit's network process) stay found when XDG_DATA_DIRS points
+    elsewhere."""
+    env = dict(env)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["DISPLAY"] = display
+    env["NO_AT_BRIDGE"] = "1"
+    env["GSETTINGS_SCHEMA_DIR"] = "/usr/share/glib-2.0/schemas"
+    return env
+
+
+def main(argv):
+    if not argv or argv[0] in ("-h", "--help"):
+        print(__doc__.split("\n\n", 1)[1].strip(), file=sys.stderr if not argv else sys.stdout)
+        return 2 if not argv else 0
+    # Ended by a signal, the command and the server end too.
+    def interrupted(number, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupted)
+    try:
+        with private_display() as display:
+            child = subprocess.Popen(argv, env=display_env(os.environ, display))
+            try:
+                return child.wait()
+            except KeyboardInterrupt:
+                child.terminate()
+                child.wait()
+                return 130
+    except FileNotFoundError as error:
+        print("xvfb.py: cannot start %s: %s" % (error.filename, error.strerror), file=sys.stderr)
+        return 127
+    except KeyboardInterrupt:
+        return 130
+    except AssertionError as error:
+        print("xvfb.py: %s" % error, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -82,7 +82,7 @@ class Window:
         self.started_at = time.time()
         self.process = subprocess.Popen(
             [str(SESSION), "env", "XDG_DATA_HOME=%s" % (self.root / "share"),
-             str(BUILD / "bin" / "zenno-shell"), "--engine", "webkit", "--preload-core",
+             str(BUILD / "bin" / "zenno-shell"), "--preload-core",
              "--size", "%dx%d" % self.size, "--timeout", str(self.timeout), *self.options,
              self.url],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,

@@ -100,33 +100,24 @@ TEST_F(V8ContextTest, EnterAndExitNest) {
   EXPECT_FALSE(a->Exit());
 }
 
-TEST_F(V8ContextTest, NativeCallsSeeTheCallersContext) {
+TEST_F(V8ContextTest, NativeCallsRunInTheirOwnRealm) {
   CefRefPtr<CefV8Context> a = main_->GetV8Context(), b = child_->GetV8Context();
   std::vector<std::string> seen;
-  // Made in a, called from b's script: b is current, and stays entered.
-  ASSERT_TRUE(a->Enter());
+  // Made in the child's realm, called from either page's script: the engine
+  // tells a native callback nothing about its caller, so the child's context
+  // is the current one, and none is current after the call.
+  ASSERT_TRUE(b->Enter());
   CefRefPtr<CefV8Value> fn = CefV8Value::CreateFunction(
       "where", new LambdaHandler([&](const CefString&, CefRefPtr<CefV8Value>,
                                      const CefV8ValueList&, CefRefPtr<CefV8Value>&, CefString&) {
-        CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext();
-        seen.push_back(current->GetFrame()->GetName().ToString() + "/" +
-                       CefV8Context::GetEnteredContext()->GetFrame()->GetName().ToString());
+        seen.push_back(CefV8Context::GetCurrentContext()->GetFrame()->GetName().ToString());
       }));
   a->GetGlobal()->SetValue("where", fn, V8_PROPERTY_ATTRIBUTE_NONE);
   b->GetGlobal()->SetValue("where", fn, V8_PROPERTY_ATTRIBUTE_NONE);
-  a->Exit();
+  b->Exit();
   EXPECT_TRUE(renderer_.Run(child_, "where()"));
   EXPECT_TRUE(renderer_.Run(main_, "where()"));
-  // b's script calls a script function of a, which calls the native one: the
-  // running script is a's, the entered context stays b.
-  std::string error;
-  CefRefPtr<CefV8Value> via_main = renderer_.Eval(main_, "(function () { where(); })", &error);
-  ASSERT_TRUE(via_main) << error;
-  ASSERT_TRUE(b->Enter());
-  b->GetGlobal()->SetValue("viaMain", via_main, V8_PROPERTY_ATTRIBUTE_NONE);
-  b->Exit();
-  EXPECT_TRUE(renderer_.Run(child_, "viaMain()"));
-  EXPECT_EQ((std::vector<std::string>{"kid/kid", "/", "/kid"}), seen);
+  EXPECT_EQ((std::vector<std::string>{"kid", "kid"}), seen);
   EXPECT_FALSE(CefV8Context::InContext());
 }
 

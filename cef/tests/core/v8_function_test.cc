@@ -168,6 +168,22 @@ TEST_F(V8FunctionTest, FunctionKeepsItsHandlerUntilCollected) {
   EXPECT_FALSE(alive);
 }
 
+TEST_F(V8FunctionTest, AReleasedDocumentsGlobalIsCollectedWithWhatItHolds) {
+  // Each document's global holds a native function; once the document is
+  // replaced, nothing may keep that global, and so the handler, alive.
+  for (int document = 0; document < 3; ++document) {
+    bool alive = false;
+    context_ = frame_->GetV8Context();
+    Install("keep", [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                       CefRefPtr<CefV8Value>&, CefString&) {}, &alive);
+    context_ = nullptr;
+    renderer_.Reload(frame_);
+    renderer_.CollectGarbage();
+    renderer_.RunUntilIdle();
+    EXPECT_FALSE(alive) << document;
+  }
+}
+
 TEST_F(V8FunctionTest, ValuesStayAliveWhileReferenced) {
   ASSERT_TRUE(context_->Enter());
   CefRefPtr<CefV8Value> obj = CefV8Value::CreateObject(nullptr);

@@ -19,6 +19,7 @@
 #include "cef_task.h"
 #include "webkit/browser/acceleration.h"
 #include "webkit/browser/browser_runtime.h"
+#include "webkit/browser/load_error.h"
 #include "webkit/browser/scheme_bridge.h"
 #include "webkit/common/user_message.h"
 
@@ -187,11 +188,13 @@ class WebKitProcessHost : public CefRenderProcessHost {
     v->view = nullptr;
   }
 
-  void LoadError(View* v, const char* url, cef_errorcode_t error) {
+  // `url` is named as it is when `exact` (a refused redirect's target), else
+  // the first load is named as it was asked for (WebKit names it resolved).
+  void LoadError(View* v, const char* url, cef_errorcode_t error, bool exact = false) {
     if (v->failed) return;
     v->failed = true;
-    // WebKit names the URL as it resolved it; the first load's is reported as asked.
-    std::string name = !v->committed && !v->requested.empty() ? v->requested : (url ? url : "");
+    std::string name =
+        !exact && !v->committed && !v->requested.empty() ? v->requested : (url ? url : "");
     client_->OnLoadError(this, v->id, 0, true, name, error);
   }
 
@@ -257,12 +260,10 @@ class WebKitProcessHost : public CefRenderProcessHost {
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                gpointer data) {
     View* v = static_cast<View*>(data);
-    bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                     g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                     WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    cef_errorcode_t code = LoadErrorCode(error);
     // A later navigation that is cancelled leaves the document as it was.
-    if (cancelled && v->committed) return TRUE;
-    v->host->LoadError(v, uri, cancelled ? ERR_ABORTED : ERR_FAILED);
+    if (code == ERR_ABORTED && v->committed) return TRUE;
+    v->host->LoadError(v, uri, code);
     return TRUE;
   }
 
@@ -338,14 +339,16 @@ class WebKitProcessHost : public CefRenderProcessHost {
         g_variant_get(parameters, "(b)", &cancel);
       g_object_unref(reply);
     }
+    // The refusal names the page refused (a redirect's target), before the
+    // ignored decision fails the load under the URL it started with.
+    View* v = pending->host->Find(pending->view_id);
+    if (cancel && v && pending->main_first_load && !pending->new_window)
+      pending->host->LoadError(v, pending->url.c_str(), ERR_ABORTED, true);
     // Pages open no other windows; a new window's link goes through the rule only.
     if (cancel || pending->new_window)
       webkit_policy_decision_ignore(pending->decision);
     else
       webkit_policy_decision_use(pending->decision);
-    View* v = pending->host->Find(pending->view_id);
-    if (cancel && v && pending->main_first_load && !pending->new_window)
-      pending->host->LoadError(v, pending->url.c_str(), ERR_ABORTED);
     g_object_unref(pending->decision);
     delete pending;
   }

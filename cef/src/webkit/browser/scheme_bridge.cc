@@ -38,8 +38,8 @@ bool Post(CefThreadId tid, F f) {
 
 // A handler that names no type: the type of the URL's file name extension
 // for the kinds of file pages are made of (a table of our own, so that it
-// does not depend on the system's MIME database), else a document, which is
-// what the other engine makes of such a response.
+// does not depend on the system's MIME database), else a document, as CEF
+// makes of such a response.
 std::string GuessMimeType(const std::string& url) {
   static const struct {
     const char* extension;

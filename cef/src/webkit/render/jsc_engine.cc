@@ -33,8 +33,10 @@ void JscEngine::Shutdown() {
   DropRoots();
   while (InContext()) Pop();
   SetPendingException(nullptr);
-  if (define_accessor_) JSValueUnprotect(anchor_, define_accessor_);
-  define_accessor_ = nullptr;
+  for (JSObjectRef* slot : {&define_accessor_, &inert_function_}) {
+    if (*slot) JSValueUnprotect(anchor_, *slot);
+    *slot = nullptr;
+  }
   stopping_ = true;
   JSSynchronousGarbageCollectForDebugging(anchor_);
   DrainDeferred();
@@ -57,18 +59,27 @@ JSGlobalContextRef JscEngine::NewGlobal() {
   return running_ ? JSGlobalContextCreateInGroup(group_, nullptr) : nullptr;
 }
 
-JSObjectRef JscEngine::define_accessor() {
-  if (!define_accessor_ && running_) {
-    JsString code(
-        "(function (o, k, g, s, e, c) {"
-        " Object.defineProperty(o, k, {get: g, set: s, enumerable: e, configurable: c}); })");
-    JSValueRef fn = JSEvaluateScript(anchor_, code.get(), nullptr, nullptr, 1, nullptr);
+JSObjectRef JscEngine::AnchorFunction(JSObjectRef* slot, const char* code) {
+  if (!*slot && running_) {
+    JsString source(code);
+    JSValueRef fn = JSEvaluateScript(anchor_, source.get(), nullptr, nullptr, 1, nullptr);
     if (fn && JSValueIsObject(anchor_, fn)) {
-      define_accessor_ = JSValueToObject(anchor_, fn, nullptr);
-      JSValueProtect(anchor_, define_accessor_);
+      *slot = JSValueToObject(anchor_, fn, nullptr);
+      JSValueProtect(anchor_, *slot);
     }
   }
-  return define_accessor_;
+  return *slot;
+}
+
+JSObjectRef JscEngine::define_accessor() {
+  return AnchorFunction(
+      &define_accessor_,
+      "(function (o, k, g, s, e, c) {"
+      " Object.defineProperty(o, k, {get: g, set: s, enumerable: e, configurable: c}); })");
+}
+
+JSObjectRef JscEngine::inert_function() {
+  return AnchorFunction(&inert_function_, "(function () {})");
 }
 
 void JscEngine::Push(V8ContextImpl* context, bool entered) {

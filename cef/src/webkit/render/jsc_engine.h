@@ -52,6 +52,9 @@ class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8Con
   // A function of the anchor's realm that defines an accessor property
   // (o, key, getter, setter, enumerable, configurable); untouched by pages.
   JSObjectRef define_accessor();
+  // A function of the anchor's realm that does nothing, for engine slots that
+  // must always hold a function but should no longer hold a page's.
+  JSObjectRef inert_function();
   // Collected objects' releases happen at once while the engine stops.
   bool stopping() const { return stopping_; }
 
@@ -85,7 +88,12 @@ class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8Con
  private:
   bool running_ = false;
   bool stopping_ = false;
+  // Made from `code` in the anchor's realm on first use, protected until
+  // the engine stops.
+  JSObjectRef AnchorFunction(JSObjectRef* slot, const char* code);
+
   JSObjectRef define_accessor_ = nullptr;
+  JSObjectRef inert_function_ = nullptr;
   JSContextGroupRef group_ = nullptr;
   JSGlobalContextRef anchor_ = nullptr;
   JSClassRef function_class_ = nullptr;

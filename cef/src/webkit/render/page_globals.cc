@@ -198,6 +198,15 @@ void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context) {
   if (JSValueRef fn = V8ValueImpl::Unwrap(on_rejection))
     JSGlobalContextSetUnhandledRejectionCallback(impl->ctx(), const_cast<JSObjectRef>(fn),
                                                  nullptr);
+  impl->set_has_page_globals();
+}
+
+void ReleasePageGlobals(RenderHost* host, V8ContextImpl* context) {
+  // The engine takes no empty callback, so the slot gets a function of the
+  // anchor's realm instead.
+  JSObjectRef inert = host->engine()->inert_function();
+  if (context->has_page_globals() && context->ctx() && inert)
+    JSGlobalContextSetUnhandledRejectionCallback(context->ctx(), inert, nullptr);
 }
 
 }  // namespace cefwk

@@ -12,6 +12,7 @@ class RenderHost;
 
 namespace cefwk {
 
+class V8ContextImpl;
 using cefimpl::RenderHost;
 
 // Makes console.log/info/debug (and warn/error, as errors) report to the
@@ -23,6 +24,11 @@ void InstallConsole(RenderHost* host, CefRefPtr<CefV8Context> context);
 // rejection report on `context` (entered). Console lines and exceptions go
 // to the host's client.
 void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context);
+
+// Before `context`'s global is let go: the engine roots a global's rejection
+// callback, and a callback of the global's own realm would keep the global,
+// and everything it references, alive until the engine stops.
+void ReleasePageGlobals(RenderHost* host, V8ContextImpl* context);
 
 }  // namespace cefwk
 

@@ -73,6 +73,7 @@ void RenderHost::ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame) {
     Entered entered(engine(), context.get());
     GetHandler()->OnContextReleased(browser, frame, context.get());
   }
+  ReleasePageGlobals(this, context.get());
   context->Invalidate();
   frame->set_context(nullptr);
 }

@@ -22,8 +22,8 @@ class JscEngine;
 class V8ContextImpl;
 }  // namespace cefwk
 
-// In the namespace of the render hosts' shared part and of the SpiderMonkey
-// port's RenderHost, which has the same name and role.
+// In the namespace of the render hosts' shared part, which the test kit and
+// the web process driver reach it by.
 namespace cefimpl {
 
 using cefwk::JscEngine;

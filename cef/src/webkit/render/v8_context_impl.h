@@ -49,6 +49,9 @@ class V8ContextImpl : public CefV8Context, public EngineOwned {
   JSObjectRef global_object() const { return valid_ ? JSContextGetGlobalObject(ctx_) : nullptr; }
   // Function.prototype of this realm, for the native functions made here.
   JSObjectRef function_prototype();
+  // Whether the runtime gave this global its page globals (one of its own).
+  bool has_page_globals() const { return page_globals_; }
+  void set_has_page_globals() { page_globals_ = true; }
 
  private:
   V8ContextImpl(JscEngine* engine, JSGlobalContextRef global, CefRefPtr<CefBrowser> browser,
@@ -61,6 +64,7 @@ class V8ContextImpl : public CefV8Context, public EngineOwned {
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
   bool valid_ = true;
+  bool page_globals_ = false;
   CefRefCount refct_;
 };
 

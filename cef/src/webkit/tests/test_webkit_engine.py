@@ -1,4 +1,4 @@
-"""The WebKit engine in its own processes: zenno-shell --engine webkit under a
+"""The WebKit engine in its own processes: zenno-shell under a
 private Xvfb, with the engine's test extension as the render application
 (`engineTest.send(name, ...)` sends a process message; messages from the
 shell call `onEngineMessage`)."""
@@ -27,7 +27,7 @@ def display():
 
 
 def command(page, *options, timeout=20):
-    return [SHELL, "--engine", "webkit", "--helper", EXTENSION, "--timeout", str(timeout),
+    return [SHELL, "--helper", EXTENSION, "--timeout", str(timeout),
             *options, str(page)]
 
 

@@ -5,6 +5,7 @@
 
 #include "common/named_threads.h"
 #include "webkit/common/glib_loop.h"
+#include "webkit/render/jsc_private.h"
 #include "webkit/common/user_message.h"
 #include "webkit/render/page_globals.h"
 #include "webkit/render/render_host.h"
@@ -16,12 +17,15 @@ namespace {
 using cefimpl::RenderHost;
 using cefimpl::RenderHostClient;
 
-// JavaScriptCore's C API reaches a frame's global only through these
-// deprecated entry points; the GObject API wraps a context of its own.
+// The frame's global context for the C API, under the frame's GObject
+// context (webkit_frame_get_js_context). Kept alive by the frame; a context
+// made from it retains it.
 JSGlobalContextRef FrameGlobal(WebKitFrame* frame) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  return webkit_frame_get_javascript_global_context(frame);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  if (!context) return nullptr;
+  JSGlobalContextRef global = jscContextGetJSContext(context);
+  g_object_unref(context);
+  return global;
 }
 
 // Deprecated in this API version for the 6.0 one, which this build does not use.
@@ -195,7 +199,7 @@ class WebProcess : public RenderHostClient {
         level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR || level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING;
     std::string text = webkit_console_message_get_text(message);
     const char* source = webkit_console_message_get_source_id(message);
-    // An exception nobody caught reads as it does on the other engine.
+    // An exception nobody caught reads as the test kit reports one ("Uncaught ...").
     if (webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_JAVASCRIPT &&
         level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && text.compare(0, 8, "Uncaught") != 0 &&
         text.compare(0, 9, "Unhandled") != 0)
