@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "helper_test_support.h"
 #include "orvellib/osutil.h"
@@ -65,6 +67,18 @@ bool installEchoCore(const std::string& resourcesDirectory) {
 }
 
 int openDescriptorCount() { return countEntries("/proc/self/fd"); }
-int threadCount() { return countEntries("/proc/self/task"); }
+int threadCount() {
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("Zenno", 0) == 0) ++count;
+  }
+  closedir(dir);
+  return count;
+}
 
 }  // namespace engine_test

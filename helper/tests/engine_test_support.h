@@ -16,6 +16,11 @@ namespace engine_test {
 bool installEchoCore(const std::string& resourcesDirectory);
 
 int openDescriptorCount();
+// The threads of the helper and of the Core it runs: those named "Zenno..."
+// (the Core thread, the receive thread, and every thread the Core starts,
+// which takes the name of the thread that made it). JavaScriptCore's own
+// threads come and go on idle timeouts of their own, so a count of every
+// thread of the process would change under load whatever the helper does.
 int threadCount();
 
 }  // namespace engine_test
