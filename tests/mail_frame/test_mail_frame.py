@@ -16,7 +16,7 @@ from recording_site import RecordingSite
 from zenno_shell import home_env, plugin_dir, shell_command
 
 HERE = pathlib.Path(__file__).resolve().parent
-CLIENT = HERE.parents[1] / "demo" / "client"
+CLIENT = HERE.parents[1] / "client"
 PAGE = "zenno:///file/client/mail-frame-test.html"
 PNG = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
        "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==")
