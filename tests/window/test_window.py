@@ -496,7 +496,8 @@ def test_mail_html_is_stripped_of_what_could_act(tmp_path):
         run = Window(tmp_path, display, url="zenno:///file/client/mailview-test.html")
         (run.plugin / "client" / "mailview-test.html").write_text(
             '<!DOCTYPE html><title>Zenno</title>'
-            '<script src="zenno:///file/client/mailview.js"></script><script>'
+            '<script type="module">'
+            'import { MailView } from "zenno:///file/client/mailview.js";'
             'var cases = %s;'
             'Object.keys(cases).forEach(function (name) {'
             '  var shown = MailView.frameDocument(cases[name], false);'
@@ -552,22 +553,25 @@ def test_keyring_entries_are_per_server_and_an_old_entry_moves(tmp_path):
     with private_display() as display:
         run = Window(tmp_path, display, url="zenno:///file/client/keyring-test.html")
         (run.plugin / "client" / "keyring-test.html").write_text("""<!DOCTYPE html>
-<title>Zenno</title><script src="zenno:///file/client/session.js"></script><script>
+<title>Zenno</title><script type="module">
+import { Session } from "zenno:///file/client/session.js";
+import { createStore, windowState } from "zenno:///file/client/store.js";
 zenno_cef.setCredentials("ann@example.org", "old secret");
-function session(host, port, security) {
-  var s = new Session({});
-  s.account = {user: "ann@example.org", host: host, port: port, security: security};
-  return s;
+function account(host, port, security) {
+  return {user: "ann@example.org", host: host, port: port, security: security};
 }
-var one = session("imap.one.example", 993, "tls");
-var two = session("imap.two.example", 143, "starttls");
-var report = {moved: one.password(), again: one.password(),
+var one = account("imap.one.example", 993, "tls");
+var two = account("imap.two.example", 143, "starttls");
+var session = new Session(createStore(windowState()));
+var report = {moved: session.password(one), again: session.password(one),
               old: zenno_cef.getPassword("ann@example.org"),
               entry: zenno_cef.getPassword("ann@example.org@imap.one.example:993"),
-              other: two.password()};
-two.setPassword(two.account, "two secret");
-one.setPassword(one.account, "one secret");
-report.both = [one.password(), two.password()];
+              other: session.password(two)};
+session.setPassword(two, "two secret");
+session.setPassword(one, "one secret");
+// A view of its own reads them from the keyring.
+var fresh = new Session(createStore(windowState()));
+report.both = [fresh.password(one), fresh.password(two)];
 console.log("window: keyring " + JSON.stringify(report));
 setTimeout(function () { zenno_cef.shutdown(); }, 200);
 </script>""")
