@@ -1,9 +1,9 @@
 // The mail window's state, in one place. The views subscribe to the keys they
 // draw and draw from `state`; everything else changes it through update(),
 // which tells each view whose keys it names, at once and in the order the
-// views subscribed. Plain objects: a value is replaced to be changed, and the
-// message list's rows, which arrive page by page, are the one exception (see
-// list.js).
+// views subscribed. Plain objects: a value is replaced to be changed; the one
+// exception is the message list's pages, which go into its rows as they
+// arrive (list.js).
 export function createStore(initial) {
   const state = Object.assign({}, initial);
   const views = [];

@@ -141,6 +141,9 @@ def server_flags(server, subject):
 def window(tmp_path_factory, server, display):
     root = tmp_path_factory.mktemp("window")
     run = Window(root, display)
+    # A stand-in for the benchmark's hooks that says when a page loads it.
+    (run.plugin / "client" / "bench_hooks.js").write_text(
+        'console.log("window: bench-hooks {}");\nexport function install() {}\n')
     opened_by_browser = fake_opener(root, "browser", ["x-scheme-handler/http",
                                                       "x-scheme-handler/https"])
     write_config(run.plugin, server.account(name="test"), server.password)
@@ -171,6 +174,15 @@ def test_the_password_is_in_the_keyring_and_in_no_file(window, server):
                if path.is_file() and not path.is_symlink()
                and server.password.encode() in path.read_bytes()]
     assert holding == []
+
+
+def test_only_a_benchmark_loads_the_benchmark_hooks(window):
+    """The window of a product's run starts without bench_hooks.js."""
+    deadline = time.monotonic() + 60
+    while not any(line.startswith("window: main ") for line in window.output):
+        assert time.monotonic() < deadline, "".join(window.output[-40:])
+        time.sleep(0.2)
+    assert not [line for line in window.output if line.startswith("window: bench-hooks")]
 
 
 def test_opening_a_message_shows_its_decoded_subject_and_body(window):
