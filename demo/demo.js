@@ -7,9 +7,16 @@
 // the Core reads from a file no page is served from); its password from the
 // keyring, where run_demo.sh put it, for every call that may log in. Neither
 // the Core nor any file keeps the password.
+import { CoreClient } from "./client/core_client.js";
+import { credentialKey } from "./client/session.js";
+import { Report } from "./report.js";
+
+const zenno_cef = globalThis.zenno_cef;
+const _zenno = globalThis._zenno;
+
 (function () {
   var started = Date.now();
-  var account, credentialKey;
+  var account, keyringEntry;
   var steps = [];
   var client, watchStarted, newMail;
 
@@ -23,14 +30,14 @@
     if (client && !client.dropped) client.disconnect();
     Report.title(failure ? "Demo stopped" : "Done");
     Report.line("total time", Report.ms(started));
-    if (typeof zenno_cef !== "undefined" && zenno_cef.shutdown) zenno_cef.shutdown();
+    if (zenno_cef && zenno_cef.shutdown) zenno_cef.shutdown();
   }
 
   function call(operation, args, done) {
     client.call(operation, args, done, function (error) { finish(operation + ": " + error); });
   }
 
-  function password() { return zenno_cef.getPassword(credentialKey); }
+  function password() { return zenno_cef.getPassword(keyringEntry); }
 
   function unsolicited(operation, reply) {
     if (operation !== "new_mail" || !reply.ok || !reply.result.new) return;
@@ -68,7 +75,7 @@
         return;
       }
       account = settings.account;
-      credentialKey = Session.credentialKey(account);
+      keyringEntry = credentialKey(account);
       Report.line("password", password() ? "in the keyring" : "missing from the keyring");
       next();
     });

@@ -1,5 +1,5 @@
 // Console report helpers: a title, aligned key/value lines and small tables.
-var Report = {
+export const Report = {
   rule: function () { console.log(new Array(73).join("-")); },
   title: function (text) { console.log(""); console.log(text); Report.rule(); },
   line: function (key, value) {

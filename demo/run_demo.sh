@@ -17,10 +17,10 @@ if [ "${1:-}" = "--inside" ]; then
   # starts; no file holds it.
   data=$2
   shift 2
-  /usr/bin/python3 "$here/client/write_config.py" "$data/share/Orvel/Plugin" --mailserver
+  /usr/bin/python3 "$root/client/write_config.py" "$data/share/Orvel/Plugin" --mailserver
   # The session starts with its own HOME; the shell's data stay in $data.
   ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
-    "$here/client/store_password.sh" "$ZENNO_MAIL_USER@$ZENNO_MAIL_HOST:$ZENNO_MAIL_PORT" \
+    "$root/client/store_password.sh" "$ZENNO_MAIL_USER@$ZENNO_MAIL_HOST:$ZENNO_MAIL_PORT" \
     env XDG_DATA_HOME="$data/share" "$@"
 fi
 
@@ -44,8 +44,9 @@ plugin="$data/share/Orvel/Plugin"
 umask 077
 mkdir -p "$plugin/demo/client" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
-# The demo names its keyring entry as the mail window does (Session.credentialKey).
-cp "$here/client/session.js" "$plugin/demo/client/"
+# The demo talks to the Core and names its keyring entry as the mail window
+# does (core_client.js, session.js).
+cp "$root/client/core_client.js" "$root/client/session.js" "$plugin/demo/client/"
 
 # The report's window is nobody's to see, and a page of the caller's own needs
 # a display too: both go to a private X server when there is none to use.

@@ -20,9 +20,9 @@ def test_the_pages_call_only_operations_of_the_registry():
     import sys
     sys.path.insert(0, str(CORE_SOURCE / "Code" / "orvel"))
     from zennocore import registry
-    demo = CORE_SOURCE.parent / "demo"
+    root = CORE_SOURCE.parent
     called = {}
-    for script in sorted(demo.glob("client/*.js")) + [demo / "demo.js"]:
+    for script in sorted(root.glob("client/*.js")) + [root / "demo" / "demo.js"]:
         for name in re.findall(r'\bcall\(\s*"(\w+)"', script.read_text(encoding="utf-8")):
             called.setdefault(name, script.name)
     assert {"open_message", "account_unlock", "sync"} <= called.keys()

@@ -2,6 +2,8 @@
 // of a frame without scripts) and inspects the tree the engine built from it.
 // The frame is same-origin here only so that this page can read it.
 // `CASES` (set by the page) lists {name, html, remote, images, web}.
+import { MailView } from "./mailview.js";
+
 (function () {
   var HTML = "http://www.w3.org/1999/xhtml";
 

@@ -16,7 +16,7 @@ from recording_site import RecordingSite
 from zenno_shell import home_env, plugin_dir, shell_command
 
 HERE = pathlib.Path(__file__).resolve().parent
-CLIENT = HERE.parents[1] / "demo" / "client"
+CLIENT = HERE.parents[1] / "client"
 PAGE = "zenno:///file/client/mail-frame-test.html"
 PNG = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
        "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==")
@@ -114,9 +114,8 @@ def run_cases(home, cases):
     # The cases' own "</script>" must not end the page's script.
     (client / "mail-frame-test.html").write_text(
         '<!DOCTYPE html><title>Mail frame</title>'
-        '<script src="zenno:///file/client/mailview.js"></script>'
         '<script>var CASES = %s;</script>'
-        '<script src="zenno:///file/client/frame_check.js"></script>'
+        '<script type="module" src="zenno:///file/client/frame_check.js"></script>'
         % json.dumps(cases).replace("</", "<\\/"))
     # The start page is the one that gets the native objects (its shutdown).
     (pathlib.Path(home) / "zenno.url").write_text(PAGE + "\n")

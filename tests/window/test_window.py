@@ -141,6 +141,9 @@ def server_flags(server, subject):
 def window(tmp_path_factory, server, display):
     root = tmp_path_factory.mktemp("window")
     run = Window(root, display)
+    # A stand-in for the benchmark's hooks that says when a page loads it.
+    (run.plugin / "client" / "bench_hooks.js").write_text(
+        'console.log("window: bench-hooks {}");\nexport function install() {}\n')
     opened_by_browser = fake_opener(root, "browser", ["x-scheme-handler/http",
                                                       "x-scheme-handler/https"])
     write_config(run.plugin, server.account(name="test"), server.password)
@@ -171,6 +174,15 @@ def test_the_password_is_in_the_keyring_and_in_no_file(window, server):
                if path.is_file() and not path.is_symlink()
                and server.password.encode() in path.read_bytes()]
     assert holding == []
+
+
+def test_only_a_benchmark_loads_the_benchmark_hooks(window):
+    """The window of a product's run starts without bench_hooks.js."""
+    deadline = time.monotonic() + 60
+    while not any(line.startswith("window: main ") for line in window.output):
+        assert time.monotonic() < deadline, "".join(window.output[-40:])
+        time.sleep(0.2)
+    assert not [line for line in window.output if line.startswith("window: bench-hooks")]
 
 
 def test_opening_a_message_shows_its_decoded_subject_and_body(window):
@@ -496,7 +508,8 @@ def test_mail_html_is_stripped_of_what_could_act(tmp_path):
         run = Window(tmp_path, display, url="zenno:///file/client/mailview-test.html")
         (run.plugin / "client" / "mailview-test.html").write_text(
             '<!DOCTYPE html><title>Zenno</title>'
-            '<script src="zenno:///file/client/mailview.js"></script><script>'
+            '<script type="module">'
+            'import { MailView } from "zenno:///file/client/mailview.js";'
             'var cases = %s;'
             'Object.keys(cases).forEach(function (name) {'
             '  var shown = MailView.frameDocument(cases[name], false);'
@@ -552,22 +565,25 @@ def test_keyring_entries_are_per_server_and_an_old_entry_moves(tmp_path):
     with private_display() as display:
         run = Window(tmp_path, display, url="zenno:///file/client/keyring-test.html")
         (run.plugin / "client" / "keyring-test.html").write_text("""<!DOCTYPE html>
-<title>Zenno</title><script src="zenno:///file/client/session.js"></script><script>
+<title>Zenno</title><script type="module">
+import { Session } from "zenno:///file/client/session.js";
+import { createStore, windowState } from "zenno:///file/client/store.js";
 zenno_cef.setCredentials("ann@example.org", "old secret");
-function session(host, port, security) {
-  var s = new Session({});
-  s.account = {user: "ann@example.org", host: host, port: port, security: security};
-  return s;
+function account(host, port, security) {
+  return {user: "ann@example.org", host: host, port: port, security: security};
 }
-var one = session("imap.one.example", 993, "tls");
-var two = session("imap.two.example", 143, "starttls");
-var report = {moved: one.password(), again: one.password(),
+var one = account("imap.one.example", 993, "tls");
+var two = account("imap.two.example", 143, "starttls");
+var session = new Session(createStore(windowState()));
+var report = {moved: session.password(one), again: session.password(one),
               old: zenno_cef.getPassword("ann@example.org"),
               entry: zenno_cef.getPassword("ann@example.org@imap.one.example:993"),
-              other: two.password()};
-two.setPassword(two.account, "two secret");
-one.setPassword(one.account, "one secret");
-report.both = [one.password(), two.password()];
+              other: session.password(two)};
+session.setPassword(two, "two secret");
+session.setPassword(one, "one secret");
+// A view of its own reads them from the keyring.
+var fresh = new Session(createStore(windowState()));
+report.both = [fresh.password(one), fresh.password(two)];
 console.log("window: keyring " + JSON.stringify(report));
 setTimeout(function () { zenno_cef.shutdown(); }, 200);
 </script>""")

@@ -1,5 +1,5 @@
 // Dates, sizes and the text of mail as the list and the reading pane show them.
-var Format = (function () {
+export const Format = (function () {
   var months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
                 "Dec"];
   var cache = {};

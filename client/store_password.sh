@@ -10,7 +10,7 @@ set -euo pipefail
 key=$1
 shift
 # The item as the helper's keyring stores and finds it (platform/linux/keyring.cc):
-# its schema's name, service "Zenno" and the account's key (Session.credentialKey).
+# its schema's name, service "Zenno" and the account's key (credentialKey in session.js).
 attributes=(xdg:schema com.zenno.GenericPassword service Zenno account "$key")
 printf %s "$ZENNO_MAIL_PASSWORD" |
   secret-tool store --label="Zenno password for $key" "${attributes[@]}"

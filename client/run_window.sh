@@ -12,7 +12,7 @@
 #       your plug-in directory
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$here/.." && pwd)
 
 if [ "${1:-}" = "--inside" ]; then
   # Inside the mail server's run: its account for the page, then the session,

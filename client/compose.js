@@ -1,7 +1,7 @@
 // The compose view that mailto links from the desktop open, the address
 // and any subject and body filled in. Sending is not part of this version,
 // and the view says so.
-var Compose = (function () {
+export const Compose = (function () {
   var $ = function (id) { return document.getElementById(id); };
 
   function fields(url) {

@@ -1,10 +1,9 @@
-// What the parts of the mail window share: the settings of this
-// installation, the Core connection, the account, the status line and the
-// trace lines a test or a benchmark reads.
-function Session(config) {
-  this.config = config;
+// What the parts of the mail window share: the Core connection, the keyring
+// and the trace lines a test or a benchmark reads. The settings, the account
+// and the status line are the store's.
+export function Session(store) {
+  this.store = store;
   this.client = null;
-  this.account = null;  // the account's settings, as account_set took them
   // Keyring entry: password, read once per view and kept in the page's
   // memory only (never in storage).
   this.secrets = {};
@@ -15,11 +14,12 @@ function Session(config) {
 
 // Quiet unless the installation asks for it.
 Session.prototype.trace = function (event, detail) {
-  if (this.config.trace) console.log("window: " + event + " " + JSON.stringify(detail || {}));
+  if (this.store.state.settings.trace)
+    console.log("window: " + event + " " + JSON.stringify(detail || {}));
 };
 
 Session.prototype.status = function (text) {
-  document.getElementById("status").textContent = text;
+  this.store.update({ status: text });
 };
 
 // A Core operation whose failure, unless `fail` takes it, shows in the status line.
@@ -34,30 +34,31 @@ Session.prototype.call = function (operation, args, done, fail) {
 
 // The keyring entry of an account: its user on its server, so that one user
 // name on two servers keeps two passwords.
-Session.credentialKey = function (account) {
+export function credentialKey(account) {
   var port = account.port || (account.security === "tls" || !account.security ? 993 : 143);
   return account.user + "@" + account.host + ":" + port;
-};
+}
 
 Session.prototype.readKeyring = function (key) {
   this.keyringReads++;
-  return zenno_cef.getPassword(key);
+  return globalThis.zenno_cef.getPassword(key);
 };
 
 // The account's password, from the keyring the first time in this view,
 // then from the page's memory. An entry of an earlier version, under the
 // user name alone, moves to the account's own entry the first time it is
 // read.
-Session.prototype.password = function () {
-  if (!this.account) return "";
-  var key = Session.credentialKey(this.account);
+Session.prototype.password = function (account) {
+  if (!account) return "";
+  var keyring = globalThis.zenno_cef;
+  var key = credentialKey(account);
   if (Object.prototype.hasOwnProperty.call(this.secrets, key)) return this.secrets[key];
   var secret = this.readKeyring(key);
   if (!secret) {
-    secret = this.readKeyring(this.account.user);
+    secret = this.readKeyring(account.user);
     if (secret) {
-      zenno_cef.setCredentials(key, secret);
-      if (this.readKeyring(key) === secret) zenno_cef.deleteCredentials(this.account.user);
+      keyring.setCredentials(key, secret);
+      if (this.readKeyring(key) === secret) keyring.deleteCredentials(account.user);
       this.trace("credentials-moved", { key: key });
     }
   }
@@ -66,17 +67,17 @@ Session.prototype.password = function () {
 };
 
 Session.prototype.setPassword = function (account, secret) {
-  var key = Session.credentialKey(account);
-  zenno_cef.setCredentials(key, secret);
+  var key = credentialKey(account);
+  globalThis.zenno_cef.setCredentials(key, secret);
   this.secrets[key] = secret;
 };
 
 // Gives the Core the account's password once, which it then holds for the
 // requests that carry none (all of this window's but the account form's
 // test) and for its own work. False when the keyring has none.
-Session.prototype.unlock = function (done, fail) {
-  var secret = this.password();
+Session.prototype.unlock = function (account, done, fail) {
+  var secret = this.password(account);
   if (!secret) return false;
-  this.call("account_unlock", { name: this.account.name, password: secret }, done, fail);
+  this.call("account_unlock", { name: account.name, password: secret }, done, fail);
   return true;
 };

@@ -5,11 +5,15 @@
 // there) and "Open" (the Core writes it into the plug-in directory,
 // Desktop.open opens it). All of it comes in one answer (open_message). An
 // image the body shows is no attachment unless its sender made it one, with
-// a file name. `markSeen(message)` runs for a message opened unread.
-function Reader(session, markSeen) {
+// a file name. `markSeen(message)` runs for a message opened unread. The
+// message it shows is the store's `message`.
+import { Format } from "./format.js";
+import { describeRow } from "./list.js";
+import { MailView } from "./mailview.js";
+
+export function Reader(session, markSeen) {
   this.session = session;
   this.markSeen = markSeen;
-  this.openedId = null;
   this.desktop = null;
 }
 
@@ -134,7 +138,8 @@ function Reader(session, markSeen) {
     var self = this;
     if (since === undefined) since = performance.now();
     var session = this.session;
-    this.openedId = message.id;
+    var store = session.store;
+    store.update({ message: message });
     this.showHeaders(message, null);
     $("body-text").textContent = "Loading\u2026";
     $("body-frame").textContent = "";
@@ -142,7 +147,7 @@ function Reader(session, markSeen) {
     var id = message.id;
     var calls = session.calls, keyringReads = session.keyringReads;
     session.call("open_message", { id: id }, function (opened) {
-      if (self.openedId !== id) return;
+      if (store.state.message.id !== id) return;
       var shown = Object.assign({ images: opened.images }, opened.body);
       var inline = {};
       opened.inline.forEach(function (number) { inline[number] = true; });
@@ -168,12 +173,12 @@ function Reader(session, markSeen) {
   // once it has loaded, its images with it), for the tests and the benchmark.
   P.whenPainted = function (id, since) {
     var session = this.session;
-    if (!session.config.trace) return;
-    var self = this;
+    var state = session.store.state;
+    if (!state.settings.trace) return;
     function painted() {
       requestAnimationFrame(function () {
         requestAnimationFrame(function () {
-          if (self.openedId === id)
+          if (state.message.id === id)
             session.trace("body-painted", { id: id, ms: performance.now() - since });
         });
       });
@@ -202,7 +207,7 @@ function Reader(session, markSeen) {
              from: $("r-from").textContent, fromValues: values($("r-from")),
              fromRect: rect($("r-from")), to: $("r-to").textContent, toValues: values($("r-to")),
              pane: rect($("reader")),
-             listRow: MessageList.describeRow(document.querySelector("#list .row.selected")),
+             listRow: describeRow(document.querySelector("#list .row.selected")),
              text: $("body-text").textContent.slice(0, 2000),
              frame: rect($("body-frame").firstChild),
              remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),
@@ -217,7 +222,7 @@ function Reader(session, markSeen) {
 
   P.saveAttachment = function (message, part) {
     var session = this.session;
-    var desktop = this.desktop = this.desktop || _zenno.createModule("desktop");
+    var desktop = this.desktop = this.desktop || globalThis._zenno.createModule("desktop");
     desktop.saveDialog(function (path) {
       if (!path) return;
       session.call("save_attachment", { id: message.id, part: part.part, path: path },
@@ -230,7 +235,7 @@ function Reader(session, markSeen) {
 
   P.openAttachment = function (message, part) {
     var session = this.session;
-    var desktop = this.desktop = this.desktop || _zenno.createModule("desktop");
+    var desktop = this.desktop = this.desktop || globalThis._zenno.createModule("desktop");
     session.call("open_attachment", { id: message.id, part: part.part },
                  function (written) {
       try {

@@ -1,12 +1,11 @@
 // The account form of the first run: host, port, security, user and
 // password; the account is tested by logging in before the password goes
-// into the keyring. `onConnected` runs once it has.
-function AccountForm(session, onConnected) {
+// into the keyring. `onConnected` runs once it has, the account in the store.
+export function AccountForm(session, onConnected) {
   var self = this;
   this.session = session;
   this.onConnected = onConnected;
   this.form = document.getElementById("account-form");
-  var config = session.config;
 
   // The port follows the security while it is one of the two usual ones.
   this.form.elements.security.addEventListener("change", function (event) {
@@ -18,6 +17,7 @@ function AccountForm(session, onConnected) {
   this.form.addEventListener("submit", function (event) {
     event.preventDefault();
     var form = event.target;
+    var config = session.store.state.settings;
     var settings = Object.assign({}, config.account || {}, {
       host: form.elements.host.value.trim(), port: Number(form.elements.port.value),
       security: form.elements.security.value, user: form.elements.user.value.trim() });
@@ -58,7 +58,7 @@ AccountForm.prototype.connect = function (settings, secret) {
   session.call("account_set", wanted, function () {
     session.call("account_test", { name: wanted.name, password: secret }, function () {
       session.setPassword(wanted, secret);
-      session.account = wanted;
+      session.store.update({ account: wanted });
       self.onConnected();
     }, failed);
   }, failed);

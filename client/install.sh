@@ -10,4 +10,3 @@ here=$(cd "$(dirname "$0")" && pwd)
 target="$1/client"
 mkdir -p "$target"
 cp "$here"/*.html "$here"/*.css "$here"/*.js "$target/"
-cp "$here/../core_client.js" "$target/"

@@ -1,19 +1,23 @@
 // The message list, virtualised: a spacer as tall as every row together and
-// a small pool of row elements placed over the visible part. Rows come in
-// pages from `fetchPage(offset, limit, done)` and are kept; a row not loaded
-// yet shows empty until its page arrives.
-function MessageList(viewport, fetchPage, onChoose) {
+// a small pool of row elements placed over the visible part. What it shows is
+// the store's `list`: the folder's total, its rows as far as they are loaded,
+// the pages asked for and the selected row. Rows come in pages from
+// `fetchPage(offset, limit, done)` and are kept; a row not loaded yet shows
+// empty until its page arrives. A page goes into the rows as it comes and is
+// drawn at the next frame: copying the rows for each page would cost the
+// scrolling more than it is worth.
+import { Format } from "./format.js";
+import { emptyList } from "./store.js";
+
+export function MessageList(viewport, store, fetchPage, onChoose) {
   this.viewport = viewport;
+  this.store = store;
   this.fetchPage = fetchPage;
   this.onChoose = onChoose;
   this.rowHeight = 44;
   this.pageSize = 200;
-  this.total = 0;
-  this.rows = [];
-  this.requested = {};
-  this.selected = -1;
   this.pool = [];
-  this.work = 0;  // milliseconds of the page's own work since the last frame
+  this.drawnTotal = -1;
   this.spacer = document.createElement("div");
   this.spacer.className = "list-spacer";
   viewport.appendChild(this.spacer);
@@ -25,34 +29,46 @@ function MessageList(viewport, fetchPage, onChoose) {
     if (row && row.dataset.index !== "") self.select(Number(row.dataset.index), true);
   });
   window.addEventListener("resize", function () { self.schedule(); });
+  store.subscribe(["list"], function () { self.draw(); });
+}
+
+// The list of a folder or a search, none of its rows selected yet.
+function freshList(previous, total, keepId) {
+  return Object.assign(emptyList(), { total: total, keepId: keepId === undefined ? null : keepId,
+                                      generation: previous.generation + 1 });
+}
+
+function place(list, offset, rows) {
+  for (var i = 0; i < rows.length && offset + i < list.total; ++i) {
+    list.rows[offset + i] = rows[i];
+    // The message selected before a reload stays selected where it now is.
+    if (list.keepId === rows[i].id) {
+      list.selected = offset + i;
+      list.keepId = null;
+    }
+  }
 }
 
 // keepId: the message to keep selected wherever it now is; the view stays
 // where it was when one is given (null for none), else goes to the top.
 // firstPage: the rows of the first page when the caller has them already.
 MessageList.prototype.reset = function (total, keepId, firstPage) {
-  this.total = total;
-  this.selectById = keepId === undefined ? null : keepId;
-  var keepView = keepId !== undefined;
-  this.rows = [];
-  this.requested = {};
-  this.generation = (this.generation || 0) + 1;
-  this.selected = -1;
+  var list = freshList(this.store.state.list, total, keepId);
   if (firstPage) {
-    this.requested[0] = true;
-    this.place(0, firstPage);
+    list.requested[0] = true;
+    place(list, 0, firstPage);
   }
-  this.spacer.style.height = total * this.rowHeight + "px";
-  if (!keepView) this.viewport.scrollTop = 0;
-  this.draw();
+  if (keepId === undefined) this.viewport.scrollTop = 0;
+  this.store.update({ list: list });
 };
 
 // Rows given whole (search results): no paging.
 MessageList.prototype.show = function (rows) {
-  this.reset(rows.length);
-  this.rows = rows.slice();
-  this.requested = { all: true };
-  this.draw();
+  var list = freshList(this.store.state.list, rows.length);
+  list.rows = rows.slice();
+  list.requested = { all: true };
+  this.viewport.scrollTop = 0;
+  this.store.update({ list: list });
 };
 
 MessageList.prototype.schedule = function () {
@@ -69,38 +85,28 @@ MessageList.prototype.visibleRange = function () {
   var top = this.viewport.scrollTop;
   var height = this.viewport.clientHeight || 600;
   var first = Math.max(0, Math.floor(top / this.rowHeight) - 2);
-  var last = Math.min(this.total, Math.ceil((top + height) / this.rowHeight) + 2);
+  var last = Math.min(this.store.state.list.total, Math.ceil((top + height) / this.rowHeight) + 2);
   return [first, last];
 };
 
-MessageList.prototype.ensureLoaded = function (first, last) {
-  if (this.requested.all) return;
+MessageList.prototype.ensureLoaded = function (list, first, last) {
+  if (list.requested.all) return;
   var self = this;
-  var generation = this.generation;
+  var generation = list.generation;
   // The page under the view and the one after it, so scrolling on finds it.
   for (var page = Math.floor(first / this.pageSize);
        page <= Math.floor((last + this.pageSize / 2) / this.pageSize); ++page) {
     var offset = page * this.pageSize;
-    if (offset >= this.total || this.requested[page]) continue;
-    this.requested[page] = true;
+    if (offset >= list.total || list.requested[page]) continue;
+    list.requested[page] = true;
     this.fetchPage(offset, this.pageSize, (function (offset) {
       return function (rows) {
-        if (generation !== self.generation) return;
-        self.place(offset, rows);
+        var current = self.store.state.list;
+        if (generation !== current.generation) return;
+        place(current, offset, rows);
         self.schedule();
       };
     })(offset));
-  }
-};
-
-MessageList.prototype.place = function (offset, rows) {
-  for (var i = 0; i < rows.length && offset + i < this.total; ++i) {
-    this.rows[offset + i] = rows[i];
-    // The message selected before a reload stays selected where it now is.
-    if (this.selectById === rows[i].id) {
-      this.selected = offset + i;
-      this.selectById = null;
-    }
   }
 };
 
@@ -126,23 +132,28 @@ MessageList.prototype.rowElement = function (slot) {
 };
 
 MessageList.prototype.draw = function () {
-  var started = performance.now();
+  var list = this.store.state.list;
+  if (this.drawnTotal !== list.total) {
+    this.spacer.style.height = list.total * this.rowHeight + "px";
+    this.drawnTotal = list.total;
+  }
   var range = this.visibleRange();
-  this.ensureLoaded(range[0], range[1]);
+  this.ensureLoaded(list, range[0], range[1]);
   var slot = 0;
   for (var index = range[0]; index < range[1]; ++index, ++slot) {
     var row = this.rowElement(slot);
-    var message = this.rows[index];
+    var message = list.rows[index];
+    var selected = index === list.selected;
     row.style.transform = "translateY(" + index * this.rowHeight + "px)";
     row.style.display = "";
-    if (row.index === index && row.message === message && row.drawnSelected ===
-        (index === this.selected)) continue;
+    if (row.index === index && row.message === message && row.drawnSelected === selected)
+      continue;
     row.index = index;
     row.message = message;
-    row.drawnSelected = index === this.selected;
+    row.drawnSelected = selected;
     row.dataset.index = index;
-    row.classList.toggle("selected", index === this.selected);
-    row.setAttribute("aria-selected", index === this.selected ? "true" : "false");
+    row.classList.toggle("selected", selected);
+    row.setAttribute("aria-selected", selected ? "true" : "false");
     if (!message) {
       row.classList.remove("unread", "flagged");
       row.parts.name.textContent = row.parts.addr.textContent = row.parts.subject.textContent =
@@ -165,57 +176,57 @@ MessageList.prototype.draw = function () {
     row.parts.clip.classList.toggle("on", !!(message.attachments && message.attachments.length));
   }
   for (; slot < this.pool.length; ++slot) this.pool[slot].style.display = "none";
-  this.work += performance.now() - started;
 };
 
 // What a row shows, as a test reads it: each value's text and whether it is
 // an isolate of its own.
-MessageList.describeRow = function (row) {
+export function describeRow(row) {
   function value(el) {
     return { text: el.textContent, bidi: getComputedStyle(el).unicodeBidi };
   }
   return row ? { name: value(row.parts.name), addr: value(row.parts.addr),
                  subject: value(row.parts.subject) } : null;
-};
+}
 
 MessageList.prototype.loadedCount = function () {
+  var rows = this.store.state.list.rows;
   var range = this.visibleRange();
   var count = 0;
-  for (var i = range[0]; i < range[1]; ++i) if (this.rows[i]) ++count;
+  for (var i = range[0]; i < range[1]; ++i) if (rows[i]) ++count;
   return count;
 };
 
 MessageList.prototype.current = function () {
-  return this.selected >= 0 ? this.rows[this.selected] : null;
+  var list = this.store.state.list;
+  return list.selected >= 0 ? list.rows[list.selected] : null;
 };
 
 MessageList.prototype.select = function (index, open) {
-  if (this.total === 0) return;
-  index = Math.max(0, Math.min(this.total - 1, index));
-  this.selected = index;
+  var list = this.store.state.list;
+  if (list.total === 0) return;
+  index = Math.max(0, Math.min(list.total - 1, index));
   var top = index * this.rowHeight;
   var view = this.viewport;
   if (top < view.scrollTop) view.scrollTop = top;
   else if (top + this.rowHeight > view.scrollTop + view.clientHeight)
     view.scrollTop = top + this.rowHeight - view.clientHeight;
-  this.draw();
-  if (open && this.rows[index]) this.onChoose(this.rows[index], index);
+  this.store.update({ list: Object.assign({}, list, { selected: index }) });
+  if (open && list.rows[index]) this.onChoose(list.rows[index], index);
 };
 
 MessageList.prototype.move = function (step) {
-  this.select(this.selected < 0 ? 0 : this.selected + step, false);
+  var selected = this.store.state.list.selected;
+  this.select(selected < 0 ? 0 : selected + step, false);
 };
 
 // A message changed (read, flagged): every copy of it shows the change.
 MessageList.prototype.update = function (id, changes) {
-  for (var i = 0; i < this.rows.length; ++i) {
-    var row = this.rows[i];
-    if (row && row.id === id) {
-      for (var key in changes) row[key] = changes[key];
-      this.rows[i] = Object.assign({}, row);
-    }
-  }
-  this.draw();
+  var list = this.store.state.list;
+  var rows = list.rows.slice();
+  rows.forEach(function (row, i) {
+    if (row.id === id) rows[i] = Object.assign({}, row, changes);
+  });
+  this.store.update({ list: Object.assign({}, list, { rows: rows }) });
 };
 
 // The engine's first scroll of the list costs several frames (its scrolling

@@ -2,13 +2,13 @@
 // their number, callbacks in the order the answers arrive. Answers with number
 // 0 answer no request (new mail while a folder is watched): they go to
 // onUnsolicited(operation, reply).
-function CoreClient(onDropped, onUnsolicited) {
+export function CoreClient(onDropped, onUnsolicited) {
   var self = this;
   this.onUnsolicited = onUnsolicited;
   this.pending = {};
   this.nextId = 1;
   this.dropped = false;
-  this.module = _zenno.createModule("core");
+  this.module = globalThis._zenno.createModule("core");
   this.module.startup(
     function (operation, result, id) { self.deliver(operation, result, id); },
     function () { self.dropped = true; if (onDropped) onDropped(); },

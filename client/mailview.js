@@ -13,7 +13,7 @@
 // changes nothing. The frame cannot be handed a tree (it has no
 // allow-same-origin), only a string that it parses like DOMParser does: as an
 // HTML document with scripting off.
-var MailView = (function () {
+export const MailView = (function () {
   var EXTERNAL = "zennoexternal=true";
   var HTML = "http://www.w3.org/1999/xhtml";
   // Mail that has not settled after this many passes shows as text.
