@@ -47,16 +47,3 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-
-# zenno_add_subdirectories(): adds every child folder of the current source folder
-# that has a CMakeLists.txt, in name order (the cross-component tests, benchmarks,
-# fuzz targets and modules, one folder each).
-function(zenno_add_subdirectories)
-  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _children)
-  foreach(child IN LISTS _children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()

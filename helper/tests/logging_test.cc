@@ -10,7 +10,7 @@
 
 #include "app/appfuncs.h"
 #include "app/zenno_app.h"
-#include "engine_test_support.h"
+#include "corehost_test_support.h"
 #include "helper_test_support.h"
 #include "objects/page_log.h"
 #include "orvellib/log.h"
@@ -155,7 +155,7 @@ TEST(PageLogFile, OneThePageLogCreatesIsOwnerOnly) {
 class CoreOutputLogTest : public helper_test::PageTest {};
 
 TEST_F(CoreOutputLogTest, IsOwnerOnly) {
-  if (!engine_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory()))
+  if (!corehost_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory()))
     GTEST_SKIP() << "no assembled Core in ZENNO_BUILD_DIR";
   CommonUmask umask022;
   const std::string log = joinPath(home_.plugin(), "python-debug.log");
