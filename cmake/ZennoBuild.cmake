@@ -47,3 +47,39 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
+
+# zenno_hide_symbols(<target>): compiles <target> and every static or object
+# library of this project that it links, directly or through others, with
+# hidden visibility, so that a module exports only what its version script
+# names and its calls among our own code stay inside it.
+function(zenno_hide_symbols target)
+  set(_pending ${target})
+  set(_seen)
+  list(LENGTH _pending _count)
+  while(_count GREATER 0)
+    list(POP_FRONT _pending _name)
+    list(LENGTH _pending _count)
+    if(NOT TARGET ${_name} OR _name IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_name})
+    get_target_property(_imported ${_name} IMPORTED)
+    get_target_property(_type ${_name} TYPE)
+    if(_imported OR _type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    set_target_properties(${_name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                              VISIBILITY_INLINES_HIDDEN ON)
+    get_target_property(_links ${_name} LINK_LIBRARIES)
+    get_target_property(_interface ${_name} INTERFACE_LINK_LIBRARIES)
+    foreach(_link IN LISTS _links _interface)
+      if(_link MATCHES "-NOTFOUND$")
+        continue()
+      endif()
+      # A static library's private links read $<LINK_ONLY:name>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _link "${_link}")
+      list(APPEND _pending ${_link})
+    endforeach()
+    list(LENGTH _pending _count)
+  endwhile()
+endfunction()

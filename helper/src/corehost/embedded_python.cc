@@ -158,6 +158,9 @@ void printPendingError() {
 
 #if defined(__SANITIZE_ADDRESS__)
 // The interpreter is kept for the life of the process and never finalised, so
-// what it holds at exit is not a leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libpython3.11.so\n"; }
+// what it holds at exit is not a leak. Exported, as the sanitizer runtime looks
+// it up by name, also where the rest of the helper is hidden.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libpython3.11.so\n";
+}
 #endif
