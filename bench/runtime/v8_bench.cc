@@ -30,7 +30,7 @@ class LengthHandler : public CefV8Handler {
   IMPLEMENT_REFCOUNTING(LengthHandler);
 };
 
-cef_testkit::TestRenderer* g_renderer = nullptr;
+runtime::testkit::TestRenderer* g_renderer = nullptr;
 CefRefPtr<CefFrame> g_frame;
 
 // The strings are made before the loop, so that the loop measures calls.
@@ -106,7 +106,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  cef_testkit::TestRenderer renderer;
+  runtime::testkit::TestRenderer renderer;
   if (!renderer.ok()) return 1;
   g_renderer = &renderer;
   g_frame = renderer.CreateBrowser()->GetMainFrame();

@@ -198,7 +198,7 @@ TEST_F(CoreObjectTest, AnotherCoreAfterTheFirstRunAsksForANewProcess) {
   size_t before = home_.browserLog().size();
 
   EXPECT_EQ("false", eval("start()"));
-  std::vector<cef_testkit::SentMessage> sent = renderer_->TakeSentMessages();
+  std::vector<runtime::testkit::SentMessage> sent = renderer_->TakeSentMessages();
   ASSERT_EQ(1u, sent.size());
   EXPECT_EQ(PID_BROWSER, sent[0].target);
   EXPECT_EQ(kReplaceRenderProcessRequest, sent[0].message->GetName().ToString());

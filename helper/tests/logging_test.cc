@@ -46,7 +46,7 @@ size_t count(const std::string& text, const std::string& part) {
 TEST(Logging, OpensWithTheFirstBrowserAndClosesWithTheLast) {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;
-  cef_testkit::TestRenderer renderer(new ZennoApp());
+  runtime::testkit::TestRenderer renderer(new ZennoApp());
   const std::string log = joinPath(home.plugin(), "zenno-browser.log");
 
   CefRefPtr<CefBrowser> first = renderer.CreateBrowser();

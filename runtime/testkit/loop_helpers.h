@@ -10,10 +10,10 @@
 
 #include "common/named_threads.h"
 
-namespace testing_loop {
+namespace runtime::testkit {
 
 // Runs `loop` until `done` returns true or `timeout_ms` passes; returns done().
-inline bool RunUntil(cefimpl::MessageLoop* loop, const std::function<bool()>& done,
+inline bool RunUntil(runtime::common::MessageLoop* loop, const std::function<bool()>& done,
                      int timeout_ms = 10000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
@@ -29,17 +29,17 @@ inline bool RunUntil(cefimpl::MessageLoop* loop, const std::function<bool()>& do
 // Binds the test's thread as `tid` for the life of the object.
 class BoundThread {
  public:
-  explicit BoundThread(CefThreadId tid) : loop_(cefimpl::BindCurrentThread(tid)) {}
-  ~BoundThread() { cefimpl::UnbindCurrentThread(); }
-  cefimpl::MessageLoop* loop() const { return loop_.get(); }
+  explicit BoundThread(CefThreadId tid) : loop_(runtime::common::BindCurrentThread(tid)) {}
+  ~BoundThread() { runtime::common::UnbindCurrentThread(); }
+  runtime::common::MessageLoop* loop() const { return loop_.get(); }
   bool RunUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
-    return testing_loop::RunUntil(loop_.get(), done, timeout_ms);
+    return runtime::testkit::RunUntil(loop_.get(), done, timeout_ms);
   }
 
  private:
-  std::shared_ptr<cefimpl::MessageLoop> loop_;
+  std::shared_ptr<runtime::common::MessageLoop> loop_;
 };
 
-}  // namespace testing_loop
+}  // namespace runtime::testkit
 
 #endif  // ZENNO_RUNTIME_TESTKIT_LOOP_HELPERS_H_

@@ -3,20 +3,20 @@
 #include "common/named_threads.h"
 #include "webkit/render/render_host.h"
 
-namespace cef_testkit {
+namespace runtime::testkit {
 
-class TestRenderer::Impl : public cefimpl::RenderHostClient {
+class TestRenderer::Impl : public runtime::webkit::RenderHostClient {
  public:
   explicit Impl(CefRefPtr<CefApp> app) : host(app, this) {
-    loop = cefimpl::BindCurrentThread(TID_RENDERER);
+    loop = runtime::common::BindCurrentThread(TID_RENDERER);
     bound = loop != nullptr;
-    if (!bound) loop = cefimpl::GetMessageLoop(TID_RENDERER);
+    if (!bound) loop = runtime::common::GetMessageLoop(TID_RENDERER);
     started = loop && host.Start();
   }
 
   ~Impl() override {
     host.Shutdown();
-    if (bound) cefimpl::UnbindCurrentThread();
+    if (bound) runtime::common::UnbindCurrentThread();
   }
 
   bool OnSendProcessMessage(int browser_id, CefProcessId target,
@@ -38,8 +38,8 @@ class TestRenderer::Impl : public cefimpl::RenderHostClient {
     loads.push_back(url);
   }
 
-  cefimpl::RenderHost host;
-  std::shared_ptr<cefimpl::MessageLoop> loop;
+  runtime::webkit::RenderHost host;
+  std::shared_ptr<runtime::common::MessageLoop> loop;
   bool bound = false;
   bool started = false;
   bool fail_sends = false;
@@ -164,4 +164,4 @@ bool TestRenderer::RunUntilEmpty(int max_wait_ms) {
 
 void TestRenderer::CollectGarbage() { impl_->host.CollectGarbage(); }
 
-}  // namespace cef_testkit
+}  // namespace runtime::testkit

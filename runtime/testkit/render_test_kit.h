@@ -1,7 +1,7 @@
 // An in-process render side for unit tests: browsers, frames and their
 // JavaScript contexts on the calling thread, without a second process.
 //
-//   cef_testkit::TestRenderer renderer(new MyApp);   // binds TID_RENDERER here
+//   runtime::testkit::TestRenderer renderer(new MyApp);   // binds TID_RENDERER here
 //   CefRefPtr<CefFrame> frame = renderer.CreateBrowser()->GetMainFrame();
 //   EXPECT_EQ("3", renderer.EvalString(frame, "1 + 2"));
 //   renderer.RunUntilEmpty();                          // tasks and timers
@@ -23,7 +23,7 @@
 #include "runtime/cef_process_message.h"
 #include "runtime/cef_v8.h"
 
-namespace cef_testkit {
+namespace runtime::testkit {
 
 // One console line: console.log/info/debug (error false), console.warn/error
 // or an uncaught exception (error true).
@@ -105,6 +105,6 @@ class TestRenderer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace cef_testkit
+}  // namespace runtime::testkit
 
 #endif  // ZENNO_RUNTIME_TESTKIT_RENDER_TEST_KIT_H_

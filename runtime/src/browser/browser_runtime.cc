@@ -5,17 +5,17 @@
 #include "runtime/cef_browser_process_handler.h"
 #include "common/named_threads.h"
 
-namespace cef_browser {
+namespace runtime::common {
 void InitGlobalCommandLine(int argc, const char* const* argv);
-}
+}  // namespace runtime::common
 
 bool CefInitialize(const CefMainArgs& args, const CefSettings&, CefRefPtr<CefApp> application,
                    void*) {
-  std::shared_ptr<cefimpl::MessageLoop> ui = cefimpl::BindCurrentThread(TID_UI);
+  std::shared_ptr<runtime::common::MessageLoop> ui = runtime::common::BindCurrentThread(TID_UI);
   if (!ui) return false;
-  cef_browser::InitGlobalCommandLine(args.argc, args.argv);
-  cefimpl::StartThread(TID_IO);
-  cefimpl::StartThread(TID_FILE);
+  runtime::common::InitGlobalCommandLine(args.argc, args.argv);
+  runtime::common::StartThread(TID_IO);
+  runtime::common::StartThread(TID_FILE);
   if (application) {
     CefRefPtr<CefBrowserProcessHandler> handler = application->GetBrowserProcessHandler();
     if (handler) handler->OnContextInitialized();
@@ -24,17 +24,17 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings&, CefRefPtr<CefApp
 }
 
 void CefRunMessageLoop() {
-  std::shared_ptr<cefimpl::MessageLoop> ui = cefimpl::GetMessageLoop(TID_UI);
+  std::shared_ptr<runtime::common::MessageLoop> ui = runtime::common::GetMessageLoop(TID_UI);
   if (ui) ui->Run();
 }
 
 void CefQuitMessageLoop() {
-  std::shared_ptr<cefimpl::MessageLoop> ui = cefimpl::GetMessageLoop(TID_UI);
+  std::shared_ptr<runtime::common::MessageLoop> ui = runtime::common::GetMessageLoop(TID_UI);
   if (ui) ui->Quit();
 }
 
 void CefShutdown() {
-  cefimpl::StopThread(TID_FILE);
-  cefimpl::StopThread(TID_IO);
-  cefimpl::UnbindCurrentThread();
+  runtime::common::StopThread(TID_FILE);
+  runtime::common::StopThread(TID_IO);
+  runtime::common::UnbindCurrentThread();
 }

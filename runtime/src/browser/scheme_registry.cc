@@ -42,11 +42,11 @@ std::string HostOf(const std::string& url) {
 
 }  // namespace
 
-namespace cef_browser {
+namespace runtime::browser {
 
 CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& url,
                                                             std::string* scheme) {
-  *scheme = SchemeOf(url);
+  *scheme = common::SchemeOf(url);
   if (scheme->empty()) return nullptr;
   Registry& r = GetRegistry();
   std::lock_guard<std::mutex> lock(r.mutex);
@@ -64,7 +64,7 @@ std::vector<std::string> RegisteredSchemes() {
   return schemes;
 }
 
-}  // namespace cef_browser
+}  // namespace runtime::browser
 
 bool CefRegisterSchemeHandlerFactory(const CefString& scheme_name, const CefString& domain_name,
                                      CefRefPtr<CefSchemeHandlerFactory> factory) {

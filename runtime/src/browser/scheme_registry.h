@@ -7,7 +7,7 @@
 
 #include "runtime/cef_scheme.h"
 
-namespace cef_browser {
+namespace runtime::browser {
 
 // The factory for `url`: one registered for its scheme and host, else one for
 // its scheme with an empty domain, else null. `scheme` receives the URL's
@@ -19,6 +19,6 @@ CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(const std::string& u
 // them up front.
 std::vector<std::string> RegisteredSchemes();
 
-}  // namespace cef_browser
+}  // namespace runtime::browser
 
 #endif  // ZENNO_RUNTIME_SRC_BROWSER_SCHEME_REGISTRY_H_

@@ -7,9 +7,9 @@
 
 namespace {
 
-using cefimpl::AppendUTF8;
-using cefimpl::DecodeUTF8;
-using cefimpl::kReplacementCharacter;
+using runtime::common::AppendUTF8;
+using runtime::common::DecodeUTF8;
+using runtime::common::kReplacementCharacter;
 
 void FreeUTF16(char16* str) { free(str); }
 void FreeUTF8(char* str) { free(str); }

@@ -8,13 +8,13 @@
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
 
-namespace cef_browser {
+namespace runtime::common {
 
 // False when `tid` has no running thread (the closure is dropped).
 inline bool PostClosure(CefThreadId tid, std::function<void()> fn) {
   return CefPostTask(tid, NewCefRunnableFunction(std::move(fn)));
 }
 
-}  // namespace cef_browser
+}  // namespace runtime::common
 
 #endif  // ZENNO_RUNTIME_SRC_COMMON_CLOSURE_TASK_H_

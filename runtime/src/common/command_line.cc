@@ -247,9 +247,9 @@ CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() { return new Comma
 
 CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() { return GlobalCommandLine(); }
 
-namespace cef_browser {
+namespace runtime::common {
 // Called by CefExecuteProcess with the process's arguments.
 void InitGlobalCommandLine(int argc, const char* const* argv) {
   GlobalCommandLine()->InitGlobal(argc, argv);
 }
-}  // namespace cef_browser
+}  // namespace runtime::common

@@ -1,7 +1,7 @@
 // CefListValue: a vector of variants with CEF's reading defaults.
 #include "common/values_impl.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 CefRefPtr<CefListValue> ListValueImpl::Copy() {
   CefRefPtr<ListValueImpl> copy = new ListValueImpl();
@@ -79,6 +79,6 @@ bool ListValueImpl::SetInt(int index, int value) { return Set(index, value); }
 bool ListValueImpl::SetDouble(int index, double value) { return Set(index, value); }
 bool ListValueImpl::SetString(int index, const CefString& value) { return Set(index, value); }
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
-CefRefPtr<CefListValue> CefListValue::Create() { return new cefimpl::ListValueImpl(); }
+CefRefPtr<CefListValue> CefListValue::Create() { return new runtime::common::ListValueImpl(); }

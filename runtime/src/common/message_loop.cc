@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-namespace cefimpl {
+namespace runtime::common {
 
 namespace {
 const uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
@@ -205,4 +205,4 @@ void MessageLoop::Shutdown() {
   // The tasks are released here, outside the lock: their destructors may post.
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::common

@@ -17,7 +17,7 @@
 #include "runtime/cef_task.h"
 #include "runtime/cef_types.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 class MessageLoop {
  public:
@@ -97,6 +97,6 @@ class MessageLoop {
   uint64_t quit_limit_ = 0;
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
 #endif  // ZENNO_RUNTIME_SRC_COMMON_MESSAGE_LOOP_H_

@@ -10,7 +10,7 @@
 
 #include "runtime/cef_task.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 namespace {
 
@@ -137,10 +137,10 @@ std::shared_ptr<MessageLoop> GetMessageLoop(CefThreadId tid) {
 
 MessageLoop* CurrentMessageLoop() { return t_current_loop; }
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
 bool CefCurrentlyOn(CefThreadId threadId) {
-  cefimpl::MessageLoop* loop = cefimpl::t_current_loop;
+  runtime::common::MessageLoop* loop = runtime::common::t_current_loop;
   return loop && loop->thread_id() == threadId;
 }
 
@@ -149,6 +149,6 @@ bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task) {
 }
 
 bool CefPostDelayedTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64 delay_ms) {
-  std::shared_ptr<cefimpl::MessageLoop> loop = cefimpl::GetMessageLoop(threadId);
+  std::shared_ptr<runtime::common::MessageLoop> loop = runtime::common::GetMessageLoop(threadId);
   return loop && loop->PostTask(std::move(task), delay_ms);
 }

@@ -13,7 +13,7 @@
 #include "runtime/cef_types.h"
 #include "common/message_loop.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 // Makes the calling thread the named thread `tid`, with a new loop that the
 // caller drives (Run, or RunReady from its own poll loop). Returns null when `tid`
@@ -43,6 +43,6 @@ std::shared_ptr<MessageLoop> GetMessageLoop(CefThreadId tid);
 // The loop of the calling thread, or null when it is no named thread.
 MessageLoop* CurrentMessageLoop();
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
 #endif  // ZENNO_RUNTIME_SRC_COMMON_NAMED_THREADS_H_

@@ -1,7 +1,7 @@
 // CefProcessMessage: a name and an owned argument list.
 #include "common/values_impl.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 ProcessMessageImpl::ProcessMessageImpl(const CefString& name)
     : name_(name), arguments_(new ListValueImpl(/*owned=*/true)) {}
@@ -21,8 +21,8 @@ void SetReadOnly(const CefRefPtr<CefProcessMessage>& message) {
   if (auto* impl = dynamic_cast<ProcessMessageImpl*>(message.get())) impl->SetReadOnly();
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
 CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
-  return new cefimpl::ProcessMessageImpl(name);
+  return new runtime::common::ProcessMessageImpl(name);
 }

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-namespace cef_browser {
+namespace runtime::common {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string ResolveURL(const std::string& base, const std::string& reference) {
 
 std::string StripFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
-}  // namespace cef_browser
+}  // namespace runtime::common

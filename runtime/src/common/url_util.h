@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace cef_browser {
+namespace runtime::common {
 
 // The absolute URL that `reference` names relative to `base`. A reference
 // with a scheme is returned as written.
@@ -18,6 +18,6 @@ std::string SchemeOf(const std::string& url);
 // The URL without its fragment.
 std::string StripFragment(const std::string& url);
 
-}  // namespace cef_browser
+}  // namespace runtime::common
 
 #endif  // ZENNO_RUNTIME_SRC_COMMON_URL_UTIL_H_

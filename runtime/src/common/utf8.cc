@@ -2,7 +2,7 @@
 // length and the range of the second byte; later bytes are plain continuations.
 #include "common/utf8.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 bool DecodeUTF8(const unsigned char* s, size_t len, size_t* i, char32_t* cp) {
   unsigned char c = s[*i];
@@ -79,4 +79,4 @@ void AppendUTF8(char32_t cp, std::string* out) {
   }
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::common

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-namespace cefimpl {
+namespace runtime::common {
 
 const char32_t kReplacementCharacter = 0xFFFD;
 
@@ -26,6 +26,6 @@ bool IsValidUTF8(const char* s, size_t len);
 // Appends the UTF-8 form of a scalar value.
 void AppendUTF8(char32_t cp, std::string* out);
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
 #endif  // ZENNO_RUNTIME_SRC_COMMON_UTF8_H_

@@ -9,7 +9,7 @@
 #include "runtime/cef_process_message.h"
 #include "runtime/cef_values.h"
 
-namespace cefimpl {
+namespace runtime::common {
 
 class ListValueImpl : public CefListValue {
  public:
@@ -79,6 +79,6 @@ class ProcessMessageImpl : public CefProcessMessage {
 // Does nothing for a message of another implementation.
 void SetReadOnly(const CefRefPtr<CefProcessMessage>& message);
 
-}  // namespace cefimpl
+}  // namespace runtime::common
 
 #endif  // ZENNO_RUNTIME_SRC_COMMON_VALUES_IMPL_H_

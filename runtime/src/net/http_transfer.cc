@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-namespace cef_browser {
+namespace runtime::net {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::shared_ptr<HttpTransfer> HttpTransfer::Start(const HttpOptions& options,
   return transfer;
 }
 
-}  // namespace cef_browser
+}  // namespace runtime::net

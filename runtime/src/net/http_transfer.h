@@ -14,7 +14,7 @@
 #include "runtime/cef_types.h"
 #include "runtime/cef_urlrequest.h"
 
-namespace cef_browser {
+namespace runtime::net {
 
 struct HttpHead {
   int status = 0;
@@ -60,6 +60,6 @@ class HttpTransfer {
 // The runtime's error code for a libcurl result.
 cef_errorcode_t ErrorFromCurl(int curl_code);
 
-}  // namespace cef_browser
+}  // namespace runtime::net
 
 #endif  // ZENNO_RUNTIME_SRC_NET_HTTP_TRANSFER_H_

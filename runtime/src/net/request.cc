@@ -85,7 +85,7 @@ class RequestImpl : public CefRequest {
 
 CefRefPtr<CefRequest> CefRequest::Create() { return new RequestImpl(); }
 
-namespace cef_browser {
+namespace runtime::net {
 
 // A read-only copy of `request` (or of a new request for `url` when null).
 CefRefPtr<CefRequest> FrozenRequest(CefRefPtr<CefRequest> request) {
@@ -100,4 +100,4 @@ CefRefPtr<CefRequest> FrozenRequest(CefRefPtr<CefRequest> request) {
   return impl->Frozen();
 }
 
-}  // namespace cef_browser
+}  // namespace runtime::net

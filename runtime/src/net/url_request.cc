@@ -10,14 +10,14 @@
 #include "common/named_threads.h"
 #include "net/http_transfer.h"
 
-namespace cef_browser {
+namespace runtime::net {
 CefRefPtr<CefRequest> FrozenRequest(CefRefPtr<CefRequest> request);
-}
+}  // namespace runtime::net
 
 namespace {
 
-using cef_browser::HttpHead;
-using cef_browser::PostClosure;
+using runtime::net::HttpHead;
+using runtime::common::PostClosure;
 
 bool HasScheme(const std::string& url, const char* scheme) {
   size_t n = std::char_traits<char>::length(scheme);
@@ -53,7 +53,7 @@ class URLRequestImpl : public CefURLRequest {
  public:
   URLRequestImpl(CefRefPtr<CefRequest> request, CefRefPtr<CefURLRequestClient> client,
                  CefThreadId tid)
-      : request_(cef_browser::FrozenRequest(request)), client_(client), tid_(tid) {}
+      : request_(runtime::net::FrozenRequest(request)), client_(client), tid_(tid) {}
 
   CefRefPtr<CefRequest> GetRequest() override { return request_; }
   CefRefPtr<CefURLRequestClient> GetClient() override { return client_; }
@@ -80,7 +80,7 @@ class URLRequestImpl : public CefURLRequest {
 
   // Starts (or, with credentials, restarts) the transfer.
   void Begin(const std::string& credentials) {
-    cef_browser::HttpOptions options;
+    runtime::net::HttpOptions options;
     options.url = request_->GetURL().ToString();
     options.method = request_->GetMethod().ToString();
     if (options.method.empty()) options.method = "GET";
@@ -95,7 +95,7 @@ class URLRequestImpl : public CefURLRequest {
     }
     options.credentials = credentials;
     std::lock_guard<std::mutex> lock(mutex_);
-    transfer_ = cef_browser::HttpTransfer::Start(
+    transfer_ = runtime::net::HttpTransfer::Start(
         options, std::make_shared<Delegate>(this, ++attempt_));
   }
 
@@ -118,7 +118,7 @@ class URLRequestImpl : public CefURLRequest {
  private:
   // Carries the transfer's events to the creating thread; events of an
   // earlier attempt (before authentication) are dropped there.
-  class Delegate : public cef_browser::HttpDelegate {
+  class Delegate : public runtime::net::HttpDelegate {
    public:
     Delegate(CefRefPtr<URLRequestImpl> owner, int attempt) : owner_(owner), attempt_(attempt) {}
     void OnHead(const HttpHead& head) override {
@@ -239,7 +239,7 @@ class URLRequestImpl : public CefURLRequest {
   Status status_ = UR_IO_PENDING;
   ErrorCode error_ = ERR_NONE;
   CefRefPtr<CefResponse> response_;
-  std::shared_ptr<cef_browser::HttpTransfer> transfer_;
+  std::shared_ptr<runtime::net::HttpTransfer> transfer_;
   int attempt_ = 0;
   // Only on the creating thread:
   int64 total_ = -1;
@@ -265,7 +265,7 @@ void AuthCallbackImpl::Cancel() {
 
 CefRefPtr<CefURLRequest> CefURLRequest::Create(CefRefPtr<CefRequest> request,
                                                CefRefPtr<CefURLRequestClient> client) {
-  cefimpl::MessageLoop* loop = cefimpl::CurrentMessageLoop();
+  runtime::common::MessageLoop* loop = runtime::common::CurrentMessageLoop();
   if (!request || !client || !loop || request->GetURL().empty()) return nullptr;
   CefRefPtr<URLRequestImpl> impl = new URLRequestImpl(request, client, loop->thread_id());
   std::string url = request->GetURL().ToString();

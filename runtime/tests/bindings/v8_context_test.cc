@@ -74,7 +74,7 @@ class V8ContextTest : public ::testing::Test {
   }
 
   CefRefPtr<RecordingApp> app_ = new RecordingApp;
-  cef_testkit::TestRenderer renderer_{app_.get()};
+  runtime::testkit::TestRenderer renderer_{app_.get()};
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> main_, child_;
 };
@@ -162,7 +162,7 @@ TEST_F(V8ContextTest, EvalGivesTheValueOrThePositionedException) {
 TEST_F(V8ContextTest, PageScriptsReportUncaughtExceptionsOnTheConsole) {
   EXPECT_TRUE(renderer_.Run(main_, "console.log('a', 1, {}); console.error('bad')", "page.js"));
   EXPECT_FALSE(renderer_.Run(main_, "\nnull.x", "page.js", 10));
-  std::vector<cef_testkit::ConsoleLine> lines = renderer_.TakeConsole();
+  std::vector<runtime::testkit::ConsoleLine> lines = renderer_.TakeConsole();
   ASSERT_EQ(3u, lines.size());
   EXPECT_FALSE(lines[0].error);
   EXPECT_EQ("a 1 [object Object]", lines[0].message);
@@ -262,7 +262,7 @@ TEST_F(V8ContextTest, PageCodeSendsMessagesThroughItsBrowser) {
   });
   context->Exit();
   EXPECT_TRUE(renderer_.Run(main_, "send('hi')"));
-  std::vector<cef_testkit::SentMessage> sent = renderer_.TakeSentMessages();
+  std::vector<runtime::testkit::SentMessage> sent = renderer_.TakeSentMessages();
   ASSERT_EQ(1u, sent.size());
   EXPECT_EQ(browser_->GetIdentifier(), sent[0].browser_id);
   EXPECT_EQ(PID_BROWSER, sent[0].target);

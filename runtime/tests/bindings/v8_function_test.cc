@@ -35,7 +35,7 @@ class V8FunctionTest : public ::testing::Test {
 
   std::string Eval(const std::string& code) { return renderer_.EvalString(frame_, code); }
 
-  cef_testkit::TestRenderer renderer_;
+  runtime::testkit::TestRenderer renderer_;
   CefRefPtr<CefFrame> frame_;
   CefRefPtr<CefV8Context> context_;
 };
@@ -71,7 +71,7 @@ TEST_F(V8FunctionTest, HandlerExceptionBecomesAnErrorInTheCallingScript) {
                          " e instanceof Error && e.message === '\\u00e9 \\ud83d\\ude00' }"));
   // Uncaught, it reaches the console with the page position.
   EXPECT_FALSE(renderer_.Run(frame_, "\nfail('late')", "p.js"));
-  std::vector<cef_testkit::ConsoleLine> lines = renderer_.TakeConsole();
+  std::vector<runtime::testkit::ConsoleLine> lines = renderer_.TakeConsole();
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("Uncaught Error: late", lines[0].message);
   EXPECT_EQ(2, lines[0].line);
@@ -122,7 +122,7 @@ TEST_F(V8FunctionTest, ExceptionsInExecuteFunctionStayInTheEngine) {
   EXPECT_FALSE(thrower->HasException());
   context_->Exit();
   // Reported as uncaught on the frame's console; the engine is usable after it.
-  std::vector<cef_testkit::ConsoleLine> lines = renderer_.TakeConsole();
+  std::vector<runtime::testkit::ConsoleLine> lines = renderer_.TakeConsole();
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("Uncaught Error: no", lines[0].message);
   EXPECT_EQ("2", Eval("1 + 1"));
@@ -277,7 +277,7 @@ TEST_F(V8FunctionTest, TimersRunOnTheRendererLoopInOrder) {
   EXPECT_EQ("", Eval("log.join()"));
   EXPECT_TRUE(renderer_.RunUntilEmpty(3000));
   EXPECT_EQ("soon,tick1,tick2,tick3,code,late12", Eval("log.join()"));
-  std::vector<cef_testkit::ConsoleLine> lines = renderer_.TakeConsole();
+  std::vector<runtime::testkit::ConsoleLine> lines = renderer_.TakeConsole();
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("Uncaught Error: in timer", lines[0].message);
 }
@@ -303,7 +303,7 @@ TEST_F(V8FunctionTest, PromiseJobsRunWhenScriptReturnsAndLostRejectionsAreReport
   EXPECT_TRUE(renderer_.Run(frame_, "\nPromise.reject(new Error('lost'));"
                                     "var p = Promise.reject(2); p.catch(function () {});",
                             "async.js"));
-  std::vector<cef_testkit::ConsoleLine> lines = renderer_.TakeConsole();
+  std::vector<runtime::testkit::ConsoleLine> lines = renderer_.TakeConsole();
   ASSERT_EQ(1u, lines.size());
   EXPECT_TRUE(lines[0].error);
   EXPECT_EQ("Uncaught (in promise) Error: lost", lines[0].message);
@@ -315,7 +315,7 @@ TEST(V8ShutdownTest, HandlersAreReleasedAndHeldValuesDieAtShutdown) {
   bool alive = false;
   CefRefPtr<CefV8Value> kept;
   {
-    cef_testkit::TestRenderer renderer;
+    runtime::testkit::TestRenderer renderer;
     CefRefPtr<CefFrame> frame = renderer.CreateBrowser()->GetMainFrame();
     CefRefPtr<CefV8Context> context = frame->GetV8Context();
     context->Enter();
@@ -330,7 +330,7 @@ TEST(V8ShutdownTest, HandlersAreReleasedAndHeldValuesDieAtShutdown) {
   EXPECT_FALSE(kept->ExecuteFunction(nullptr, CefV8ValueList()));
   kept = nullptr;
   // A second engine in the same process starts cleanly.
-  cef_testkit::TestRenderer again;
+  runtime::testkit::TestRenderer again;
   ASSERT_TRUE(again.ok());
   EXPECT_EQ("2", again.EvalString(again.CreateBrowser()->GetMainFrame(), "1 + 1"));
 }
@@ -341,7 +341,7 @@ TEST(V8ShutdownDeathTest, ProcessExitsCleanlyWithValuesLeftInStatics) {
       {
         static CefRefPtr<CefV8Value> kept;
         {
-          cef_testkit::TestRenderer renderer;
+          runtime::testkit::TestRenderer renderer;
           kept = renderer.Eval(renderer.CreateBrowser()->GetMainFrame(), "({a: 1})");
         }
         // The engine library ends at exit, before this static lets go of its value.

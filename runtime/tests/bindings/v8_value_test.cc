@@ -29,7 +29,7 @@ class V8ValueTest : public ::testing::Test {
   }
 
  protected:
-  cef_testkit::TestRenderer renderer_;
+  runtime::testkit::TestRenderer renderer_;
   CefRefPtr<CefFrame> frame_;
   CefRefPtr<CefV8Context> context_;
 };

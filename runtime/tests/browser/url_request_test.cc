@@ -72,7 +72,7 @@ class URLRequestTest : public ::testing::Test {
     return r;
   }
 
-  testing_loop::BoundThread thread_{TID_FILE};
+  runtime::testkit::BoundThread thread_{TID_FILE};
   testing_http::TestHttpServer server_;
 };
 

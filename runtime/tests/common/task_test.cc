@@ -19,7 +19,7 @@
 
 namespace {
 
-using cefimpl::MessageLoop;
+using runtime::common::MessageLoop;
 using Clock = std::chrono::steady_clock;
 
 // A one-shot signal with a bounded wait, so a lost task fails the test instead
@@ -57,8 +57,8 @@ class Tracker : public CefBase {
 class TaskTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    cefimpl::StopAllThreads();
-    cefimpl::UnbindCurrentThread();
+    runtime::common::StopAllThreads();
+    runtime::common::UnbindCurrentThread();
   }
 };
 
@@ -71,23 +71,23 @@ void RecordThread(std::thread::id* out, Signal* done) {
 
 TEST_F(TaskTest, BindingMakesTheThreadNamed) {
   EXPECT_FALSE(CefCurrentlyOn(TID_RENDERER));
-  auto loop = cefimpl::BindCurrentThread(TID_RENDERER);
+  auto loop = runtime::common::BindCurrentThread(TID_RENDERER);
   ASSERT_TRUE(loop);
   EXPECT_TRUE(CefCurrentlyOn(TID_RENDERER));
   EXPECT_FALSE(CefCurrentlyOn(TID_IO));
   // One loop per identifier, one identifier per thread.
-  EXPECT_FALSE(cefimpl::BindCurrentThread(TID_UI));
-  std::thread([] { EXPECT_FALSE(cefimpl::BindCurrentThread(TID_RENDERER)); }).join();
-  EXPECT_FALSE(cefimpl::StartThread(TID_RENDERER));
-  cefimpl::UnbindCurrentThread();
+  EXPECT_FALSE(runtime::common::BindCurrentThread(TID_UI));
+  std::thread([] { EXPECT_FALSE(runtime::common::BindCurrentThread(TID_RENDERER)); }).join();
+  EXPECT_FALSE(runtime::common::StartThread(TID_RENDERER));
+  runtime::common::UnbindCurrentThread();
   EXPECT_FALSE(CefCurrentlyOn(TID_RENDERER));
   // Free again after unbinding.
-  EXPECT_TRUE(cefimpl::BindCurrentThread(TID_RENDERER));
+  EXPECT_TRUE(runtime::common::BindCurrentThread(TID_RENDERER));
 }
 
 TEST_F(TaskTest, TasksRunInPostingOrderOnTheirThread) {
-  ASSERT_TRUE(cefimpl::StartThread(TID_FILE));
-  ASSERT_TRUE(cefimpl::StartThread(TID_IO));
+  ASSERT_TRUE(runtime::common::StartThread(TID_FILE));
+  ASSERT_TRUE(runtime::common::StartThread(TID_IO));
   std::vector<int> order;
   std::atomic<int> wrong_thread{0};
   Signal done;
@@ -118,7 +118,7 @@ TEST_F(TaskTest, TasksRunInPostingOrderOnTheirThread) {
 // the render process does: every task arrives, each poster's in its order, and
 // no wake-up is lost (a lost one would leave poll waiting with tasks queued).
 TEST_F(TaskTest, ManyPostersToOnePolledLoop) {
-  auto loop = cefimpl::BindCurrentThread(TID_RENDERER);
+  auto loop = runtime::common::BindCurrentThread(TID_RENDERER);
   ASSERT_TRUE(loop);
   const int kPosters = 4, kTasks = 2000;
   std::vector<int> last(kPosters, -1);
@@ -153,7 +153,7 @@ TEST_F(TaskTest, ManyPostersToOnePolledLoop) {
 }
 
 TEST_F(TaskTest, DelayedTasksRunWhenDueInDeadlineOrder) {
-  auto loop = cefimpl::BindCurrentThread(TID_RENDERER);
+  auto loop = runtime::common::BindCurrentThread(TID_RENDERER);
   EXPECT_EQ(loop->NextDelayMs(), -1);
   std::vector<int> order;
   Clock::time_point start = Clock::now();
@@ -188,7 +188,7 @@ TEST_F(TaskTest, DelayedTasksRunWhenDueInDeadlineOrder) {
 }
 
 TEST_F(TaskTest, HugeDelayIsFarAwayNotOverdue) {
-  auto loop = cefimpl::BindCurrentThread(TID_RENDERER);
+  auto loop = runtime::common::BindCurrentThread(TID_RENDERER);
   int ran = 0;
   ASSERT_TRUE(CefPostDelayedTask(TID_RENDERER, NewCefRunnableFunction([&] { ++ran; }),
                                  std::numeric_limits<int64>::max()));
@@ -198,7 +198,7 @@ TEST_F(TaskTest, HugeDelayIsFarAwayNotOverdue) {
 }
 
 TEST_F(TaskTest, DelayedTaskOnAStartedThread) {
-  ASSERT_TRUE(cefimpl::StartThread(TID_FILE));
+  ASSERT_TRUE(runtime::common::StartThread(TID_FILE));
   Signal done;
   Clock::time_point start = Clock::now();
   Clock::duration after{};
@@ -214,7 +214,7 @@ TEST_F(TaskTest, DelayedTaskOnAStartedThread) {
 // RunReady hands control back: a task that keeps re-posting itself runs once
 // per call, and the descriptor stays readable for the next round.
 TEST_F(TaskTest, RunReadyLeavesTasksPostedMeanwhile) {
-  auto loop = cefimpl::BindCurrentThread(TID_RENDERER);
+  auto loop = runtime::common::BindCurrentThread(TID_RENDERER);
   int runs = 0;
   std::function<void()> again = [&] {
     ++runs;
@@ -230,9 +230,9 @@ TEST_F(TaskTest, RunReadyLeavesTasksPostedMeanwhile) {
   // Waiting for an empty queue gives up at its limit instead of spinning forever.
   EXPECT_FALSE(loop->RunUntilEmpty(20));
   EXPECT_GT(runs, 3);
-  cefimpl::UnbindCurrentThread();
+  runtime::common::UnbindCurrentThread();
   // Nothing queued and nothing posted: the descriptor is quiet.
-  auto fresh = cefimpl::BindCurrentThread(TID_RENDERER);
+  auto fresh = runtime::common::BindCurrentThread(TID_RENDERER);
   pollfd quiet = {fresh->wakeup_fd(), POLLIN, 0};
   fresh->RunReady();
   EXPECT_EQ(poll(&quiet, 1, 0), 0);
@@ -241,7 +241,7 @@ TEST_F(TaskTest, RunReadyLeavesTasksPostedMeanwhile) {
 // A task keeps its arguments and its object alive until it has run, and lets go
 // of them on the thread it ran on.
 TEST_F(TaskTest, TaskReleasesWhatItHoldsOnTheTargetThread) {
-  ASSERT_TRUE(cefimpl::StartThread(TID_FILE));
+  ASSERT_TRUE(runtime::common::StartThread(TID_FILE));
   std::thread::id target, by_function, by_method;
   Signal ran;
   ASSERT_TRUE(CefPostTask(TID_FILE, NewCefRunnableFunction(&RecordThread, &target, &ran)));
@@ -264,7 +264,7 @@ TEST_F(TaskTest, TaskReleasesWhatItHoldsOnTheTargetThread) {
     EXPECT_EQ(by_function, std::thread::id());  // still alive, held by the tasks
     gate.Set();
   }
-  cefimpl::StopThread(TID_FILE);
+  runtime::common::StopThread(TID_FILE);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(by_function, target);
   EXPECT_EQ(by_method, target);
@@ -280,7 +280,7 @@ TEST_F(TaskTest, PostingToAMissingOrStoppedThreadFails) {
   EXPECT_FALSE(CefPostTask(static_cast<CefThreadId>(17), task()));
   EXPECT_FALSE(CefPostTask(TID_IO, nullptr));
 
-  ASSERT_TRUE(cefimpl::StartThread(TID_IO));
+  ASSERT_TRUE(runtime::common::StartThread(TID_IO));
   // Tasks queued before the stop still run; the stop waits for them.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(CefPostTask(TID_IO, task()));
   // A delayed one that is not due is dropped, and released on the stopped thread.
@@ -288,7 +288,7 @@ TEST_F(TaskTest, PostingToAMissingOrStoppedThreadFails) {
   CefRefPtr<Tracker> late = new Tracker(&dropped_on);
   ASSERT_TRUE(CefPostDelayedTask(TID_IO, NewCefRunnableMethod(late, &Tracker::Touch, &calls), 60000));
   late = nullptr;
-  cefimpl::StopThread(TID_IO);
+  runtime::common::StopThread(TID_IO);
   EXPECT_EQ(calls, 3);
   EXPECT_NE(dropped_on, std::thread::id());
   EXPECT_NE(dropped_on, std::this_thread::get_id());
@@ -299,21 +299,21 @@ TEST_F(TaskTest, PostingToAMissingOrStoppedThreadFails) {
   // Refused tasks keep nothing: only the test's reference is left.
   EXPECT_EQ(tracker->GetRefCt(), 1);
   // The identifier can be started again.
-  ASSERT_TRUE(cefimpl::StartThread(TID_IO));
+  ASSERT_TRUE(runtime::common::StartThread(TID_IO));
   Signal done;
   ASSERT_TRUE(CefPostTask(TID_IO, NewCefRunnableFunction(&SetSignal, &done)));
   EXPECT_TRUE(done.Wait());
 }
 
 TEST_F(TaskTest, UnbindingDropsQueuedTasksWithoutRunningThem) {
-  cefimpl::BindCurrentThread(TID_RENDERER);
+  runtime::common::BindCurrentThread(TID_RENDERER);
   std::thread::id destroyed;
   int calls = 0;
   {
     CefRefPtr<Tracker> tracker = new Tracker(&destroyed);
     CefPostTask(TID_RENDERER, NewCefRunnableMethod(tracker, &Tracker::Touch, &calls));
   }
-  cefimpl::UnbindCurrentThread();
+  runtime::common::UnbindCurrentThread();
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(destroyed, std::this_thread::get_id());
   EXPECT_FALSE(CefPostTask(TID_RENDERER, NewCefRunnableFunction([] {})));
@@ -325,14 +325,14 @@ TEST_F(TaskTest, RunUntilQuit) {
   std::atomic<bool> bound{false};
   std::atomic<int> ran{0};
   std::thread owner([&] {
-    auto loop = cefimpl::BindCurrentThread(TID_UI);
+    auto loop = runtime::common::BindCurrentThread(TID_UI);
     bound = true;
     loop->Run();
-    cefimpl::UnbindCurrentThread();
+    runtime::common::UnbindCurrentThread();
   });
   while (!bound) std::this_thread::yield();
   for (int i = 0; i < 10; ++i) CefPostTask(TID_UI, NewCefRunnableFunction([&] { ++ran; }));
-  cefimpl::GetMessageLoop(TID_UI)->Quit();
+  runtime::common::GetMessageLoop(TID_UI)->Quit();
   owner.join();
   EXPECT_EQ(ran, 10);
 }

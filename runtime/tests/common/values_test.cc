@@ -121,7 +121,7 @@ TEST(ProcessMessage, ArgumentsBelongToTheMessageAndCopiesAreDeep) {
 TEST(ProcessMessage, ReceivedMessageIsReadOnlyButItsCopyIsNot) {
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("Zenno.SetBadge.Request");
   message->GetArgumentList()->SetInt(0, 4);
-  cefimpl::SetReadOnly(message);
+  runtime::common::SetReadOnly(message);
   EXPECT_TRUE(message->IsReadOnly());
   CefRefPtr<CefListValue> args = message->GetArgumentList();
   EXPECT_TRUE(args->IsReadOnly());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cefwk {
+namespace runtime::webkit {
 namespace {
 
 TEST(AccelerationTest, FollowsTheRenderNodeUnlessTheSettingSaysOtherwise) {
@@ -24,4 +24,4 @@ TEST(AccelerationTest, FollowsTheRenderNodeUnlessTheSettingSaysOtherwise) {
 }
 
 }  // namespace
-}  // namespace cefwk
+}  // namespace runtime::webkit

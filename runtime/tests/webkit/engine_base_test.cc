@@ -13,22 +13,22 @@
 
 namespace {
 
-using cefimpl::DeleteOnEngineThread;
-using cefimpl::EngineBase;
-using cefimpl::EngineOwned;
-using cefimpl::EngineRooted;
+using runtime::webkit::DeleteOnEngineThread;
+using runtime::webkit::EngineBase;
+using runtime::webkit::EngineOwned;
+using runtime::webkit::EngineRooted;
 
 // An engine with nothing of its own: what the ports do around the shared part.
 class FakeEngine : public EngineBase {
  public:
   ~FakeEngine() override { Shutdown(); }
   bool Start() {
-    if (cefimpl::t_current_engine || !Claim()) return false;
+    if (runtime::webkit::t_current_engine || !Claim()) return false;
     BindThread();
     return true;
   }
   void Shutdown() override {
-    if (cefimpl::t_current_engine != this) return;
+    if (runtime::webkit::t_current_engine != this) return;
     DrainDeferred();
     DropRoots();
     Unclaim();
@@ -70,7 +70,7 @@ class Wrapper : public EngineRooted {
 
 class EngineBaseTest : public ::testing::Test {
  protected:
-  testing_loop::BoundThread renderer_{TID_RENDERER};
+  runtime::testkit::BoundThread renderer_{TID_RENDERER};
   FakeEngine engine_;
 };
 

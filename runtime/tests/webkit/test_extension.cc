@@ -110,5 +110,5 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-  cefwk::StartWebProcess(extension, new TestApp);
+  runtime::webkit::StartWebProcess(extension, new TestApp);
 }

@@ -8,9 +8,9 @@
 namespace {
 
 CefRefPtr<CefProcessMessage> RoundTrip(CefRefPtr<CefProcessMessage> message) {
-  GVariant* parameters = g_variant_ref_sink(cefwk::ArgumentsToVariant(message->GetArgumentList()));
+  GVariant* parameters = g_variant_ref_sink(runtime::webkit::ArgumentsToVariant(message->GetArgumentList()));
   CefRefPtr<CefProcessMessage> back =
-      cefwk::MessageFromVariant(message->GetName().ToString().c_str(), parameters);
+      runtime::webkit::MessageFromVariant(message->GetName().ToString().c_str(), parameters);
   g_variant_unref(parameters);
   return back;
 }
@@ -56,12 +56,12 @@ TEST(UserMessageTest, ParametersOfOtherShapesAreRefused) {
   };
   for (const Case& c : cases) {
     GVariant* parameters = g_variant_ref_sink(g_variant_new_parsed(c.text));
-    EXPECT_EQ(c.accepted, cefwk::MessageFromVariant("M", parameters).get() != nullptr) << c.text;
+    EXPECT_EQ(c.accepted, runtime::webkit::MessageFromVariant("M", parameters).get() != nullptr) << c.text;
     g_variant_unref(parameters);
   }
-  EXPECT_TRUE(cefwk::MessageFromVariant("M", nullptr));
-  EXPECT_TRUE(cefwk::IsEngineMessage(cefwk::kConsoleMessage));
-  EXPECT_FALSE(cefwk::IsEngineMessage("Zenno.Shutdown.Request"));
+  EXPECT_TRUE(runtime::webkit::MessageFromVariant("M", nullptr));
+  EXPECT_TRUE(runtime::webkit::IsEngineMessage(runtime::webkit::kConsoleMessage));
+  EXPECT_FALSE(runtime::webkit::IsEngineMessage("Zenno.Shutdown.Request"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace cefwk {
+namespace runtime::webkit {
 
 WebKitHardwareAccelerationPolicy ChooseAcceleration(const char* setting, bool has_render_node) {
   if (setting != nullptr && std::strcmp(setting, "always") == 0) {
@@ -38,4 +38,4 @@ WebKitHardwareAccelerationPolicy MachineAcceleration() {
   return policy;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

@@ -9,7 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // The policy for `setting` (the variable's value, or null when unset) on a
 // machine with or without a render node. An unknown value counts as "auto".
@@ -21,6 +21,6 @@ bool HasRenderNode();
 // The policy for this machine and environment, the same for every view.
 WebKitHardwareAccelerationPolicy MachineAcceleration();
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_BROWSER_ACCELERATION_H_

@@ -7,11 +7,11 @@
 #include "common/named_threads.h"
 #include "webkit/common/glib_loop.h"
 
-namespace cef_browser {
+namespace runtime::common {
 void InitGlobalCommandLine(int argc, const char* const* argv);
-}
+}  // namespace runtime::common
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -27,25 +27,25 @@ Runtime* g_runtime = nullptr;
 
 GtkApplication* Application() { return g_runtime ? g_runtime->application : nullptr; }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 bool CefInitialize(const CefMainArgs& args, const CefSettings&, CefRefPtr<CefApp> application,
                    void*) {
-  using cefwk::g_runtime;
+  using runtime::webkit::g_runtime;
   if (g_runtime || !gtk_init_check(nullptr, nullptr)) return false;
-  g_runtime = new cefwk::Runtime;
+  g_runtime = new runtime::webkit::Runtime;
   if (!g_runtime->ui.Attach(TID_UI)) {
     delete g_runtime;
     g_runtime = nullptr;
     return false;
   }
-  cef_browser::InitGlobalCommandLine(args.argc, args.argv);
+  runtime::common::InitGlobalCommandLine(args.argc, args.argv);
   // Every run is a window of its own, never handed to a running instance.
   g_runtime->application = gtk_application_new("com.zenno.Shell", G_APPLICATION_NON_UNIQUE);
   g_application_register(G_APPLICATION(g_runtime->application), nullptr, nullptr);
   g_runtime->main_loop = g_main_loop_new(nullptr, FALSE);
-  cefimpl::StartThread(TID_IO);
-  cefimpl::StartThread(TID_FILE);
+  runtime::common::StartThread(TID_IO);
+  runtime::common::StartThread(TID_FILE);
   if (application) {
     CefRefPtr<CefBrowserProcessHandler> handler = application->GetBrowserProcessHandler();
     if (handler) handler->OnContextInitialized();
@@ -54,18 +54,18 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings&, CefRefPtr<CefApp
 }
 
 void CefRunMessageLoop() {
-  if (cefwk::g_runtime) g_main_loop_run(cefwk::g_runtime->main_loop);
+  if (runtime::webkit::g_runtime) g_main_loop_run(runtime::webkit::g_runtime->main_loop);
 }
 
 void CefQuitMessageLoop() {
-  if (cefwk::g_runtime) g_main_loop_quit(cefwk::g_runtime->main_loop);
+  if (runtime::webkit::g_runtime) g_main_loop_quit(runtime::webkit::g_runtime->main_loop);
 }
 
 void CefShutdown() {
-  using cefwk::g_runtime;
+  using runtime::webkit::g_runtime;
   if (!g_runtime) return;
-  cefimpl::StopThread(TID_FILE);
-  cefimpl::StopThread(TID_IO);
+  runtime::common::StopThread(TID_FILE);
+  runtime::common::StopThread(TID_IO);
   g_runtime->ui.Detach();
   g_main_loop_unref(g_runtime->main_loop);
   g_object_unref(g_runtime->application);

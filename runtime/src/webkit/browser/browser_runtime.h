@@ -4,11 +4,11 @@
 
 #include <gtk/gtk.h>
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // The registered GtkApplication of CefInitialize, or null before it.
 GtkApplication* Application();
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_BROWSER_BROWSER_RUNTIME_H_

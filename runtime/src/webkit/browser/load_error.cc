@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -46,4 +46,4 @@ cef_errorcode_t LoadErrorCode(const GError* error) {
   return ERR_FAILED;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

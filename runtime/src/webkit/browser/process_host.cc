@@ -23,7 +23,7 @@
 #include "webkit/browser/scheme_bridge.h"
 #include "webkit/common/user_message.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -438,18 +438,18 @@ class ReadyTask : public CefTask {
 
 }  // namespace
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 CefRefPtr<CefRenderProcessHost> CefRenderProcessHost::Launch(
     CefRefPtr<CefCommandLine> command_line, CefRefPtr<CefRenderProcessHostClient> client) {
-  if (!command_line || !client || !cefwk::Application() || !CefCurrentlyOn(TID_UI)) return nullptr;
-  std::string directory = cefwk::ExtensionDirectory(command_line->GetProgram().ToString());
+  if (!command_line || !client || !runtime::webkit::Application() || !CefCurrentlyOn(TID_UI)) return nullptr;
+  std::string directory = runtime::webkit::ExtensionDirectory(command_line->GetProgram().ToString());
   if (directory.empty()) {
     errno = ENOENT;
     return nullptr;
   }
-  cefwk::WebKitProcessHost* host = new cefwk::WebKitProcessHost(client, directory, command_line);
+  runtime::webkit::WebKitProcessHost* host = new runtime::webkit::WebKitProcessHost(client, directory, command_line);
   CefRefPtr<CefRenderProcessHost> result(host);
-  CefPostTask(TID_UI, new cefwk::ReadyTask(host));
+  CefPostTask(TID_UI, new runtime::webkit::ReadyTask(host));
   return result;
 }

@@ -14,7 +14,7 @@
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -160,7 +160,7 @@ class SchemeJob : public CefBase {
   void Begin(const std::string& url, const std::string& method) {
     url_ = url;
     std::string scheme;
-    CefRefPtr<CefSchemeHandlerFactory> factory = cef_browser::FindSchemeHandlerFactory(url, &scheme);
+    CefRefPtr<CefSchemeHandlerFactory> factory = runtime::browser::FindSchemeHandlerFactory(url, &scheme);
     CefRefPtr<CefRequest> request = CefRequest::Create();
     request->SetURL(url);
     request->SetMethod(method);
@@ -277,13 +277,13 @@ class SchemeJob : public CefBase {
 };
 
 }  // namespace
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 // The input stream WebKit reads a scheme response from. GIO runs its
 // reads on a worker thread, which waits for the handler's next piece.
 struct CefwkSchemeStream {
   GInputStream parent;
-  cefwk::SchemeJob* job;
+  runtime::webkit::SchemeJob* job;
 };
 struct CefwkSchemeStreamClass {
   GInputStreamClass parent_class;
@@ -316,7 +316,7 @@ static void cefwk_scheme_stream_class_init(CefwkSchemeStreamClass* klass) {
   G_INPUT_STREAM_CLASS(klass)->close_fn = cefwk_scheme_stream_close;
 }
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -347,7 +347,7 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
 
 void RegisterSchemes(WebKitWebContext* context) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  for (const std::string& scheme : cef_browser::RegisteredSchemes()) {
+  for (const std::string& scheme : runtime::browser::RegisteredSchemes()) {
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), OnSchemeRequest, nullptr,
                                            nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -355,4 +355,4 @@ void RegisterSchemes(WebKitWebContext* context) {
   }
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

@@ -8,12 +8,12 @@
 
 #include <webkit2/webkit2.h>
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // Registers every scheme that has a factory now with `context`, as secure
 // and CORS-enabled (pages of the scheme fetch from it).
 void RegisterSchemes(WebKitWebContext* context);
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_BROWSER_SCHEME_BRIDGE_H_

@@ -3,14 +3,14 @@
 #include "common/message_loop.h"
 #include "common/named_threads.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
 // The loop's wakeup descriptor, with the next delayed task as the timeout.
 struct LoopSource {
   GSource source;
-  cefimpl::MessageLoop* loop;
+  runtime::common::MessageLoop* loop;
   gpointer tag;
 };
 
@@ -39,7 +39,7 @@ GLibLoop::~GLibLoop() { Detach(); }
 
 bool GLibLoop::Attach(CefThreadId tid, GMainContext* context) {
   if (loop_) return false;
-  loop_ = cefimpl::BindCurrentThread(tid);
+  loop_ = runtime::common::BindCurrentThread(tid);
   if (!loop_) return false;
   source_ = g_source_new(&g_funcs, sizeof(LoopSource));
   LoopSource* s = reinterpret_cast<LoopSource*>(source_);
@@ -55,8 +55,8 @@ void GLibLoop::Detach() {
   g_source_destroy(source_);
   g_source_unref(source_);
   source_ = nullptr;
-  cefimpl::UnbindCurrentThread();
+  runtime::common::UnbindCurrentThread();
   loop_.reset();
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

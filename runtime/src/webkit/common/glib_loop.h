@@ -9,11 +9,11 @@
 
 #include "runtime/cef_types.h"
 
-namespace cefimpl {
+namespace runtime::common {
 class MessageLoop;
-}
+}  // namespace runtime::common
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // Binds the calling thread as `tid` and serves its tasks from `context`
 // (null: the default one) until Detach. The thread must be the one that
@@ -28,13 +28,13 @@ class GLibLoop {
   bool Attach(CefThreadId tid, GMainContext* context = nullptr);
   // Stops serving; the tasks still queued are released without running.
   void Detach();
-  cefimpl::MessageLoop* loop() const { return loop_.get(); }
+  runtime::common::MessageLoop* loop() const { return loop_.get(); }
 
  private:
-  std::shared_ptr<cefimpl::MessageLoop> loop_;
+  std::shared_ptr<runtime::common::MessageLoop> loop_;
   GSource* source_ = nullptr;
 };
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_COMMON_GLIB_LOOP_H_

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-namespace cefwk {
+namespace runtime::webkit {
 
 const char kConsoleMessage[] = "@console";
 const char kLoadURLMessage[] = "@load-url";
@@ -72,4 +72,4 @@ CefRefPtr<CefProcessMessage> MessageFromVariant(const char* name, GVariant* para
   return message;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

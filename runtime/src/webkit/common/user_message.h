@@ -9,7 +9,7 @@
 
 #include "runtime/cef_process_message.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // Names of the engine's own messages between the two processes; they begin
 // with a character no process message name starts with.
@@ -25,6 +25,6 @@ GVariant* ArgumentsToVariant(CefRefPtr<CefListValue> arguments);
 // arguments). Null when the parameters are not a tuple of those types.
 CefRefPtr<CefProcessMessage> MessageFromVariant(const char* name, GVariant* parameters);
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_COMMON_USER_MESSAGE_H_

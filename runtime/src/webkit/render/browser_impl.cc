@@ -4,7 +4,7 @@
 
 #include "webkit/render/render_host_base.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 bool BrowserImpl::HasDocument() {
   FrameImpl* main = static_cast<FrameImpl*>(GetMainFrame().get());
@@ -82,4 +82,4 @@ void FrameImpl::ExecuteJavaScript(const CefString& code, const CefString& script
                                 script_url.ToString(), start_line);
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit

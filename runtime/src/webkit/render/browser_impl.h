@@ -11,7 +11,7 @@
 #include "runtime/cef_frame.h"
 #include "runtime/cef_v8.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 class FrameImpl;
 class RenderHostBase;
@@ -104,6 +104,6 @@ class FrameImpl : public CefFrame {
   IMPLEMENT_REFCOUNTING(FrameImpl);
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_BROWSER_IMPL_H_

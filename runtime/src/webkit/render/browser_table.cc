@@ -2,7 +2,7 @@
 
 #include "webkit/render/browser_impl.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 BrowserTable::BrowserTable(ReleaseContext release) : release_(std::move(release)) {}
 
@@ -72,4 +72,4 @@ void BrowserTable::RemoveTree(BrowserImpl* browser, FrameImpl* frame) {
   browser->RemoveFrame(frame->GetIdentifier());
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit

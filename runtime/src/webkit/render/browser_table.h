@@ -9,7 +9,7 @@
 #include "runtime/cef_base.h"
 #include "runtime/cef_types.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 class BrowserImpl;
 class FrameImpl;
@@ -50,6 +50,6 @@ class BrowserTable {
   std::map<int, CefRefPtr<BrowserImpl>> browsers_;
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_BROWSER_TABLE_H_

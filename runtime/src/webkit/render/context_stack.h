@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 template <class Context>
 class ContextStack {
@@ -47,6 +47,6 @@ class ContextStack {
   std::vector<Entry> entries_;
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_CONTEXT_STACK_H_

@@ -2,7 +2,7 @@
 
 #include "runtime/cef_task.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 namespace {
 
@@ -139,4 +139,4 @@ void EngineBase::UnlinkRoot(EngineRooted* node) {
   node->engine_ = nullptr;
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit

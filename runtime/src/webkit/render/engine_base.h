@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 // Something whose destruction must happen on the engine thread, outside a
 // garbage collection: it holds engine roots or references that may.
@@ -118,6 +118,6 @@ class EngineBase {
   bool drain_tasks_ = false;
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_ENGINE_BASE_H_

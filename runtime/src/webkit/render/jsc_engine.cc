@@ -8,9 +8,9 @@
 #include "webkit/render/native_function.h"
 #include "webkit/render/v8_context_impl.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
-using cefimpl::t_current_engine;
+using runtime::webkit::t_current_engine;
 
 JscEngine::JscEngine() {}
 
@@ -125,7 +125,7 @@ CefRefPtr<CefV8Exception> JscEngine::MakeException(JSContextRef ctx, JSValueRef 
       if (JSValueIsNumber(ctx, col))
         column = std::max(0, static_cast<int>(JSValueToNumber(ctx, col, nullptr)) - 1);
   }
-  return new cefimpl::V8ExceptionImpl(message, CefString(), url, line, column);
+  return new runtime::webkit::V8ExceptionImpl(message, CefString(), url, line, column);
 }
 
 void JscEngine::ReportUncaught(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception) {
@@ -146,4 +146,4 @@ void JscEngine::CollectGarbage() {
   DrainDeferred();
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

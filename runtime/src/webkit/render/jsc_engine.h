@@ -14,15 +14,15 @@
 #include "webkit/render/context_stack.h"
 #include "webkit/render/engine_base.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 class V8ContextImpl;
 
-using cefimpl::DeleteOnEngineThread;
-using cefimpl::EngineOwned;
-using cefimpl::EngineRooted;
+using runtime::webkit::DeleteOnEngineThread;
+using runtime::webkit::EngineOwned;
+using runtime::webkit::EngineRooted;
 
-class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8ContextImpl> {
+class JscEngine : public runtime::webkit::EngineBase, public runtime::webkit::ContextStack<V8ContextImpl> {
  public:
   typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
       UncaughtReporter;
@@ -37,7 +37,7 @@ class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8Con
   void Shutdown() override;
   bool running() const { return running_; }
 
-  static JscEngine* Current() { return static_cast<JscEngine*>(cefimpl::t_current_engine); }
+  static JscEngine* Current() { return static_cast<JscEngine*>(runtime::webkit::t_current_engine); }
   bool OnThread() const { return Current() == this; }
 
   // A context of the group for work that belongs to no frame (protecting
@@ -103,6 +103,6 @@ class JscEngine : public cefimpl::EngineBase, public cefimpl::ContextStack<V8Con
   UncaughtReporter reporter_;
 };
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_JSC_ENGINE_H_

@@ -1,6 +1,6 @@
 #include "webkit/render/jsc_string.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 JsString::JsString(const CefString& text)
     : ref_(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.c_str()),
@@ -38,4 +38,4 @@ JSValueRef GetProperty(JSContextRef ctx, JSValueRef object, const char* name) {
   return exception ? nullptr : value;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

@@ -8,7 +8,7 @@
 
 #include "runtime/cef_string.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // An owned JSStringRef.
 class JsString {
@@ -32,6 +32,6 @@ JSValueRef MakeString(JSContextRef ctx, const CefString& text);
 // A property of an object, or null when absent, not an object or throwing.
 JSValueRef GetProperty(JSContextRef ctx, JSValueRef object, const char* name);
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_JSC_STRING_H_

@@ -7,7 +7,7 @@
 #include "webkit/render/v8_context_impl.h"
 #include "webkit/render/v8_value_impl.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool DefineAccessorProperty(JscEngine* engine, JSContextRef ctx, JSObjectRef obj
   return exception == nullptr;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

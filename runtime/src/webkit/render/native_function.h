@@ -8,7 +8,7 @@
 
 #include "runtime/cef_v8.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 class JscEngine;
 class V8ContextImpl;
@@ -29,6 +29,6 @@ JSObjectRef MakeAccessorObject(JscEngine* engine, JSContextRef ctx,
 bool DefineAccessorProperty(JscEngine* engine, JSContextRef ctx, JSObjectRef object,
                             const CefString& key, CefV8PropertyAttribute attribute);
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_NATIVE_FUNCTION_H_

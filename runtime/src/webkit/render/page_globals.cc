@@ -11,7 +11,7 @@
 #include "webkit/render/v8_context_impl.h"
 #include "webkit/render/v8_value_impl.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -44,7 +44,7 @@ class ConsoleHandler : public CefV8Handler {
     CallerPosition(args[2]->GetStringValue().ToString(), &url, &line);
     host_->client()->OnConsoleMessage(
         context->GetBrowser()->GetIdentifier(),
-        args[0]->GetBoolValue() ? cefimpl::RenderHostClient::CONSOLE_ERROR : cefimpl::RenderHostClient::CONSOLE_LOG,
+        args[0]->GetBoolValue() ? runtime::webkit::RenderHostClient::CONSOLE_ERROR : runtime::webkit::RenderHostClient::CONSOLE_LOG,
         args[1]->GetStringValue().ToString(), url, line);
     return true;
   }
@@ -209,4 +209,4 @@ void ReleasePageGlobals(RenderHost* host, V8ContextImpl* context) {
     JSGlobalContextSetUnhandledRejectionCallback(context->ctx(), inert, nullptr);
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

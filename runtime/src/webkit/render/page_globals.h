@@ -6,14 +6,14 @@
 
 #include "runtime/cef_v8.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 class RenderHost;
-}
+}  // namespace runtime::webkit
 
-namespace cefwk {
+namespace runtime::webkit {
 
 class V8ContextImpl;
-using cefimpl::RenderHost;
+using runtime::webkit::RenderHost;
 
 // Makes console.log/info/debug (and warn/error, as errors) report to the
 // host's client with the caller's position, keeping an existing console's
@@ -30,6 +30,6 @@ void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context);
 // and everything it references, alive until the engine stops.
 void ReleasePageGlobals(RenderHost* host, V8ContextImpl* context);
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_PAGE_GLOBALS_H_

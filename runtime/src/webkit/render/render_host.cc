@@ -6,7 +6,7 @@
 #include "webkit/render/page_globals.h"
 #include "webkit/render/v8_context_impl.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool RenderHost::BeforeNavigation(int browser_id, int64 frame_id, CefRefPtr<CefR
   return GetHandler()->OnBeforeNavigation(browser, frame, request, type, is_redirect);
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit

@@ -17,17 +17,17 @@
 #include "runtime/cef_request.h"
 #include "webkit/render/render_host_base.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 class JscEngine;
 class V8ContextImpl;
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 // In the namespace of the render hosts' shared part, which the test kit and
 // the web process driver reach it by.
-namespace cefimpl {
+namespace runtime::webkit {
 
-using cefwk::JscEngine;
-using cefwk::V8ContextImpl;
+using runtime::webkit::JscEngine;
+using runtime::webkit::V8ContextImpl;
 
 class RenderHost : public RenderHostBase {
  public:
@@ -57,6 +57,6 @@ class RenderHost : public RenderHostBase {
   void ReleaseFrameContext(BrowserImpl* browser, FrameImpl* frame) override;
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_RENDER_HOST_H_

@@ -3,7 +3,7 @@
 #include "webkit/render/browser_impl.h"
 #include "webkit/render/engine_base.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 RenderHostBase::RenderHostBase(CefRefPtr<CefApp> app, RenderHostClient* client)
     : app_(app), client_(client), browsers_([this](BrowserImpl* browser, FrameImpl* frame) {
@@ -110,4 +110,4 @@ void RenderHostBase::CollectGarbage() {
   if (engine_) engine_->CollectGarbage();
 }
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit

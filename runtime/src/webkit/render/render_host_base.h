@@ -21,7 +21,7 @@
 #include "webkit/render/browser_table.h"
 #include "webkit/render/render_host_client.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 class EngineBase;
 
@@ -119,6 +119,6 @@ class RenderHostBase {
   BrowserTable browsers_;
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_RENDER_HOST_BASE_H_

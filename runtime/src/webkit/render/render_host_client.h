@@ -9,7 +9,7 @@
 #include "runtime/cef_process_message.h"
 #include "runtime/cef_types.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 // Every call comes on the renderer thread. The defaults drop everything.
 class RenderHostClient {
@@ -50,6 +50,6 @@ class RenderHostClient {
   }
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_RENDER_HOST_CLIENT_H_

@@ -5,7 +5,7 @@
 #include "webkit/render/v8_context_impl.h"
 #include "webkit/render/v8_value_impl.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -126,26 +126,26 @@ bool V8ContextImpl::Run(const CefString& source, const std::string& url, int lin
   }
   if (exception && ctx_) {
     CefRefPtr<CefV8Exception> made = engine_->MakeException(ctx_, thrown, "Uncaught ", url, line);
-    *exception = new cefimpl::V8ExceptionImpl(
+    *exception = new runtime::webkit::V8ExceptionImpl(
         made->GetMessage(), SourceLine(source, line, made->GetLineNumber()),
         made->GetScriptResourceName(), made->GetLineNumber(), made->GetStartColumn());
   }
   return false;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
-  cefwk::JscEngine* engine = cefwk::JscEngine::Current();
+  runtime::webkit::JscEngine* engine = runtime::webkit::JscEngine::Current();
   return engine ? engine->CurrentContext() : nullptr;
 }
 
 CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
-  cefwk::JscEngine* engine = cefwk::JscEngine::Current();
+  runtime::webkit::JscEngine* engine = runtime::webkit::JscEngine::Current();
   return engine ? engine->EnteredContext() : nullptr;
 }
 
 bool CefV8Context::InContext() {
-  cefwk::JscEngine* engine = cefwk::JscEngine::Current();
+  runtime::webkit::JscEngine* engine = runtime::webkit::JscEngine::Current();
   return engine && engine->InContext();
 }

@@ -11,7 +11,7 @@
 #include "runtime/cef_v8.h"
 #include "webkit/render/jsc_engine.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 class V8ContextImpl : public CefV8Context, public EngineOwned {
  public:
@@ -68,6 +68,6 @@ class V8ContextImpl : public CefV8Context, public EngineOwned {
   CefRefCount refct_;
 };
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_V8_CONTEXT_IMPL_H_

@@ -4,7 +4,7 @@
 
 #include "runtime/cef_v8.h"
 
-namespace cefimpl {
+namespace runtime::webkit {
 
 class V8ExceptionImpl : public CefV8Exception {
  public:
@@ -32,6 +32,6 @@ class V8ExceptionImpl : public CefV8Exception {
   IMPLEMENT_REFCOUNTING(V8ExceptionImpl);
 };
 
-}  // namespace cefimpl
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_V8_EXCEPTION_IMPL_H_

@@ -5,7 +5,7 @@
 #include "webkit/render/native_function.h"
 #include "webkit/render/v8_value_impl.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
@@ -292,33 +292,33 @@ CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context,
   return nullptr;
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
-using cefwk::JscEngine;
+using runtime::webkit::JscEngine;
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
-  return cefwk::MakeIn([](JscEngine*, JSContextRef ctx) { return JSValueMakeUndefined(ctx); });
+  return runtime::webkit::MakeIn([](JscEngine*, JSContextRef ctx) { return JSValueMakeUndefined(ctx); });
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
-  return cefwk::MakeIn([](JscEngine*, JSContextRef ctx) { return JSValueMakeNull(ctx); });
+  return runtime::webkit::MakeIn([](JscEngine*, JSContextRef ctx) { return JSValueMakeNull(ctx); });
 }
 
 namespace {
 
 CefRefPtr<CefV8Value> MakeNumber(double value) {
-  JscEngine* engine = cefwk::RunningEngine();
+  JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine) return nullptr;
-  return cefwk::V8ValueImpl::Wrap(engine, JSValueMakeNumber(engine->WorkContext(), value),
+  return runtime::webkit::V8ValueImpl::Wrap(engine, JSValueMakeNumber(engine->WorkContext(), value),
                                   engine->CurrentContext());
 }
 
 }  // namespace
 
 CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
-  JscEngine* engine = cefwk::RunningEngine();
+  JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine) return nullptr;
-  return cefwk::V8ValueImpl::Wrap(engine, JSValueMakeBoolean(engine->WorkContext(), value),
+  return runtime::webkit::V8ValueImpl::Wrap(engine, JSValueMakeBoolean(engine->WorkContext(), value),
                                   engine->CurrentContext());
 }
 
@@ -327,40 +327,40 @@ CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32 value) { return MakeNumber(v
 CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) { return MakeNumber(value); }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
-  JscEngine* engine = cefwk::RunningEngine();
+  JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine) return nullptr;
-  return cefwk::V8ValueImpl::Wrap(engine, cefwk::MakeString(engine->WorkContext(), value),
+  return runtime::webkit::V8ValueImpl::Wrap(engine, runtime::webkit::MakeString(engine->WorkContext(), value),
                                   engine->CurrentContext());
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
-  JscEngine* engine = cefwk::RunningEngine();
+  JscEngine* engine = runtime::webkit::RunningEngine();
   // Objects, arrays and functions belong to a context: CEF gives none without.
   if (!engine || !engine->CurrentContext()) return nullptr;
   JSContextRef ctx = engine->WorkContext();
-  JSObjectRef object = accessor ? cefwk::MakeAccessorObject(engine, ctx, accessor)
+  JSObjectRef object = accessor ? runtime::webkit::MakeAccessorObject(engine, ctx, accessor)
                                 : JSObjectMake(ctx, nullptr, nullptr);
-  return cefwk::V8ValueImpl::Wrap(engine, object, engine->CurrentContext());
+  return runtime::webkit::V8ValueImpl::Wrap(engine, object, engine->CurrentContext());
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
-  JscEngine* engine = cefwk::RunningEngine();
+  JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine || !engine->CurrentContext() || length < 0) return nullptr;
   JSContextRef ctx = engine->WorkContext();
   JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
   if (!array) return nullptr;
   if (length > 0) {
-    cefwk::JsString key("length");
+    runtime::webkit::JsString key("length");
     JSObjectSetProperty(ctx, array, key.get(), JSValueMakeNumber(ctx, length),
                         kJSPropertyAttributeNone, nullptr);
   }
-  return cefwk::V8ValueImpl::Wrap(engine, array, engine->CurrentContext());
+  return runtime::webkit::V8ValueImpl::Wrap(engine, array, engine->CurrentContext());
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
                                                  CefRefPtr<CefV8Handler> handler) {
-  JscEngine* engine = cefwk::RunningEngine();
+  JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine || !engine->CurrentContext() || !handler) return nullptr;
-  JSObjectRef fn = cefwk::MakeNativeFunction(engine, engine->CurrentContext(), name, handler);
-  return cefwk::V8ValueImpl::Wrap(engine, fn, engine->CurrentContext());
+  JSObjectRef fn = runtime::webkit::MakeNativeFunction(engine, engine->CurrentContext(), name, handler);
+  return runtime::webkit::V8ValueImpl::Wrap(engine, fn, engine->CurrentContext());
 }

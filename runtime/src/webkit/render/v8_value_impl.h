@@ -8,7 +8,7 @@
 #include "webkit/render/jsc_engine.h"
 #include "webkit/render/v8_context_impl.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 class V8ValueImpl : public CefV8Value, public EngineRooted, public EngineOwned {
  public:
@@ -96,6 +96,6 @@ class V8ValueImpl : public CefV8Value, public EngineRooted, public EngineOwned {
   CefRefCount refct_;
 };
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_RENDER_V8_VALUE_IMPL_H_

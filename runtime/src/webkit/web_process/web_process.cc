@@ -10,12 +10,12 @@
 #include "webkit/render/page_globals.h"
 #include "webkit/render/render_host.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 namespace {
 
-using cefimpl::RenderHost;
-using cefimpl::RenderHostClient;
+using runtime::webkit::RenderHost;
+using runtime::webkit::RenderHostClient;
 
 // The frame's global context for the C API, under the frame's GObject
 // context (webkit_frame_get_js_context). Kept alive by the frame; a context
@@ -44,7 +44,7 @@ class WebProcess : public RenderHostClient {
     if (!renderer_.Attach(TID_RENDERER)) return false;
     host_.SetContextHook([this](CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                 CefRefPtr<CefV8Context> context) { InstallConsole(&host_, context); });
-    cefimpl::StartThread(TID_IO);
+    runtime::common::StartThread(TID_IO);
     g_signal_connect(extension_, "page-created", G_CALLBACK(OnPageCreated), this);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(OnWindowObjectCleared), this);
@@ -225,4 +225,4 @@ bool StartWebProcess(WebKitWebExtension* extension, CefRefPtr<CefApp> applicatio
   return process->Start();
 }
 
-}  // namespace cefwk
+}  // namespace runtime::webkit

@@ -14,12 +14,12 @@
 
 #include "runtime/cef_app.h"
 
-namespace cefwk {
+namespace runtime::webkit {
 
 // Starts the render side in this web process for `application`; call once,
 // from the module's initializer. Returns false when the runtime could not start.
 bool StartWebProcess(WebKitWebExtension* extension, CefRefPtr<CefApp> application);
 
-}  // namespace cefwk
+}  // namespace runtime::webkit
 
 #endif  // ZENNO_RUNTIME_SRC_WEBKIT_WEB_PROCESS_WEB_PROCESS_H_
