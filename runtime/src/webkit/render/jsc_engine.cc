@@ -10,8 +10,6 @@
 
 namespace runtime::webkit {
 
-using runtime::webkit::t_current_engine;
-
 JscEngine::JscEngine() {}
 
 JscEngine::~JscEngine() { Shutdown(); }

@@ -18,11 +18,7 @@ namespace runtime::webkit {
 
 class V8ContextImpl;
 
-using runtime::webkit::DeleteOnEngineThread;
-using runtime::webkit::EngineOwned;
-using runtime::webkit::EngineRooted;
-
-class JscEngine : public runtime::webkit::EngineBase, public runtime::webkit::ContextStack<V8ContextImpl> {
+class JscEngine : public EngineBase, public ContextStack<V8ContextImpl> {
  public:
   typedef std::function<void(V8ContextImpl* context, CefRefPtr<CefV8Exception> exception)>
       UncaughtReporter;

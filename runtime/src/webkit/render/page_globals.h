@@ -7,13 +7,9 @@
 #include "runtime/cef_v8.h"
 
 namespace runtime::webkit {
+
 class RenderHost;
-}  // namespace runtime::webkit
-
-namespace runtime::webkit {
-
 class V8ContextImpl;
-using runtime::webkit::RenderHost;
 
 // Makes console.log/info/debug (and warn/error, as errors) report to the
 // host's client with the caller's position, keeping an existing console's

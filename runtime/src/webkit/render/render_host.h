@@ -20,14 +20,6 @@
 namespace runtime::webkit {
 class JscEngine;
 class V8ContextImpl;
-}  // namespace runtime::webkit
-
-// In the namespace of the render hosts' shared part, which the test kit and
-// the web process driver reach it by.
-namespace runtime::webkit {
-
-using runtime::webkit::JscEngine;
-using runtime::webkit::V8ContextImpl;
 
 class RenderHost : public RenderHostBase {
  public:

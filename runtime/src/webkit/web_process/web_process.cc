@@ -14,9 +14,6 @@ namespace runtime::webkit {
 
 namespace {
 
-using runtime::webkit::RenderHost;
-using runtime::webkit::RenderHostClient;
-
 // The frame's global context for the C API, under the frame's GObject
 // context (webkit_frame_get_js_context). Kept alive by the frame; a context
 // made from it retains it.
