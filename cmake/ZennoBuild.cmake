@@ -48,15 +48,38 @@ endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
-# zenno_add_subdirectories(): adds every child folder of the current source folder
-# that has a CMakeLists.txt, in name order (the cross-component tests, benchmarks,
-# fuzz targets and modules, one folder each).
-function(zenno_add_subdirectories)
-  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT _children)
-  foreach(child IN LISTS _children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+# zenno_hide_symbols(<target>): compiles <target> and every static or object
+# library of this project that it links, directly or through others, with
+# hidden visibility, so that a module exports only what its version script
+# names and its calls among our own code stay inside it.
+function(zenno_hide_symbols target)
+  set(_pending ${target})
+  set(_seen)
+  list(LENGTH _pending _count)
+  while(_count GREATER 0)
+    list(POP_FRONT _pending _name)
+    list(LENGTH _pending _count)
+    if(NOT TARGET ${_name} OR _name IN_LIST _seen)
+      continue()
     endif()
-  endforeach()
+    list(APPEND _seen ${_name})
+    get_target_property(_imported ${_name} IMPORTED)
+    get_target_property(_type ${_name} TYPE)
+    if(_imported OR _type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    set_target_properties(${_name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                              VISIBILITY_INLINES_HIDDEN ON)
+    get_target_property(_links ${_name} LINK_LIBRARIES)
+    get_target_property(_interface ${_name} INTERFACE_LINK_LIBRARIES)
+    foreach(_link IN LISTS _links _interface)
+      if(_link MATCHES "-NOTFOUND$")
+        continue()
+      endif()
+      # A static library's private links read $<LINK_ONLY:name>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _link "${_link}")
+      list(APPEND _pending ${_link})
+    endforeach()
+    list(LENGTH _pending _count)
+  endwhile()
 endfunction()

@@ -1,4 +1,4 @@
-// The Core engine host's speed, each figure beside its anchor from the same run:
+// The Core host's speed, each figure beside its anchor from the same run:
 //
 // - round trip of a ping, page to Core to page, over 10,000 pings (median and
 //   99th percentile; goal: median at most 50 us and at most twice the

@@ -36,7 +36,7 @@ class BareHandler : public CefV8Handler {
 
 // The median cost of one call over `rounds` runs of a script that makes
 // kCallsPerScript calls, in nanoseconds; negative when the script fails.
-double MedianCallNs(cef_testkit::TestRenderer& renderer, CefRefPtr<CefFrame> frame,
+double MedianCallNs(runtime::testkit::TestRenderer& renderer, CefRefPtr<CefFrame> frame,
                     const char* call, int rounds) {
   const std::string script = "var hits = 0; for (var i = 0; i < " +
                              std::to_string(kCallsPerScript) + "; ++i) if (" + call + ") ++hits;";
@@ -56,7 +56,7 @@ double MedianCallNs(cef_testkit::TestRenderer& renderer, CefRefPtr<CefFrame> fra
 int main() {
   // No application object: the page gets `_zenno` here, without the process
   // log and the redirection of standard output that a browser brings.
-  cef_testkit::TestRenderer renderer;
+  runtime::testkit::TestRenderer renderer;
   if (!renderer.ok()) return 1;
   CefRefPtr<CefFrame> frame = renderer.CreateBrowser()->GetMainFrame();
   CefRefPtr<CefV8Context> context = frame->GetV8Context();

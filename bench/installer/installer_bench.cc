@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "cef_browser_host.h"
-#include "cef_request.h"
-#include "cef_runnable.h"
-#include "cef_stream.h"
-#include "cef_task.h"
-#include "cef_zip_reader.h"
+#include "runtime/cef_browser_host.h"
+#include "runtime/cef_request.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_stream.h"
+#include "runtime/cef_task.h"
+#include "runtime/cef_zip_reader.h"
 #include "installer/core_installer.h"
 #include "installer/install_core.h"
 #include "installer_request_client.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "cef_browser_host.h"
-#include "cef_command_line.h"
+#include "runtime/cef_browser_host.h"
+#include "runtime/cef_command_line.h"
 
 namespace {
 

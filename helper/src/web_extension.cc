@@ -27,5 +27,5 @@ void ChooseProgramPath() {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   ChooseProgramPath();
-  cefwk::StartWebProcess(extension, new ZennoApp());
+  runtime::webkit::StartWebProcess(extension, new ZennoApp());
 }

@@ -8,7 +8,7 @@
 
 #include "app/appfuncs.h"
 #include "app/debug_settings.h"
-#include "core/check_version.h"
+#include "coreversion/check_version.h"
 #include "helper_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/osutil.h"

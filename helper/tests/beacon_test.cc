@@ -69,7 +69,7 @@ class BeaconRequest : public ::testing::Test {
 
   helper_test::TempHome home_;
   std::string log_;
-  cef_testkit::TestRenderer renderer_;
+  runtime::testkit::TestRenderer renderer_;
 };
 
 TEST_F(BeaconRequest, ReportsTheLastUserThenShutsDown) {

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/check_version.h"
+#include "coreversion/check_version.h"
 #include "corelocation/version.h"
 #include "corelocation/zennocore.h"
 #include "helper_test_support.h"

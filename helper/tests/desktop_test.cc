@@ -240,7 +240,7 @@ std::string openThroughTheDefaultApplication() {
   const std::string file = joinPath(home.plugin(), "notes/read me.txt");
   writeFile(file, "hello\n");
 
-  cef_testkit::TestRenderer renderer(new ZennoApp());
+  runtime::testkit::TestRenderer renderer(new ZennoApp());
   CefRefPtr<CefFrame> frame = renderer.CreateBrowser(pageURL("/app/index.html"))->GetMainFrame();
   const std::string result = renderer.EvalString(
       frame, "String(_zenno.createModule('desktop').open('" + home.plugin() +

@@ -106,7 +106,7 @@ TEST_F(FunctionsTest, RequestsGoToTheBrowserOfThePage) {
                  "zenno_cef.windowTitle('Sign in', 'https://accounts.example/o?code=1');"
                  "zenno_cef.setAsDefaultEmailClient();"
                  "zenno_cef.shutdown();");
-  const std::vector<cef_testkit::SentMessage> sent = renderer_->TakeSentMessages();
+  const std::vector<runtime::testkit::SentMessage> sent = renderer_->TakeSentMessages();
   const std::vector<std::string> expected = {
       "Zenno.CreateNotification.Request('New mail', 'From Ann', 'Hello \xE2\x82\xAC', -7, "
       "'uid-1', 'INBOX')",
@@ -119,7 +119,7 @@ TEST_F(FunctionsTest, RequestsGoToTheBrowserOfThePage) {
       "Zenno.Shutdown.Request()",
   };
   EXPECT_EQ(expected, sentTexts(sent));
-  for (const cef_testkit::SentMessage& one : sent) {
+  for (const runtime::testkit::SentMessage& one : sent) {
     EXPECT_EQ(browser_->GetIdentifier(), one.browser_id);
   }
   EXPECT_NE(std::string::npos,

@@ -34,9 +34,9 @@ std::string messageText(CefRefPtr<CefProcessMessage> message) {
   return text + ")";
 }
 
-std::vector<std::string> sentTexts(const std::vector<cef_testkit::SentMessage>& sent) {
+std::vector<std::string> sentTexts(const std::vector<runtime::testkit::SentMessage>& sent) {
   std::vector<std::string> texts;
-  for (const cef_testkit::SentMessage& one : sent) {
+  for (const runtime::testkit::SentMessage& one : sent) {
     texts.push_back(one.target == PID_BROWSER ? messageText(one.message) : "?");
   }
   return texts;

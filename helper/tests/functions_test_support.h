@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cef_process_message.h"
+#include "runtime/cef_process_message.h"
 #include "render_test_kit.h"
 
 namespace bridge_test {
@@ -28,7 +28,7 @@ CefRefPtr<CefProcessMessage> makeMessage(const char* name, const std::vector<Arg
 std::string messageText(CefRefPtr<CefProcessMessage> message);
 // messageText of each message sent to the browser process; any other target
 // shows as "?".
-std::vector<std::string> sentTexts(const std::vector<cef_testkit::SentMessage>& sent);
+std::vector<std::string> sentTexts(const std::vector<runtime::testkit::SentMessage>& sent);
 
 // Runs `body` in a new process of this test binary, where the class-wide
 // state of the objects is as a render process starts, and expects the text it

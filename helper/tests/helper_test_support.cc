@@ -42,7 +42,7 @@ std::string pageURL(const std::string& path) {
 }
 
 PageTest::PageTest()
-    : renderer_(new cef_testkit::TestRenderer(new ZennoApp())),
+    : renderer_(new runtime::testkit::TestRenderer(new ZennoApp())),
       browser_(renderer_->CreateBrowser(pageURL("/app/index.html"))),
       frame_(browser_->GetMainFrame()) {}
 

@@ -70,7 +70,7 @@ class PageTest : public ::testing::Test {
 
   SavedStdio stdio_;
   TempHome home_;
-  std::unique_ptr<cef_testkit::TestRenderer> renderer_;
+  std::unique_ptr<runtime::testkit::TestRenderer> renderer_;
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
 };

@@ -115,7 +115,7 @@ class Framework : public ::testing::Test {
     for (const Case& c : cases) EXPECT_EQ(c.expected, thrown(c.call)) << c.call;
   }
 
-  cef_testkit::TestRenderer renderer_;
+  runtime::testkit::TestRenderer renderer_;
   CefRefPtr<CefFrame> frame_;
 };
 

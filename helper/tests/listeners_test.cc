@@ -187,7 +187,7 @@ TEST_F(ListenersTest, AWindowTitleOverTheLogLimitIsLoggedCutAndStillSent) {
 std::string firstRequestsOfAProcess() {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;
-  cef_testkit::TestRenderer renderer(new ZennoApp());
+  runtime::testkit::TestRenderer renderer(new ZennoApp());
   CefRefPtr<CefBrowser> browser = renderer.CreateBrowser(pageURL("/app/index.html"));
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   bool handled = renderer.Deliver(browser, makeMessage("Zenno.NetworkTest.Request", {1})) &&

@@ -10,7 +10,7 @@
 
 #include "app/appfuncs.h"
 #include "app/zenno_app.h"
-#include "engine_test_support.h"
+#include "corehost_test_support.h"
 #include "helper_test_support.h"
 #include "objects/page_log.h"
 #include "orvellib/log.h"
@@ -46,7 +46,7 @@ size_t count(const std::string& text, const std::string& part) {
 TEST(Logging, OpensWithTheFirstBrowserAndClosesWithTheLast) {
   helper_test::SavedStdio stdio;
   helper_test::TempHome home;
-  cef_testkit::TestRenderer renderer(new ZennoApp());
+  runtime::testkit::TestRenderer renderer(new ZennoApp());
   const std::string log = joinPath(home.plugin(), "zenno-browser.log");
 
   CefRefPtr<CefBrowser> first = renderer.CreateBrowser();
@@ -155,7 +155,7 @@ TEST(PageLogFile, OneThePageLogCreatesIsOwnerOnly) {
 class CoreOutputLogTest : public helper_test::PageTest {};
 
 TEST_F(CoreOutputLogTest, IsOwnerOnly) {
-  if (!engine_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory()))
+  if (!corehost_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory()))
     GTEST_SKIP() << "no assembled Core in ZENNO_BUILD_DIR";
   CommonUmask umask022;
   const std::string log = joinPath(home_.plugin(), "python-debug.log");

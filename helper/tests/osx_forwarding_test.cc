@@ -12,9 +12,9 @@
 namespace {
 
 // "Name(arg, ...)" of every message sent to the browser process.
-std::vector<std::string> sentToBrowser(cef_testkit::TestRenderer& renderer) {
+std::vector<std::string> sentToBrowser(runtime::testkit::TestRenderer& renderer) {
   std::vector<std::string> texts;
-  for (const cef_testkit::SentMessage& sent : renderer.TakeSentMessages()) {
+  for (const runtime::testkit::SentMessage& sent : renderer.TakeSentMessages()) {
     CefRefPtr<CefListValue> args = sent.message->GetArgumentList();
     std::string text = sent.target == PID_BROWSER ? sent.message->GetName().ToString() : "?";
     text += "(";

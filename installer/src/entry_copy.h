@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cef_zip_reader.h"
+#include "runtime/cef_zip_reader.h"
 #include "orvellib/log.h"
 
 namespace installer {

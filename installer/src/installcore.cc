@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <mutex>
 
-#include "cef_process_message.h"
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_process_message.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "corelocation/zennocore.h"
 #include "installcore_log.h"
 #include "installer/install_core.h"

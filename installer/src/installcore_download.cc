@@ -1,9 +1,9 @@
 // The download of the Core package and of its signature.
 #include <cerrno>
 
-#include "cef_request.h"
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_request.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "installer_request_client.h"
 #include "orvellib/check.h"
 #include "installcore_log.h"

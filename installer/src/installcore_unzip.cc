@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "cef_runnable.h"
-#include "cef_stream.h"
-#include "cef_task.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_stream.h"
+#include "runtime/cef_task.h"
 #include "installer/core_installer.h"
 #include "entry_copy.h"
 #include "installcore_log.h"

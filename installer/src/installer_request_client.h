@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cef_urlrequest.h"
+#include "runtime/cef_urlrequest.h"
 #include "installer/core_installer.h"
 #include "orvellib/log.h"
 #include "stall_watch.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "installcore_log.h"
 
 namespace installer {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cef_base.h"
-#include "cef_urlrequest.h"
+#include "runtime/cef_base.h"
+#include "runtime/cef_urlrequest.h"
 #include "orvellib/log.h"
 
 namespace installer {

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "cef_browser_host.h"
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_browser_host.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "installer/core_installer.h"
 #include "installer/install_core.h"
 

@@ -1,6 +1,6 @@
 #include "scheme/zenno_scheme_handler.h"
 
-#include "cef_task.h"
+#include "runtime/cef_task.h"
 #include "mime_type.h"
 #include "orvellib/orvel_paths.h"
 #include "scheme_check.h"

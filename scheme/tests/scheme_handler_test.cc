@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cef_response.h"
+#include "runtime/cef_response.h"
 #include "orvellib/orvel_paths.h"
 #include "scheme/zenno_scheme.h"
 #include "scheme/zenno_scheme_handler.h"

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "cef_browser_host.h"
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_browser_host.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 
 namespace scheme_test {
 

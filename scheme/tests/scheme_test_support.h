@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "cef_request.h"
+#include "runtime/cef_request.h"
 
 namespace scheme_test {
 

@@ -4,7 +4,7 @@
 #ifndef ZENNO_SHELL_SRC_DESKTOP_REQUESTS_H_
 #define ZENNO_SHELL_SRC_DESKTOP_REQUESTS_H_
 
-#include "cef_process_message.h"
+#include "runtime/cef_process_message.h"
 #include "shell_options.h"
 
 namespace zenno_shell {

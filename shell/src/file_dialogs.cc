@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "platform/directories.h"
 #include "protocol/messages.h"
 #include "safe_file_name.h"

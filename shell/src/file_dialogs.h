@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "cef_process_message.h"
+#include "runtime/cef_process_message.h"
 
 namespace zenno_shell {
 

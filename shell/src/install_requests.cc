@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "installer/install_core.h"
 #include "protocol/messages.h"
 

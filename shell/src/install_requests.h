@@ -3,8 +3,8 @@
 #ifndef ZENNO_SHELL_SRC_INSTALL_REQUESTS_H_
 #define ZENNO_SHELL_SRC_INSTALL_REQUESTS_H_
 
-#include "cef_browser_host.h"
-#include "cef_process_message.h"
+#include "runtime/cef_browser_host.h"
+#include "runtime/cef_process_message.h"
 
 namespace zenno_shell {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cef_values.h"
+#include "runtime/cef_values.h"
 
 namespace zenno_shell {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cef_urlrequest.h"
+#include "runtime/cef_urlrequest.h"
 
 namespace zenno_shell {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cef_browser_host.h"
-#include "cef_runnable.h"
-#include "cef_task.h"
+#include "runtime/cef_browser_host.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "client_instance.h"
 #include "orvellib/orvel_paths.h"
 #include "scheme/zenno_scheme.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cef_browser_host.h"
+#include "runtime/cef_browser_host.h"
 #include "shell_options.h"
 
 namespace zenno_shell {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cef_values.h"
+#include "runtime/cef_values.h"
 #include "json_values.h"
 #include "protocol/messages.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cef_process_message.h"
+#include "runtime/cef_process_message.h"
 
 namespace zenno_shell {
 

@@ -79,7 +79,7 @@ def test_browser_log_follows_the_browser_and_holds_the_units_lines(home):
     text = "\n".join(lines)
     for part in ("helper/src/objects/zenno_object.cc, createModule (",
                  "Create module: mail", "No such module: mail",
-                 "helper/src/core/check_version.cc, checkPluginVersion (",
+                 "helper/src/coreversion/check_version.cc, checkPluginVersion (",
                  'Checking "plugin" version - current version = 1.0.185, required version = 2'):
         assert part in text, part
     assert "AppStopLogging (" in lines[-1] and lines[-1].endswith("Stop logging."), lines[-1]

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/debug_settings.h"
-#include "core/check_version.h"
+#include "coreversion/check_version.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/exceptions.h"
 #include "orvellib/log.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cef_types.h"
+#include "runtime/cef_types.h"
 
 // The application version is the helper's own, zenno::kPluginVersion
 // (core/check_version.h).

@@ -2,7 +2,7 @@
 
 #include "app/appfuncs.h"
 #include "app/percent_encode.h"
-#include "cef_request.h"
+#include "runtime/cef_request.h"
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"

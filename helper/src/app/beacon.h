@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "cef_urlrequest.h"
+#include "runtime/cef_urlrequest.h"
 
 // The event URL: `endpoint` + "?_k=" key "&_n=" event "&_p=" user "&_d=1&_t="
 // seconds, each value percent-encoded (RFC 3986: all but unreserved

@@ -1,9 +1,9 @@
 #include "app/zenno_app.h"
 
 #include "app/appfuncs.h"
-#include "cef_request.h"
-#include "engine/core_object.h"
-#include "engine/core_preload.h"
+#include "runtime/cef_request.h"
+#include "corehost/core_object.h"
+#include "corehost/core_preload.h"
 #include "jsbridge/utf.h"
 #include "clientpages/client_pages.h"
 #include "links/urlhandling.h"

@@ -6,8 +6,8 @@
 // process are routed. The runtime calls it on the renderer thread.
 #pragma once
 
-#include "cef_app.h"
-#include "cef_render_process_handler.h"
+#include "runtime/cef_app.h"
+#include "runtime/cef_render_process_handler.h"
 
 class ZennoApp : public CefApp, public CefRenderProcessHandler {
  public:

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cef_v8.h"
+#include "runtime/cef_v8.h"
 
 // Keeps `callback` and the current context and sends
 // "Zenno.InstallCore.Request" with `baseURL` and `version` to the browser of

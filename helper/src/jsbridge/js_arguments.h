@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "cef_v8.h"
+#include "runtime/cef_v8.h"
 
 // Reads the arguments of one call. Every reader throws JSException.
 class JsArguments {

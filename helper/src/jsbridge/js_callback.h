@@ -3,7 +3,7 @@
 // calling and entering check it (jsbridge/renderer_thread.h).
 #pragma once
 
-#include "cef_v8.h"
+#include "runtime/cef_v8.h"
 
 // A function and the V8 context that was current when it was stored. Copies
 // hold their own references.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cef_string.h"
+#include "runtime/cef_string.h"
 
 class JSException : public CefString {
  public:

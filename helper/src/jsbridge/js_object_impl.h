@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cef_string.h"
-#include "cef_v8.h"
+#include "runtime/cef_string.h"
+#include "runtime/cef_v8.h"
 #include "jsbridge/js_exception.h"
 #include "jsbridge/renderer_thread.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cef_string.h"
+#include "runtime/cef_string.h"
 
 // "" for an empty or unset string.
 std::string utf16ToUtf8(const CefString& text);

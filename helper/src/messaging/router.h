@@ -2,7 +2,7 @@
 // process (ZennoApp::OnProcessMessageReceived). Renderer thread only.
 #pragma once
 
-#include "cef_process_message.h"
+#include "runtime/cef_process_message.h"
 
 // Hands `message` to the object that waits for it. Returns whether its name is
 // one the helper handles; any other message changes nothing. Arguments that

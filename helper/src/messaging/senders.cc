@@ -1,6 +1,6 @@
 #include "messaging/senders.h"
 
-#include "cef_v8.h"
+#include "runtime/cef_v8.h"
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "cef_browser.h"
-#include "cef_process_message.h"
+#include "runtime/cef_browser.h"
+#include "runtime/cef_process_message.h"
 
 // Sends `message` to the browser process on `browser` (when it is set).
 bool sendToBrowser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message);

@@ -9,8 +9,8 @@
 // that cannot be sent throws and leaves nothing pending. Renderer thread only.
 #pragma once
 
-#include "cef_base.h"
-#include "cef_process_message.h"
+#include "runtime/cef_base.h"
+#include "runtime/cef_process_message.h"
 #include "jsbridge/js_callback.h"
 #include "jsbridge/js_object_impl.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cef_v8.h"
+#include "runtime/cef_v8.h"
 #include "jsbridge/js_callback.h"
 
 class ListenerRegistry {

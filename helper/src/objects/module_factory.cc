@@ -1,6 +1,6 @@
 #include "objects/module_factory.h"
 
-#include "engine/core_object.h"
+#include "corehost/core_object.h"
 #include "objects/desktop_object.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cef_v8.h"
+#include "runtime/cef_v8.h"
 
 // A new module object for `name` ("core", "desktop"); null for a name the
 // helper has no module for.

@@ -8,7 +8,7 @@
 // state; what the methods change is process-wide, in the units they call.
 #pragma once
 
-#include "cef_base.h"
+#include "runtime/cef_base.h"
 #include "jsbridge/js_object_impl.h"
 
 class ZennoCefFunctionsObject : public JSObjectImpl<ZennoCefFunctionsObject> {

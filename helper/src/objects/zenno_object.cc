@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cef_frame.h"
-#include "core/check_version.h"
+#include "runtime/cef_frame.h"
+#include "coreversion/check_version.h"
 #include "corelocation/version.h"
 #include "install/renderer_install.h"
 #include "jsbridge/js_arguments.h"

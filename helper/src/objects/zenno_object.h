@@ -2,7 +2,7 @@
 // directory, the Core install request and the native modules.
 #pragma once
 
-#include "cef_base.h"
+#include "runtime/cef_base.h"
 #include "jsbridge/js_object_impl.h"
 
 class ZennoObject : public JSObjectImpl<ZennoObject> {

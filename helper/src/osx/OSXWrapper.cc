@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cef_task.h"
+#include "runtime/cef_task.h"
 #include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "cef_base.h"
-#include "cef_zip_reader.h"
+#include "runtime/cef_base.h"
+#include "runtime/cef_zip_reader.h"
 #include "corelocation/version.h"
 #include "orvellib/log.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "cef_base.h"
-#include "cef_process_message.h"
+#include "runtime/cef_base.h"
+#include "runtime/cef_process_message.h"
 
 namespace installer {
 

@@ -2,7 +2,7 @@
 // plug-in directory.
 #pragma once
 
-#include "cef_scheme.h"
+#include "runtime/cef_scheme.h"
 
 // Registers the scheme with the runtime while it starts: a non-standard scheme,
 // so its URLs arrive as written.

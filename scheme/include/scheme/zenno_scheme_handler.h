@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cef_scheme.h"
+#include "runtime/cef_scheme.h"
 
 class ZennoSchemeHandlerFactory : public CefSchemeHandlerFactory {
  public:

@@ -1,3 +1,0 @@
-#include "engine/allocator_context.h"
-
-a_context_t* g_acontext = nullptr;
