@@ -20,7 +20,7 @@ if [ "${1:-}" = "--inside" ]; then
   data=$2
   shift 2
   /usr/bin/python3 "$here/write_config.py" "$data/share/Orvel/Plugin" --mailserver
-  ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
+  ZENNO_SESSION_KEEP="$data/session" exec "$root/localenv/session.sh" \
     "$here/store_password.sh" "$ZENNO_MAIL_USER@$ZENNO_MAIL_HOST:$ZENNO_MAIL_PORT" \
     env XDG_DATA_HOME="$data/share" "$@"
 fi

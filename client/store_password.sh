@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Puts the password of a private demo server into the keyring of the session
-# this runs in (tests/desktop_services/session.sh), under the mail window's
+# this runs in (localenv/session.sh), under the mail window's
 # entry for the account, then runs the command without the password in its
 # environment. The password comes from the environment (ZENNO_MAIL_PASSWORD),
 # never from a command line or a file.

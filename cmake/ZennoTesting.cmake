@@ -4,11 +4,12 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # Environment every test sees: where the build keeps its programs and modules,
-# and the tests' shared helpers (tests/support).
+# the private mail server, session and display (localenv) and the tests' shared
+# helpers (tests/support).
 set(ZENNO_TEST_ENV
   "ZENNO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "ZENNO_BUILD_DIR=${CMAKE_BINARY_DIR}"
-  "PYTHONPATH=${ZENNO_PYTHON_DIR}:${CMAKE_SOURCE_DIR}/tests/support"
+  "PYTHONPATH=${ZENNO_PYTHON_DIR}:${CMAKE_SOURCE_DIR}/localenv:${CMAKE_SOURCE_DIR}/tests/support"
   "PYTHONDONTWRITEBYTECODE=1"
   # The helper the tests' shells load into their web processes.
   "ZENNO_WEB_EXTENSIONS=${ZENNO_LIBEXEC_DIR}/web-extensions")

@@ -2,7 +2,7 @@
 # Runs a page in zenno-shell from BUILD, in a fresh plug-in directory under a
 # temporary XDG_DATA_HOME that holds the demo pages, beside a private IMAP
 # server with generated mail (scripts/mailserver) and in a private D-Bus
-# session with a keyring of its own (tests/desktop_services/session.sh): the
+# session with a keyring of its own (localenv/session.sh): the
 # user's own keyring, desktop and data are never touched. Without a URL the
 # page is the demo.
 #
@@ -19,7 +19,7 @@ if [ "${1:-}" = "--inside" ]; then
   shift 2
   /usr/bin/python3 "$root/client/write_config.py" "$data/share/Orvel/Plugin" --mailserver
   # The session starts with its own HOME; the shell's data stay in $data.
-  ZENNO_SESSION_KEEP="$data/session" exec "$root/tests/desktop_services/session.sh" \
+  ZENNO_SESSION_KEEP="$data/session" exec "$root/localenv/session.sh" \
     "$root/client/store_password.sh" "$ZENNO_MAIL_USER@$ZENNO_MAIL_HOST:$ZENNO_MAIL_PORT" \
     env XDG_DATA_HOME="$data/share" "$@"
 fi
@@ -52,7 +52,7 @@ cp "$root/client/core_client.js" "$root/client/session.js" "$plugin/demo/client/
 # a display too: both go to a private X server when there is none to use.
 shell=("$build/bin/zenno-shell" --timeout 60)
 if [ $# -eq 0 ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  shell=(/usr/bin/python3 "$root/tests/support/xvfb.py" "${shell[@]}")
+  shell=(/usr/bin/python3 "$root/localenv/xvfb.py" "${shell[@]}")
 fi
 if [ $# -eq 0 ]; then
   command=("${shell[@]}" "zenno:///file/demo/index.html")

@@ -27,7 +27,7 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(ROOT / "bench" / "common"), str(ROOT / "tests" / "support")]
+sys.path[:0] = [str(ROOT / "bench" / "common"), str(ROOT / "localenv"), str(ROOT / "tests" / "support")]
 import bench_report  # noqa: E402
 import mailgen  # noqa: E402
 from dovecot import Dovecot  # noqa: E402

@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "encoded_words.h"
-#include "mimehdr_core.h"
+#include "mimehdr/mimehdr.h"
 
 static volatile unsigned char touched;
 

@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "address_list.h"
-#include "mimehdr_core.h"
+#include "mimehdr/mimehdr.h"
 
 static void check_7bit(const char *s, size_t len)
 {

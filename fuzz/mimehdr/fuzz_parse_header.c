@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "header_block.h"
-#include "mimehdr_core.h"
+#include "mimehdr/mimehdr.h"
 
 static int check_header(void *ctx, const char *name, size_t name_len, const char *value, size_t value_len)
 {

@@ -1,5 +1,5 @@
 // The desktop services of the platform layer in a private desktop session
-// (tests/desktop_services/session.sh: its own session bus, an unlocked
+// (localenv/session.sh: its own session bus, an unlocked
 // gnome-keyring and the recording notification server). Every case runs in a
 // process and a session of its own.
 #include <gio/gio.h>

@@ -24,8 +24,8 @@ if kept:
         found = stat.S_IMODE(os.stat(path).st_mode) if os.path.exists(path) else None
         if found != mode:
             failures.append("%s has mode %s, not %o" % (path, found and oct(found), mode))
-    # The private server's password ("pw-" and 16 hex digits, tests/support/
-    # dovecot.py) is in the session's keyring only: no file of the run holds it.
+    # The private server's password ("pw-" and 16 hex digits, localenv/dovecot.py)
+    # is in the session's keyring only: no file of the run holds it.
     for folder, _, names in os.walk(kept.group(1)):
         for name in names:
             path = os.path.join(folder, name)

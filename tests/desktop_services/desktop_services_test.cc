@@ -1,7 +1,7 @@
 // The desktop services' direct forms against real session services: the
 // gnome-keyring Secret Service, the recording notification server and
-// launcher-entry listener (recorder.py) and xdg-mime. Every case runs in a
-// private session of its own (session.sh).
+// launcher-entry listener (localenv/recorder.py) and xdg-mime. Every case runs
+// in a private session of its own (localenv/session.sh).
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 

@@ -1,5 +1,5 @@
 """Pages in zenno-shell with the real helper, each run in a private desktop
-session (session.sh): the keyring from the page, the desktop requests that the
+session (localenv/session.sh): the keyring from the page, the desktop requests that the
 shell performs, listeners fed from the shell's command line, a dialog answered
 from it, and no password in any log or on standard output."""
 
@@ -14,7 +14,7 @@ from zenno_shell import shell_command, shell_env
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = HERE / "pages"
-SESSION = HERE / "session.sh"
+SESSION = HERE.parents[1] / "localenv" / "session.sh"
 DESKTOP_FILE = os.environ.get("ZENNO_DESKTOP_FILE", "com.zenno.Client.desktop")
 PASSWORDS = ("Pw-first-93fz", "Pw-second-71qk")
 

@@ -13,7 +13,7 @@ from dovecot import append
 from zenno_shell import runs_pages, shell_command, shell_env
 
 HERE = pathlib.Path(__file__).resolve().parent
-SESSION = HERE.parent / "desktop_services" / "session.sh"
+SESSION = HERE.parents[1] / "localenv" / "session.sh"
 
 
 def run_watch_page(session, server, page):

@@ -17,7 +17,7 @@ import time
 SOURCE = pathlib.Path(os.environ.get("ZENNO_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
 BUILD = pathlib.Path(os.environ.get("ZENNO_BUILD_DIR", SOURCE / "build"))
 CLIENT = SOURCE / "client"
-SESSION = SOURCE / "tests" / "desktop_services" / "session.sh"
+SESSION = SOURCE / "localenv" / "session.sh"
 ARTIFACTS = BUILD / "test-artifacts" / "window"
 SIZE = (1024, 768)
 

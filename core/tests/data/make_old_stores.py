@@ -4,7 +4,7 @@ mailbox from a private Dovecot, a few messages flagged, four folders, some
 messages with Cc.
 
     git worktree add /tmp/old-core 90ddaf1    # and build it into BUILD
-    ZENNO_CORE_DIR=BUILD/lib/zenno/Core PYTHONPATH=tests/support \
+    ZENNO_CORE_DIR=BUILD/lib/zenno/Core PYTHONPATH=localenv \
         /usr/bin/python3 core/tests/data/make_old_stores.py core/tests/data
 
 writes "unversioned.db" (synced only) and "unversioned-searched.db" (synced,

@@ -1,9 +1,6 @@
 #include "message_row.h"
 
-#include "address_list.h"
-#include "growbuf.h"
-#include "header_block.h"
-#include "mimehdr_core.h"
+#include "mimehdr/mimehdr.h"
 #include "reply_tree.h"
 #include "row_dates.h"
 #include "row_structure.h"

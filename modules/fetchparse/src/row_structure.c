@@ -1,6 +1,6 @@
 #include "row_structure.h"
 
-#include "growbuf.h"
+#include "mimehdr/mimehdr.h"
 
 #include <stdio.h>
 #include <string.h>

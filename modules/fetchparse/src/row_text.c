@@ -1,7 +1,6 @@
 #include "row_text.h"
 
-#include "encoded_words.h"
-#include "mimehdr_core.h"
+#include "mimehdr/mimehdr.h"
 #include "windows1252.h"
 
 #include <string.h>

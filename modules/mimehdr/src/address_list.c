@@ -1,8 +1,6 @@
-#include "address_list.h"
+#include "mimehdr/mimehdr.h"
 
 #include <string.h>
-
-#include "mimehdr_core.h"
 
 /* White space inside a quoted string is stored with its high bit set, which
  * shields it from the white-space removal of the cleaning step; that step then

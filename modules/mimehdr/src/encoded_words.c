@@ -1,9 +1,6 @@
-#include "encoded_words.h"
+#include "mimehdr/mimehdr.h"
 
 #include <string.h>
-
-#include "growbuf.h"
-#include "mimehdr_core.h"
 
 static int base64_value(unsigned char c)
 {

@@ -1,4 +1,4 @@
-#include "growbuf.h"
+#include "mimehdr/mimehdr.h"
 
 #include <stdint.h>
 #include <stdlib.h>

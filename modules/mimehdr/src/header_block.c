@@ -1,13 +1,10 @@
-#include "header_block.h"
+#include "mimehdr/mimehdr.h"
 
 #include <stdint.h>
 #include <string.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-
-#include "growbuf.h"
-#include "mimehdr_core.h"
 
 /* Length of the line end at `p`: CR LF and LF CR count as one line end. */
 static size_t line_end_len(const unsigned char *s, size_t len, size_t p)

@@ -6,10 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "address_list.h"
-#include "encoded_words.h"
-#include "header_block.h"
-#include "mimehdr_core.h"
+#include "mimehdr/mimehdr.h"
 
 /* Header names repeat from message to message, so recent name objects are kept
  * for reuse: a reused bytes object brings its hash along, and saves making and

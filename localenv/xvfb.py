@@ -1,7 +1,7 @@
 """A private X display: an Xvfb server of the caller's own, never the user's
 display. The tests and benchmarks import it; scripts run a command on one:
 
-    /usr/bin/python3 tests/support/xvfb.py COMMAND [ARGUMENT...]
+    /usr/bin/python3 localenv/xvfb.py COMMAND [ARGUMENT...]
 
 runs COMMAND with DISPLAY naming a fresh Xvfb (and no WAYLAND_DISPLAY), and
 exits with its status once the server has ended."""
