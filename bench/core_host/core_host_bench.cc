@@ -126,8 +126,8 @@ bool runPage(std::string* roundTripLine, std::string* oneWayLine) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   // On a private display of its own, whether or not the machine has one.
-  const char* argv[] = {"/usr/bin/python3", ZENNO_XVFB_SCRIPT, shell, "--timeout", "120",
-                        ZENNO_BENCH_PAGE, nullptr};
+  const char* argv[] = {
+      "/usr/bin/python3", ZENNO_XVFB_SCRIPT, shell, "--timeout", "120", ZENNO_BENCH_PAGE, nullptr};
   pid_t pid;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -87,9 +87,10 @@ int main() {
   const double bare_ns = bare_runs[2], framework_ns = framework_runs[2];
   if (bare_ns <= 0 || framework_ns <= 0) return 1;
   const double ratio = framework_ns / bare_ns;
-  std::printf("_zenno.checkVersion through JSObjectImpl: %.0f ns; bare handler: %.0f ns;"
-              " ratio %.2f (goal <= 1.30: %s)\n",
-              framework_ns, bare_ns, ratio, ratio <= 1.3 ? "met" : "NOT met");
+  std::printf(
+      "_zenno.checkVersion through JSObjectImpl: %.0f ns; bare handler: %.0f ns;"
+      " ratio %.2f (goal <= 1.30: %s)\n",
+      framework_ns, bare_ns, ratio, ratio <= 1.3 ? "met" : "NOT met");
   bench_report("helper_bench", "_zenno.checkVersion through JSObjectImpl", framework_ns, "ns",
                "bare handler", bare_ns, "ns", ratio, "ratio <= 1.30", ratio <= 1.3);
   return 0;

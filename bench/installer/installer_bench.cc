@@ -21,16 +21,16 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "installer/core_installer.h"
+#include "installer/install_core.h"
+#include "installer_request_client.h"
+#include "orvellib/orvel_paths.h"
 #include "runtime/cef_browser_host.h"
 #include "runtime/cef_request.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_stream.h"
 #include "runtime/cef_task.h"
 #include "runtime/cef_zip_reader.h"
-#include "installer/core_installer.h"
-#include "installer/install_core.h"
-#include "installer_request_client.h"
-#include "orvellib/orvel_paths.h"
 
 namespace {
 
@@ -141,8 +141,9 @@ double engineDownloadSeconds(const std::string& url, const std::string& plugin) 
               }));
   // The client goes on into the rest of the install, which replies at its end.
   CefRunMessageLoop();
-  return TimedClient::succeeded() ? std::chrono::duration<double>(TimedClient::done() - start).count()
-                                  : -1;
+  return TimedClient::succeeded()
+             ? std::chrono::duration<double>(TimedClient::done() - start).count()
+             : -1;
 }
 
 double curlSeconds(const std::string& url, const std::string& out) {

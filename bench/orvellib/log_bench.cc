@@ -115,16 +115,18 @@ int main(int argc, char** argv) {
       if (log == reporter.rates.end()) continue;
       const bool rotating = log->first.find("Rotating") != std::string::npos;
       const double ratio = log->second / raw->second;
-      std::printf("Log::writeln%s, %d thread%s: %.0f lines/s; raw write(2) loop: %.0f lines/s; ratio %.2f",
-                  rotating ? " (2 MiB, 5 backups)" : "", threads, threads == 1 ? "" : "s", log->second,
-                  raw->second, ratio);
+      std::printf(
+          "Log::writeln%s, %d thread%s: %.0f lines/s; raw write(2) loop: %.0f lines/s; ratio %.2f",
+          rotating ? " (2 MiB, 5 backups)" : "", threads, threads == 1 ? "" : "s", log->second,
+          raw->second, ratio);
       const bool goal = threads == 1 && !rotating;
       if (goal) std::printf(" (goal >= 0.80: %s)", ratio >= 0.8 ? "met" : "NOT met");
       std::printf("\n");
-      const std::string figure = std::string("Log::writeln") + (rotating ? " rotating" : "") + ", " +
-                                 std::to_string(threads) + (threads == 1 ? " thread" : " threads");
-      bench_report("orvellib_log_bench", figure.c_str(), log->second, "lines/s", "raw write(2) loop",
-                   raw->second, "lines/s", ratio, goal ? "ratio >= 0.80" : "-",
+      const std::string figure = std::string("Log::writeln") + (rotating ? " rotating" : "") +
+                                 ", " + std::to_string(threads) +
+                                 (threads == 1 ? " thread" : " threads");
+      bench_report("orvellib_log_bench", figure.c_str(), log->second, "lines/s",
+                   "raw write(2) loop", raw->second, "lines/s", ratio, goal ? "ratio >= 0.80" : "-",
                    goal ? ratio >= 0.8 : -1);
     }
   }

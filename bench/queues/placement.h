@@ -6,9 +6,9 @@
 #define ZENNO_BENCH_PLACEMENT_H
 
 typedef struct {
-    const char *name;
-    int pinned;       /* 0: wherever the scheduler puts them */
-    int cpu[2];       /* the main thread's and the partner's processor */
+  const char* name;
+  int pinned; /* 0: wherever the scheduler puts them */
+  int cpu[2]; /* the main thread's and the partner's processor */
 } placement_t;
 
 /* Fills up to three placements: unpinned, adjacent, distant. Returns how many
@@ -17,6 +17,6 @@ int placements_find(placement_t out[3]);
 
 /* Moves the calling thread (0: main, 1: partner) to its processor, or back to
  * every processor the process may use. */
-void placement_apply(const placement_t *placement, int which);
+void placement_apply(const placement_t* placement, int which);
 
 #endif

@@ -36,8 +36,8 @@ CefRefPtr<CefFrame> g_frame;
 // The strings are made before the loop, so that the loop measures calls.
 std::string LoopScript(const char* function) {
   return "var texts = []; for (var k = 0; k < 8; ++k) texts.push('message ' + k);"
-         "var total = 0; for (var i = 0; i < " + std::to_string(kCallsPerScript) +
-         "; ++i) total += " + function + "(texts[i & 7]);";
+         "var total = 0; for (var i = 0; i < " +
+         std::to_string(kCallsPerScript) + "; ++i) total += " + function + "(texts[i & 7]);";
 }
 
 void RunCalls(benchmark::State& state, const std::string& script) {
@@ -79,9 +79,7 @@ void BM_ConvertOnly(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-void settings(benchmark::internal::Benchmark* b) {
-  b->Repetitions(5)->ReportAggregatesOnly(true);
-}
+void settings(benchmark::internal::Benchmark* b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
 BENCHMARK(BM_ScriptCall)->Apply(settings);
 BENCHMARK(BM_NativeCall)->Apply(settings);
 BENCHMARK(BM_ConvertOnly)->Apply(settings);
@@ -112,9 +110,9 @@ int main(int argc, char** argv) {
   g_frame = renderer.CreateBrowser()->GetMainFrame();
   CefRefPtr<CefV8Context> context = g_frame->GetV8Context();
   context->Enter();
-  context->GetGlobal()->SetValue(
-      "nativeLength", CefV8Value::CreateFunction("nativeLength", new LengthHandler),
-      V8_PROPERTY_ATTRIBUTE_NONE);
+  context->GetGlobal()->SetValue("nativeLength",
+                                 CefV8Value::CreateFunction("nativeLength", new LengthHandler),
+                                 V8_PROPERTY_ATTRIBUTE_NONE);
   context->Exit();
   if (!renderer.Run(g_frame, "function scriptLength(s) { return s.length; }")) return 1;
 
@@ -128,21 +126,24 @@ int main(int argc, char** argv) {
   auto& r = reporter.rates;
   if (r.count("BM_NativeCall") && r.count("BM_ScriptCall")) {
     const double native_ns = 1e9 / r["BM_NativeCall"], script_ns = 1e9 / r["BM_ScriptCall"];
-    std::printf("native handler call: %.0f ns; plain script function call: %.1f ns; ratio %.1f"
-                " (goal native <= 300 ns: %s)\n",
-                native_ns, script_ns, native_ns / script_ns, native_ns <= 300 ? "met" : "NOT met");
-    bench_report("runtime_v8_bench", "native handler call", native_ns, "ns", "plain script function call",
-                 script_ns, "ns", native_ns / script_ns, "native <= 300 ns", native_ns <= 300);
+    std::printf(
+        "native handler call: %.0f ns; plain script function call: %.1f ns; ratio %.1f"
+        " (goal native <= 300 ns: %s)\n",
+        native_ns, script_ns, native_ns / script_ns, native_ns <= 300 ? "met" : "NOT met");
+    bench_report("runtime_v8_bench", "native handler call", native_ns, "ns",
+                 "plain script function call", script_ns, "ns", native_ns / script_ns,
+                 "native <= 300 ns", native_ns <= 300);
   }
   if (r.count("BM_CreateString") && r.count("BM_ConvertOnly")) {
     const double ratio = r["BM_CreateString"] / r["BM_ConvertOnly"];
-    std::printf("UTF-8 to JavaScript string: %.0f MB/s; UTF-8 to UTF-16 alone: %.0f MB/s;"
-                " ratio %.2f (goal >= 0.50: %s)\n",
-                r["BM_CreateString"] / 1e6, r["BM_ConvertOnly"] / 1e6, ratio,
-                ratio >= 0.5 ? "met" : "NOT met");
-    bench_report("runtime_v8_bench", "UTF-8 to JavaScript string", r["BM_CreateString"] / 1e6, "MB/s",
-                 "UTF-8 to UTF-16 alone", r["BM_ConvertOnly"] / 1e6, "MB/s", ratio, "ratio >= 0.50",
-                 ratio >= 0.5);
+    std::printf(
+        "UTF-8 to JavaScript string: %.0f MB/s; UTF-8 to UTF-16 alone: %.0f MB/s;"
+        " ratio %.2f (goal >= 0.50: %s)\n",
+        r["BM_CreateString"] / 1e6, r["BM_ConvertOnly"] / 1e6, ratio,
+        ratio >= 0.5 ? "met" : "NOT met");
+    bench_report("runtime_v8_bench", "UTF-8 to JavaScript string", r["BM_CreateString"] / 1e6,
+                 "MB/s", "UTF-8 to UTF-16 alone", r["BM_ConvertOnly"] / 1e6, "MB/s", ratio,
+                 "ratio >= 0.50", ratio >= 0.5);
   }
   return 0;
 }

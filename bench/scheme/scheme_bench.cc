@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "orvellib/orvel_paths.h"
 #include "runtime/cef_browser_host.h"
 #include "runtime/cef_callback.h"
 #include "runtime/cef_request.h"
 #include "runtime/cef_response.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "orvellib/orvel_paths.h"
 #include "scheme/zenno_scheme_handler.h"
 
 namespace {

@@ -107,7 +107,8 @@ void BareReply(GObject* source, GAsyncResult* result, gpointer data) {
     std::fprintf(stderr, "the anchor's page did not answer\n");
     std::exit(1);
   }
-  bare->times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - bare->sent).count());
+  bare->times.push_back(
+      std::chrono::duration<double, std::micro>(Clock::now() - bare->sent).count());
   g_object_unref(reply);
   if (static_cast<int>(bare->times.size()) < kPings)
     BareSend(bare);
@@ -119,8 +120,8 @@ void BareSend(Bare* bare) {
   bare->sent = Clock::now();
   webkit_web_view_send_message_to_page(
       bare->view,
-      webkit_user_message_new("Echo", g_variant_new("(si)", "ping",
-                                                    static_cast<int>(bare->times.size()))),
+      webkit_user_message_new("Echo",
+                              g_variant_new("(si)", "ping", static_cast<int>(bare->times.size()))),
       nullptr, BareReply, bare);
 }
 
@@ -195,8 +196,10 @@ int main(int argc, char** argv) {
     ours = std::min(ours, pinger->Round());
     anchor = std::min(anchor, BareRound(&bare));
   }
-  std::printf("process message round trip (median of %d, best of %d): %.1f us; bare "
-              "WebKitUserMessage with a reply: %.1f us\n", kPings, kRounds, ours, anchor);
+  std::printf(
+      "process message round trip (median of %d, best of %d): %.1f us; bare "
+      "WebKitUserMessage with a reply: %.1f us\n",
+      kPings, kRounds, ours, anchor);
   bench_report("webkit_message_bench", "process message round trip (median)", ours, "us",
                "bare WebKitUserMessage ping-pong", anchor, "us", ours / anchor, "ratio <= 1.50",
                ours / anchor <= 1.5 ? 1 : 0);

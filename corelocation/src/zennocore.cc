@@ -85,14 +85,14 @@ bool getCoreDirectoryFromIni(std::string& directory) {
       }
     } else if (!line.empty()) {
       // A broken file falls back to the included Core; the log must say why.
-      ORVELLIB_LOG(orvellib::dlog)("Ignoring line %d of %s: neither a [section] nor a setting.",
-                                   number, path.c_str());
+      ORVELLIB_LOG(orvellib::dlog)
+      ("Ignoring line %d of %s: neither a [section] nor a setting.", number, path.c_str());
     }
   }
   fclose(file);
   if (!found)
-    ORVELLIB_LOG(orvellib::dlog)("Ignoring %s: it names no location in an [install] section.",
-                                 path.c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("Ignoring %s: it names no location in an [install] section.", path.c_str());
   return found;
 }
 
@@ -118,8 +118,8 @@ std::string findStartupScript() {
       ORVELLIB_LOG(orvellib::dlog)("Found startup script: %s", candidate.c_str());
       return candidate;
     }
-    ORVELLIB_LOG(orvellib::dlog)("Haven't found startup script yet, looked for: %s",
-                                 candidate.c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("Haven't found startup script yet, looked for: %s", candidate.c_str());
   }
   ORVELLIB_LOG(orvellib::dlog)("Failed to find startup script.");
   return std::string();

@@ -71,10 +71,9 @@ TEST(DebugSettings, WithoutHomeDebugIsOffAndTheFailureIsLogged) {
   setenv("HOME", saved.c_str(), 1);
   EXPECT_FALSE(settings.isDebug);
   EXPECT_EQ(kDefault, settings.startPage);
+  EXPECT_NE(std::string::npos, log.text().find("initDebug (")) << log.text();
   EXPECT_NE(std::string::npos,
-            log.text().find("initDebug (")) << log.text();
-  EXPECT_NE(std::string::npos, log.text().find(
-                                   "Unable to get home drive/directory, exception: No such item: HOME"))
+            log.text().find("Unable to get home drive/directory, exception: No such item: HOME"))
       << log.text();
 }
 
@@ -109,8 +108,6 @@ TEST(Shutdown, WithoutAUserQuitsAtOnce) {
   EXPECT_NE(std::string::npos, text.find("About to call AppQuitMessageLoop.", first + 1));
 }
 
-TEST(AppQueries, ThePluginVersionIsTheProjects) {
-  EXPECT_STREQ("1.0.185", zenno::kPluginVersion);
-}
+TEST(AppQueries, ThePluginVersionIsTheProjects) { EXPECT_STREQ("1.0.185", zenno::kPluginVersion); }
 
 }  // namespace

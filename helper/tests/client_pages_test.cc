@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "helper_test_support.h"
 #include "clientpages/client_pages.h"
+#include "helper_test_support.h"
 #include "links/link_settings.h"
 #include "links/urlhandling.h"
 
@@ -50,8 +50,8 @@ TEST_F(ClientPagesPageTest, OnlyOwnPagesAndFramesGetTheObjects) {
       renderer_->CreateBrowser("zenno:///file/client/index.html")->GetMainFrame();
   EXPECT_EQ("object object", objects(client));
   // The rest of the plug-in directory and local files are no page of the client's.
-  for (const char* url : {"zenno:///index.html", "zenno:text/html,///file/mail.db-wal",
-                          "file:///tmp/invoice.html"}) {
+  for (const char* url :
+       {"zenno:///index.html", "zenno:text/html,///file/mail.db-wal", "file:///tmp/invoice.html"}) {
     CefRefPtr<CefFrame> other = renderer_->CreateBrowser(url)->GetMainFrame();
     EXPECT_EQ("undefined undefined", objects(other)) << url;
   }

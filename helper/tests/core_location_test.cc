@@ -1,7 +1,7 @@
 // Core location, versions and the first-run record, against a plug-in
 // directory and a resources directory of the test's own.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <iterator>
 #include <string>
 
-#include "coreversion/check_version.h"
 #include "corelocation/version.h"
 #include "corelocation/zennocore.h"
+#include "coreversion/check_version.h"
 #include "helper_test_support.h"
 #include "orvellib/log.h"
 #include "orvellib/orvel_paths.h"
@@ -70,9 +70,15 @@ TEST(VersionTest, ParsesAndCompares) {
     bool ok;
     const char* canonical;
   } cases[] = {
-      {"1.0.185", true, "1.0.185"}, {"1,2.3", true, "1.2.3"}, {"1..2", true, "1.0.2"},
-      {"1.2.", true, "1.2.0"},      {"", true, ""},           {"  4.5 \n", true, "4.5"},
-      {"1.2b", false, ""},          {"-1", false, ""},        {"1.99999999999", false, ""},
+      {"1.0.185", true, "1.0.185"},
+      {"1,2.3", true, "1.2.3"},
+      {"1..2", true, "1.0.2"},
+      {"1.2.", true, "1.2.0"},
+      {"", true, ""},
+      {"  4.5 \n", true, "4.5"},
+      {"1.2b", false, ""},
+      {"-1", false, ""},
+      {"1.99999999999", false, ""},
       {"4294967295", true, "4294967295"},
   };
   for (const Case& c : cases) {
@@ -125,9 +131,11 @@ TEST_F(CoreLocation, BrokenIniIsLogged) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string ini = joinPath(plugin_, "core.ini");
   EXPECT_NE(text.find("Ignoring line 3 of " + ini + ": neither a [section] nor a setting."),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("Ignoring " + ini + ": it names no location in an [install] section."),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   // A good file says nothing.
   EXPECT_EQ(text.find("Ignoring", text.find("section.") + 1), std::string::npos) << text;
 }

@@ -28,14 +28,15 @@ class CoreObjectTest : public helper_test::PageTest {
     if (!corehost_test::installEchoCore(orvellib::orvel_paths::getIncludedComponentsDirectory())) {
       GTEST_SKIP() << "no assembled Core in ZENNO_BUILD_DIR";
     }
-    ASSERT_EQ("ok", eval("var core = _zenno.createModule('core'); var got = [], drops = 0;"
-                         "function onMessage(a, b, n) { got.push(a + '|' + b + '|' + n); }"
-                         "function onDropped() { drops++; }"
-                         "function start() {"
-                         "  return core.startup(onMessage, onDropped, 'x', 'y', false, false); }"
-                         "function attempt(f) {"
-                         "  try { return String(f()); } catch (e) { return 'thrown: ' + e.message; } }"
-                         "'ok'"));
+    ASSERT_EQ("ok",
+              eval("var core = _zenno.createModule('core'); var got = [], drops = 0;"
+                   "function onMessage(a, b, n) { got.push(a + '|' + b + '|' + n); }"
+                   "function onDropped() { drops++; }"
+                   "function start() {"
+                   "  return core.startup(onMessage, onDropped, 'x', 'y', false, false); }"
+                   "function attempt(f) {"
+                   "  try { return String(f()); } catch (e) { return 'thrown: ' + e.message; } }"
+                   "'ok'"));
   }
 
   // String(result) of `call`, or "thrown: " and the message of its exception.
@@ -89,9 +90,10 @@ TEST_F(CoreObjectTest, StatesWithoutAConnection) {
   EXPECT_EQ(std::string::npos, added.find("Shutting down connection."));
   // A connection after that starts normally and a second start is refused.
   EXPECT_EQ("true", eval("start()"));
-  EXPECT_EQ("thrown: Core thread already created, must disconnect before starting a new one "
-            "with startup() call.",
-            attempt("start()"));
+  EXPECT_EQ(
+      "thrown: Core thread already created, must disconnect before starting a new one "
+      "with startup() call.",
+      attempt("start()"));
   EXPECT_EQ("true", eval("core.sendMessage('still', '', 2)"));
   ASSERT_TRUE(runUntil("got.length == 1"));
   eval("core.disconnect()");
@@ -203,7 +205,9 @@ TEST_F(CoreObjectTest, AnotherCoreAfterTheFirstRunAsksForANewProcess) {
   EXPECT_EQ(PID_BROWSER, sent[0].target);
   EXPECT_EQ(kReplaceRenderProcessRequest, sent[0].message->GetName().ToString());
   EXPECT_EQ(helper_test::pageURL("/app/index.html"),
-            sent[0].message->GetArgumentList()->GetString(ReplaceRenderProcessRequestArgs::kURL)
+            sent[0]
+                .message->GetArgumentList()
+                ->GetString(ReplaceRenderProcessRequestArgs::kURL)
                 .ToString());
   std::string added = home_.browserLog().substr(before);
   EXPECT_NE(std::string::npos, added.find("cannot be started again")) << added;
@@ -219,8 +223,7 @@ TEST_F(CoreObjectTest, ThousandConnectionsLeakNoDescriptorsOrThreads) {
 
   const int kCycles = 1000;
   for (int i = 0; i < kCycles; ++i) {
-    ASSERT_EQ("true", eval("start() && core.sendMessage('cycle', 'x', " + std::to_string(i) +
-                           ")"))
+    ASSERT_EQ("true", eval("start() && core.sendMessage('cycle', 'x', " + std::to_string(i) + ")"))
         << i;
     eval("core.disconnect()");
     if (i % 50 == 0) renderer_->RunUntilIdle();

@@ -34,10 +34,9 @@ class ReceiveThreadTest : public helper_test::PageTest {
   // The thread's tasks are posted, not yet run.
   void runThread() {
     json_msg_queue_close(queue_);
-    ReceiveThread* thread = new ReceiveThread(queue_, frame_->GetV8Context(),
-                                              renderer_->Eval(frame_, "onMessage"),
-                                              renderer_->Eval(frame_, "onDropped"),
-                                              std::make_shared<DeliveryGate>());
+    ReceiveThread* thread =
+        new ReceiveThread(queue_, frame_->GetV8Context(), renderer_->Eval(frame_, "onMessage"),
+                          renderer_->Eval(frame_, "onDropped"), std::make_shared<DeliveryGate>());
     thread->start();
     thread->join();
     delete thread;  // the posted tasks hold their own references
@@ -54,11 +53,12 @@ TEST_F(ReceiveThreadTest, DeliversInOrderSkipsMalformedThenDropsOnce) {
   ASSERT_TRUE(json_msg_send(queue_, 4294967295u, "", "caf\xC3\xA9"));
   ASSERT_TRUE(json_msg_send(queue_, 0, "third", "3"));
 
-  EXPECT_EQ("[[\"first\",\"{\\\"a\\\":1}\",1,\"number\"],"
-            "[\"caf\xC3\xA9\",\"\",4294967295,\"number\"],"
-            "[\"3\",\"third\",0,\"number\"],"
-            "\"dropped:0\"]",
-            drain());
+  EXPECT_EQ(
+      "[[\"first\",\"{\\\"a\\\":1}\",1,\"number\"],"
+      "[\"caf\xC3\xA9\",\"\",4294967295,\"number\"],"
+      "[\"3\",\"third\",0,\"number\"],"
+      "\"dropped:0\"]",
+      drain());
   EXPECT_NE(std::string::npos, home_.browserLog().find("Bad JSON message from Python."));
 }
 

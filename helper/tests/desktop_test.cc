@@ -32,10 +32,11 @@ const char kPending[] =
 class DesktopTest : public PageTest {
  protected:
   DesktopTest() {
-    renderer_->Run(frame_, "var desktop = _zenno.createModule('desktop'), got = [];"
-                           "function answer(value) {"
-                           "  got.push(Array.isArray(value) ? '[' + value.join('|') + ']' : String(value));"
-                           "}");
+    renderer_->Run(frame_,
+                   "var desktop = _zenno.createModule('desktop'), got = [];"
+                   "function answer(value) {"
+                   "  got.push(Array.isArray(value) ? '[' + value.join('|') + ']' : String(value));"
+                   "}");
   }
   ~DesktopTest() override {
     // The pending dialog is process-wide; the next test must start idle.
@@ -102,16 +103,18 @@ TEST_F(DesktopTest, OpenRefusesPathsOutsideThePluginDirectory) {
 TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
   CefRefPtr<CefBrowser> other = renderer_->CreateBrowser(pageURL("/app/other.html"));
   CefRefPtr<CefFrame> otherFrame = other->GetMainFrame();
-  renderer_->Run(otherFrame, "var got = [];"
-                             "var desktop = _zenno.createModule('desktop');"
-                             "function answer(value) { got.push(String(value)); }");
+  renderer_->Run(otherFrame,
+                 "var got = [];"
+                 "var desktop = _zenno.createModule('desktop');"
+                 "function answer(value) { got.push(String(value)); }");
 
   EXPECT_EQ("undefined", call("desktop.openDialog(answer)"));
   EXPECT_EQ(std::vector<std::string>{"Zenno.Dialog.Open.Request('')"}, sent());
   EXPECT_TRUE(DesktopObject::dialogPending());
   // Pending for the whole process: the other page and this one are refused.
-  EXPECT_EQ(kPending, eval(otherFrame, "(function(){ try { desktop.saveDialog(answer, true); }"
-                                       " catch (e) { return 'Error: ' + e.message; } })()"));
+  EXPECT_EQ(kPending, eval(otherFrame,
+                           "(function(){ try { desktop.saveDialog(answer, true); }"
+                           " catch (e) { return 'Error: ' + e.message; } })()"));
   EXPECT_EQ(kPending, call("_zenno.createModule('desktop').openDialog(answer, 'x')"));
   EXPECT_TRUE(sent().empty());
 
@@ -121,7 +124,8 @@ TEST_F(DesktopTest, OneDialogAtATimeAcrossPages) {
   EXPECT_FALSE(DesktopObject::dialogPending());
 
   // Idle again: the other page may ask now, with all its options.
-  EXPECT_EQ("undefined", eval(otherFrame, "String(desktop.saveDialog(answer, true, 'a.eml', 'x'))"));
+  EXPECT_EQ("undefined",
+            eval(otherFrame, "String(desktop.saveDialog(answer, true, 'a.eml', 'x'))"));
   EXPECT_EQ(std::vector<std::string>{"Zenno.Dialog.Save.Request(true, 'a.eml', 'x')"}, sent());
   EXPECT_TRUE(reply(otherFrame, "Zenno.Dialog.Save.Reply", {true, "/tmp/saved.eml"}));
   EXPECT_EQ("/tmp/saved.eml", eval(otherFrame, "got.join()"));
@@ -142,8 +146,9 @@ TEST_F(DesktopTest, ADialogRequestThatCannotBeSentThrowsAndLeavesNothingPending)
   }
   renderer_->FailSends(false);
   EXPECT_TRUE(sent().empty());
-  EXPECT_NE(std::string::npos, home_.browserLog().find(
-                                   "Could not send Zenno.Dialog.Open.Request to the browser process."));
+  EXPECT_NE(
+      std::string::npos,
+      home_.browserLog().find("Could not send Zenno.Dialog.Open.Request to the browser process."));
   // The next dialog goes out and is answered.
   EXPECT_EQ("undefined", call("desktop.openDialog(answer)"));
   EXPECT_EQ(std::vector<std::string>{"Zenno.Dialog.Open.Request('')"}, sent());
@@ -177,16 +182,18 @@ TEST_F(DesktopTest, ReplyShapes) {
     CefRefPtr<CefProcessMessage> message =
         makeMessage(c.open ? "Zenno.Dialog.Open.Reply" : "Zenno.Dialog.Save.Reply", c.args);
     EXPECT_TRUE(renderer_->Deliver(browser_, message));
-    EXPECT_EQ(c.answer, eval("got.join()")) << c.request << " " << bridge_test::messageText(message);
+    EXPECT_EQ(c.answer, eval("got.join()"))
+        << c.request << " " << bridge_test::messageText(message);
     EXPECT_FALSE(DesktopObject::dialogPending());
   }
 }
 
 TEST_F(DesktopTest, TheDialogIsPendingUntilItsCallbackReturns) {
-  renderer_->Run(frame_, "desktop.openDialog(function (paths) {"
-                         "  try { desktop.openDialog(answer); got.push('accepted'); }"
-                         "  catch (e) { got.push(e.message); }"
-                         "});");
+  renderer_->Run(frame_,
+                 "desktop.openDialog(function (paths) {"
+                 "  try { desktop.openDialog(answer); got.push('accepted'); }"
+                 "  catch (e) { got.push(e.message); }"
+                 "});");
   EXPECT_TRUE(openReply({true, "/a"}));
   EXPECT_EQ(std::string(kPending).substr(7), eval("got.join()"));
   EXPECT_FALSE(DesktopObject::dialogPending());
@@ -201,8 +208,9 @@ TEST_F(DesktopTest, AReplyWithNoDialogPendingIsIgnored) {
 }
 
 TEST_F(DesktopTest, ThePendingModuleOutlivesThePagesHold) {
-  renderer_->Run(frame_, "(function () { _zenno.createModule('desktop').openDialog(answer); })();"
-                         "");
+  renderer_->Run(frame_,
+                 "(function () { _zenno.createModule('desktop').openDialog(answer); })();"
+                 "");
   renderer_->CollectGarbage();
   EXPECT_EQ(std::string::npos, home_.browserLog().find("~DesktopObject"));
   EXPECT_TRUE(openReply({true, "/kept"}));
@@ -242,9 +250,9 @@ std::string openThroughTheDefaultApplication() {
 
   runtime::testkit::TestRenderer renderer(new ZennoApp());
   CefRefPtr<CefFrame> frame = renderer.CreateBrowser(pageURL("/app/index.html"))->GetMainFrame();
-  const std::string result = renderer.EvalString(
-      frame, "String(_zenno.createModule('desktop').open('" + home.plugin() +
-                 "/notes/./read me.txt'))");
+  const std::string result =
+      renderer.EvalString(frame, "String(_zenno.createModule('desktop').open('" + home.plugin() +
+                                     "/notes/./read me.txt'))");
   // The handler runs on its own; give it a moment.
   for (int i = 0; i < 100 && readFile(record).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -217,8 +217,8 @@ TEST_F(FunctionsTest, APathFromThePageCannotWriteALineOfItsOwnIntoTheProcessLog)
   const std::string forged = "[12/31/2026 10:00:00.000 +000 >0x1] forged";
   const std::string file = path("x\n" + forged);
   makeFileOfSize(file, 10000000);
-  EXPECT_EQ("true", call("zenno_cef.log('x', '" + file.substr(0, file.find('\n')) + "\\n" +
-                         forged + "', 'a', false)"));
+  EXPECT_EQ("true", call("zenno_cef.log('x', '" + file.substr(0, file.find('\n')) + "\\n" + forged +
+                         "', 'a', false)"));
   const std::string log = home_.browserLog();
   EXPECT_EQ(std::string::npos, log.find("\n" + forged)) << log;
   EXPECT_NE(std::string::npos, log.find("Renaming " + path("x\\n" + forged))) << log;
@@ -264,8 +264,10 @@ class ZoneScope {
     tzset();
   }
   ~ZoneScope() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -276,11 +278,12 @@ class ZoneScope {
 
 TEST(PageLogTimeStamp, FormatsTheLocalTimeWithItsZone) {
   const helper_test::TextCase zones[] = {
-      {"UTC0", "+000"},       {"CET-1", "+100"},  {"IST-5:30", "+530"},
-      {"EST5", "-500"},       {"NST3:30", "-330"}, {"LINT-14", "+1400"},
+      {"UTC0", "+000"}, {"CET-1", "+100"},   {"IST-5:30", "+530"},
+      {"EST5", "-500"}, {"NST3:30", "-330"}, {"LINT-14", "+1400"},
   };
-  const std::regex shape("\\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\\d|3[01]) ([01]\\d|2[0-3]):[0-5]\\d:"
-                         "[0-5]\\d\\.\\d{3} [+-]\\d{3,4}");
+  const std::regex shape(
+      "\\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\\d|3[01]) ([01]\\d|2[0-3]):[0-5]\\d:"
+      "[0-5]\\d\\.\\d{3} [+-]\\d{3,4}");
   for (const helper_test::TextCase& zone : zones) {
     ZoneScope scope(zone.input);
     const std::string stamp = getTimeStamp();

@@ -26,10 +26,14 @@ std::string messageText(CefRefPtr<CefProcessMessage> message) {
   for (int i = 0; i < static_cast<int>(list->GetSize()); ++i) {
     if (i) text += ", ";
     CefValueType type = list->GetType(i);
-    if (type == VTYPE_BOOL) text += list->GetBool(i) ? "true" : "false";
-    else if (type == VTYPE_INT) text += std::to_string(list->GetInt(i));
-    else if (type == VTYPE_STRING) text += "'" + list->GetString(i).ToString() + "'";
-    else text += "?";
+    if (type == VTYPE_BOOL)
+      text += list->GetBool(i) ? "true" : "false";
+    else if (type == VTYPE_INT)
+      text += std::to_string(list->GetInt(i));
+    else if (type == VTYPE_STRING)
+      text += "'" + list->GetString(i).ToString() + "'";
+    else
+      text += "?";
   }
   return text + ")";
 }

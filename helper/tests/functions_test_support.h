@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/cef_process_message.h"
 #include "render_test_kit.h"
+#include "runtime/cef_process_message.h"
 
 namespace bridge_test {
 

@@ -21,7 +21,9 @@ void writeFile(const std::string& path, const std::string& text) {
 
 std::string TempHome::plugin() const { return orvellib::orvel_paths::getPluginDirectory(); }
 
-std::string TempHome::browserLog() const { return readFile(joinPath(plugin(), "zenno-browser.log")); }
+std::string TempHome::browserLog() const {
+  return readFile(joinPath(plugin(), "zenno-browser.log"));
+}
 
 SavedStdio::SavedStdio() : out_(dup(STDOUT_FILENO)), err_(dup(STDERR_FILENO)) {}
 

@@ -64,7 +64,8 @@ class PageTest : public ::testing::Test {
   // String(result) of the expression `code`, or "Error: " and the message it
   // threw.
   std::string call(const std::string& code) {
-    return eval("(function(){ try { return String(" + code + "); } catch (e) {"
+    return eval("(function(){ try { return String(" + code +
+                "); } catch (e) {"
                 " return 'Error: ' + e.message; } })()");
   }
 

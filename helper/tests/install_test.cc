@@ -87,7 +87,8 @@ TEST_F(InstallTest, BadArgumentsSendNothing) {
       {"_zenno.installCore()", "Error: Method does not take 0 parameters."},
       {"_zenno.installCore('done')",
        "Error: Type of argument 0 is incorrect - excpected a function reference."},
-      {"_zenno.installCore(done, 1)", "Error: Type of argument 1 is incorrect - expected a string."},
+      {"_zenno.installCore(done, 1)",
+       "Error: Type of argument 1 is incorrect - expected a string."},
       {"_zenno.installCore(done, '1', 2)", "Error: Method does not take 3 parameters."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, call(c.input)) << c.input;
@@ -110,8 +111,9 @@ TEST_F(InstallTest, ARequestThatCannotBeSentIsFalseAndLeavesNothingPending) {
   renderer_->FailSends(false);
   EXPECT_TRUE(renderer_->TakeSentMessages().empty());
   EXPECT_FALSE(installPending());
-  EXPECT_NE(std::string::npos, home_.browserLog().find(
-                                   "Could not send Zenno.InstallCore.Request to the browser process."));
+  EXPECT_NE(
+      std::string::npos,
+      home_.browserLog().find("Could not send Zenno.InstallCore.Request to the browser process."));
   // The next request goes out as usual.
   EXPECT_EQ("true", eval("_zenno.installCore(done)"));
   EXPECT_EQ(1u, renderer_->TakeSentMessages().size());

@@ -101,7 +101,8 @@ class Framework : public ::testing::Test {
   }
   std::string eval(const std::string& code) { return renderer_.EvalString(frame_, code); }
   std::string thrown(const std::string& code) {
-    return eval("(function(){ try { return String(" + code + "); } catch (e) {"
+    return eval("(function(){ try { return String(" + code +
+                "); } catch (e) {"
                 " return (e instanceof Error ? 'Error: ' : 'raw: ') + e.message; } })()");
   }
 
@@ -132,8 +133,7 @@ TEST_F(Framework, ArgumentChecksGiveTheirMessagesInOrder) {
       {"probe.strBool('x')", "Error: Method does not take 1 parameters."},
       {"probe.strBool('x', true)", "x+"},
       {"probe.fn(function(){})", "f"},
-      {"probe.fn('f')",
-       "Error: Type of argument 0 is incorrect - excpected a function reference."},
+      {"probe.fn('f')", "Error: Type of argument 0 is incorrect - excpected a function reference."},
       {"probe.bool(false)", "b:false"},
       {"probe.bool(1)", "Error: Type of argument 0 is incorrect - expected an bool."},
       {"probe.bool('true')", "Error: Type of argument 0 is incorrect - expected an bool."},
@@ -267,8 +267,9 @@ TEST_F(Framework, ContextHoldersNest) {
 
 TEST_F(Framework, CallbacksRunInTheirOwnContext) {
   CefRefPtr<CefFrame> child = renderer_.AddFrame(frame_, "http://localhost/child.html", "child");
-  renderer_.Run(frame_, "var where = 'main'; var seen = [];"
-                        "function cb(x) { seen.push(where + ':' + x); return 5; }");
+  renderer_.Run(frame_,
+                "var where = 'main'; var seen = [];"
+                "function cb(x) { seen.push(where + ':' + x); return 5; }");
   renderer_.Run(child, "var where = 'child';");
 
   JsCallback callback;
@@ -356,7 +357,11 @@ TEST(Utf, ConvertsBothWaysAndReplacesInvalidInput) {
   EXPECT_EQ("", utf16ToUtf8(CefString()));
   EXPECT_TRUE(utf8ToUtf16(static_cast<const char*>(nullptr)).empty());
   EXPECT_TRUE(utf8ToUtf16(std::string()).empty());
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", utf16ToUtf8(utf8ToUtf16(std::string("a\xFF" "b"))));
+  EXPECT_EQ(
+      "a\xEF\xBF\xBD"
+      "b",
+      utf16ToUtf8(utf8ToUtf16(std::string("a\xFF"
+                                          "b"))));
   std::u16string lone = u"x";
   lone += static_cast<char16_t>(0xD800);
   EXPECT_EQ("x\xEF\xBF\xBD", utf16ToUtf8(CefString(lone)));

@@ -130,8 +130,8 @@ TEST_F(OpenInBrowserTest, AUrlCannotWriteALineOfItsOwnIntoTheLog) {
   EXPECT_FALSE(open_in_browser("file:///x\n" + forged + "\r\n" + forged));
   const std::string text = log();
   EXPECT_EQ(text.find("\n" + forged), std::string::npos) << text;
-  EXPECT_NE(text.find("Unable to open URL in external browser: file:///x\\n" + forged +
-                      "\\r\\n" + forged + ", error -1\n"),
+  EXPECT_NE(text.find("Unable to open URL in external browser: file:///x\\n" + forged + "\\r\\n" +
+                      forged + ", error -1\n"),
             std::string::npos)
       << text;
 }

@@ -24,14 +24,15 @@ using helper_test::pageURL;
 class ListenersTest : public PageTest {
  protected:
   ListenersTest() {
-    renderer_->Run(frame_,
-                   "var got = [];"
-                   "function recorder(name) {"
-                   "  return function () { got.push(name + ':' + [].slice.call(arguments).join('|')); };"
-                   "}"
-                   "zenno_cef.composerReady(true);"
-                   "zenno_cef.addSendEmailListener(function () {});"
-                   "zenno_cef.composerReady(false);");
+    renderer_->Run(
+        frame_,
+        "var got = [];"
+        "function recorder(name) {"
+        "  return function () { got.push(name + ':' + [].slice.call(arguments).join('|')); };"
+        "}"
+        "zenno_cef.composerReady(true);"
+        "zenno_cef.addSendEmailListener(function () {});"
+        "zenno_cef.composerReady(false);");
   }
 
   void deliver(CefRefPtr<CefProcessMessage> message) {
@@ -75,17 +76,19 @@ TEST_F(ListenersTest, TwoLinksReachTwoListenersLinkByLink) {
   mailto("mailto:two");
   renderer_->Run(frame_, "zenno_cef.composerReady(true);");
   EXPECT_EQ("L1:mailto:one,L2:mailto:one,L1:mailto:two,L2:mailto:two", got());
-  EXPECT_NE(std::string::npos, home_.browserLog().find("Notifying listeners of pending mailto links."));
+  EXPECT_NE(std::string::npos,
+            home_.browserLog().find("Notifying listeners of pending mailto links."));
   EXPECT_NE(std::string::npos,
             home_.browserLog().find("openComposerToEmail called with URL = mailto:two"));
 }
 
 TEST_F(ListenersTest, ShowMessageReachesEveryListenerInItsOwnPage) {
   CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
-  renderer_->Run(inner, "var got = [];"
-                        "zenno_cef.addShowMessageListener(function (n, a, b) {"
-                        "  got.push(typeof n + ' ' + n + ' ' + a + ' ' + b);"
-                        "});");
+  renderer_->Run(inner,
+                 "var got = [];"
+                 "zenno_cef.addShowMessageListener(function (n, a, b) {"
+                 "  got.push(typeof n + ' ' + n + ' ' + a + ' ' + b);"
+                 "});");
   renderer_->Run(frame_, "zenno_cef.addShowMessageListener(recorder('main'));");
   deliver(makeMessage("Zenno.ShowMessage.Request", {3, "Title", "Body \xE2\x82\xAC"}));
   // Missing arguments read as 0 and "".
@@ -107,26 +110,27 @@ TEST_F(ListenersTest, SingleSlotsKeepTheLastFunction) {
 }
 
 TEST_F(ListenersTest, ListenersMayChangeTheRegistryWhileTheyAreCalled) {
-  renderer_->Run(frame_,
-                 // Grows its own list well past its capacity while it is walked.
-                 "zenno_cef.addShowMessageListener(function (n) {"
-                 "  got.push('grow:' + n);"
-                 "  for (var i = 0; i < 64; i++) zenno_cef.addShowMessageListener(recorder('late' + i));"
-                 "});"
-                 "zenno_cef.addShowMessageListener(recorder('second'));"
-                 // Registers and readies during a mail delivery: both set off
-                 // deliveries of their own, which must not repeat a link.
-                 "zenno_cef.addSendEmailListener(function (url) {"
-                 "  got.push('mail:' + url);"
-                 "  zenno_cef.addSendEmailListener(recorder('added'));"
-                 "  zenno_cef.composerReady(true);"
-                 "});"
-                 "zenno_cef.addSendEmailListener(recorder('after'));"
-                 // Replaces itself while it runs.
-                 "zenno_cef.setNetworkTestSender(function (n) {"
-                 "  got.push('net:' + n);"
-                 "  zenno_cef.setNetworkTestSender(recorder('replacement'));"
-                 "});");
+  renderer_->Run(
+      frame_,
+      // Grows its own list well past its capacity while it is walked.
+      "zenno_cef.addShowMessageListener(function (n) {"
+      "  got.push('grow:' + n);"
+      "  for (var i = 0; i < 64; i++) zenno_cef.addShowMessageListener(recorder('late' + i));"
+      "});"
+      "zenno_cef.addShowMessageListener(recorder('second'));"
+      // Registers and readies during a mail delivery: both set off
+      // deliveries of their own, which must not repeat a link.
+      "zenno_cef.addSendEmailListener(function (url) {"
+      "  got.push('mail:' + url);"
+      "  zenno_cef.addSendEmailListener(recorder('added'));"
+      "  zenno_cef.composerReady(true);"
+      "});"
+      "zenno_cef.addSendEmailListener(recorder('after'));"
+      // Replaces itself while it runs.
+      "zenno_cef.setNetworkTestSender(function (n) {"
+      "  got.push('net:' + n);"
+      "  zenno_cef.setNetworkTestSender(recorder('replacement'));"
+      "});");
   deliver(makeMessage("Zenno.ShowMessage.Request", {1, "a", "b"}));
   EXPECT_EQ("grow:1,second:1|a|b", got());
   renderer_->Run(frame_, "got = [];");
@@ -151,8 +155,9 @@ TEST_F(ListenersTest, AThrowingListenerDoesNotStopTheOthers) {
 
 TEST_F(ListenersTest, ListenersOfAGonePageAreCalledWithoutEffect) {
   CefRefPtr<CefFrame> inner = renderer_->AddFrame(frame_, pageURL("/app/inner.html"));
-  renderer_->Run(inner, "zenno_cef.addShowMessageListener(function () {});"
-                        "zenno_cef.setOauthListener(function () {});");
+  renderer_->Run(inner,
+                 "zenno_cef.addShowMessageListener(function () {});"
+                 "zenno_cef.setOauthListener(function () {});");
   renderer_->RemoveFrame(inner);
   renderer_->CollectGarbage();
   renderer_->Run(frame_, "zenno_cef.addShowMessageListener(recorder('live'));");
@@ -171,11 +176,9 @@ TEST_F(ListenersTest, WindowTitleTellsTheBrowserProcess) {
 TEST_F(ListenersTest, AWindowTitleOverTheLogLimitIsLoggedCutAndStillSent) {
   orvellib::CodeLogger::setMaximumMessageLength(32);
   EXPECT_EQ("undefined", call("zenno_cef.windowTitle('T'.repeat(100), 'https://id.example/')"));
-  orvellib::CodeLogger::setMaximumMessageLength(
-      orvellib::CodeLogger::kDefaultMaximumMessageLength);
-  EXPECT_NE(std::string::npos,
-            home_.browserLog().find("title = " + std::string(24, 'T') +
-                                    orvellib::CodeLogger::kCutMarker + "\n"))
+  orvellib::CodeLogger::setMaximumMessageLength(orvellib::CodeLogger::kDefaultMaximumMessageLength);
+  EXPECT_NE(std::string::npos, home_.browserLog().find("title = " + std::string(24, 'T') +
+                                                       orvellib::CodeLogger::kCutMarker + "\n"))
       << home_.browserLog();
   EXPECT_EQ(1u, renderer_->TakeSentMessages().size());
 }
@@ -193,8 +196,8 @@ std::string firstRequestsOfAProcess() {
   bool handled = renderer.Deliver(browser, makeMessage("Zenno.NetworkTest.Request", {1})) &&
                  renderer.Deliver(browser, makeMessage("Zenno.OAuthToken.Request", {"a", "b"}));
   renderer.Run(frame, "var got = []; zenno_cef.composerReady(true);");
-  handled = handled &&
-            renderer.Deliver(browser, makeMessage("Zenno.OpenComposerWindow.Request", {"mailto:q"}));
+  handled = handled && renderer.Deliver(
+                           browser, makeMessage("Zenno.OpenComposerWindow.Request", {"mailto:q"}));
   renderer.Run(frame, "zenno_cef.addSendEmailListener(function (u) { got.push(u); });");
   return handled ? renderer.EvalString(frame, "got.join()") : "unhandled";
 }

@@ -21,9 +21,12 @@ std::vector<std::string> sentToBrowser(runtime::testkit::TestRenderer& renderer)
     for (size_t i = 0; i < args->GetSize(); ++i) {
       int k = static_cast<int>(i);
       if (i) text += ", ";
-      if (args->GetType(k) == VTYPE_INT) text += std::to_string(args->GetInt(k));
-      else if (args->GetType(k) == VTYPE_BOOL) text += args->GetBool(k) ? "true" : "false";
-      else text += "?";
+      if (args->GetType(k) == VTYPE_INT)
+        text += std::to_string(args->GetInt(k));
+      else if (args->GetType(k) == VTYPE_BOOL)
+        text += args->GetBool(k) ? "true" : "false";
+      else
+        text += "?";
     }
     texts.push_back(text + ")");
   }
@@ -43,11 +46,11 @@ TEST_F(OsxForwarding, RendererThreadSendsTheRequestsAndActsOnNothing) {
   osx::setAsDefaultEmailClient();
   std::string out = testing::internal::GetCapturedStdout();
   context->Exit();
-  EXPECT_EQ(sentToBrowser(*renderer_),
-            (std::vector<std::string>{"Zenno.SetBadge.Request(5)", "Zenno.SetBadge.Request(-3)",
-                                      "Zenno.FlashIcon.Request(true)",
-                                      "Zenno.FlashIcon.Request(false)",
-                                      "Zenno.SetAsDefaultMailClient.Request()"}));
+  EXPECT_EQ(
+      sentToBrowser(*renderer_),
+      (std::vector<std::string>{"Zenno.SetBadge.Request(5)", "Zenno.SetBadge.Request(-3)",
+                                "Zenno.FlashIcon.Request(true)", "Zenno.FlashIcon.Request(false)",
+                                "Zenno.SetAsDefaultMailClient.Request()"}));
   // The mail handler was not touched here, so there is no status to print.
   EXPECT_EQ(out.find("emailResult"), std::string::npos) << out;
 }

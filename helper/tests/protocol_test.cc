@@ -21,17 +21,10 @@ std::string describe(CefRefPtr<CefProcessMessage> message) {
   for (size_t i = 0; i < args->GetSize(); ++i) {
     int index = static_cast<int>(i);
     switch (args->GetType(index)) {
-      case VTYPE_BOOL:
-        text += args->GetBool(index) ? "|b:true" : "|b:false";
-        break;
-      case VTYPE_INT:
-        text += "|i:" + std::to_string(args->GetInt(index));
-        break;
-      case VTYPE_STRING:
-        text += "|s:" + args->GetString(index).ToString();
-        break;
-      default:
-        text += "|?";
+      case VTYPE_BOOL: text += args->GetBool(index) ? "|b:true" : "|b:false"; break;
+      case VTYPE_INT: text += "|i:" + std::to_string(args->GetInt(index)); break;
+      case VTYPE_STRING: text += "|s:" + args->GetString(index).ToString(); break;
+      default: text += "|?";
     }
   }
   return text;

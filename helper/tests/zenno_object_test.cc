@@ -22,7 +22,8 @@ class ZennoObjectTest : public PageTest {
   void installCore(const std::string& version) {
     std::string dir = joinPath(home_.root(), "Core-" + version);
     helper_test::writeFile(joinPath(dir, "version.txt"), version + "\n");
-    helper_test::writeFile(joinPath(home_.plugin(), "core.ini"), "[install]\nlocation=" + dir + "\n");
+    helper_test::writeFile(joinPath(home_.plugin(), "core.ini"),
+                           "[install]\nlocation=" + dir + "\n");
   }
 };
 

@@ -17,8 +17,8 @@ bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader>
                const std::string& path, const std::string& packagePath) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    INSTALLCORE_LOG_FOR(log, function)("Unable to open output file: %s, error %d",
-                                       INSTALLCORE_TEXT(path), errno);
+    INSTALLCORE_LOG_FOR(log, function)
+    ("Unable to open output file: %s, error %d", INSTALLCORE_TEXT(path), errno);
     reader->CloseFile();
     return false;
   }
@@ -44,9 +44,9 @@ bool copyEntry(orvellib::Log& log, const char* function, CefRefPtr<CefZipReader>
   }
   // minizip checks the entry's CRC when it is closed after the last byte.
   if (!reader->CloseFile() && ok) {
-    INSTALLCORE_LOG_FOR(log, function)("Zip entry %s of %s is damaged (its check failed).",
-                                       INSTALLCORE_TEXT(reader->GetFileName().ToString()),
-                                       packagePath.c_str());
+    INSTALLCORE_LOG_FOR(log, function)
+    ("Zip entry %s of %s is damaged (its check failed).",
+     INSTALLCORE_TEXT(reader->GetFileName().ToString()), packagePath.c_str());
     ok = false;
   }
   return ok;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "runtime/cef_zip_reader.h"
 #include "orvellib/log.h"
+#include "runtime/cef_zip_reader.h"
 
 namespace installer {
 

@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <mutex>
 
-#include "runtime/cef_process_message.h"
-#include "runtime/cef_runnable.h"
-#include "runtime/cef_task.h"
 #include "corelocation/zennocore.h"
 #include "installcore_log.h"
 #include "installer/install_core.h"
@@ -18,6 +15,9 @@
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 #include "protocol/messages.h"
+#include "runtime/cef_process_message.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 
 namespace installer {
 
@@ -119,9 +119,9 @@ CoreInstaller::PathStack CoreInstaller::findOldCores() {
       installedName = orvellib::osutil::basename(orvellib::osutil::normPath(installed));
     } else {
       // "core.ini" may name any directory; only the client's own are deleted.
-      INSTALLCORE_LOG(log_)(
-          "Old core directory %s is no Core- entry of the plug-in directory - it is left as it is.",
-          INSTALLCORE_TEXT(installed));
+      INSTALLCORE_LOG(log_)
+      ("Old core directory %s is no Core- entry of the plug-in directory - it is left as it is.",
+       INSTALLCORE_TEXT(installed));
     }
   }
   std::string newName = orvellib::osutil::basename(installDirectory_);
@@ -142,8 +142,7 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
   std::string path = stack.back();
   stack.pop_back();
   switch (pathKind(path)) {
-    case PathKind::kMissing:
-      return;
+    case PathKind::kMissing: return;
     case PathKind::kDirectory: {
       std::vector<std::string> children;
       if (!orvellib::osutil::listDir(path, children)) {
@@ -153,8 +152,9 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
       }
       if (children.empty()) {
         if (!orvellib::osutil::deleteDir(path)) {
-          INSTALLCORE_LOG(log_)("Failed to remove directory \"%s\", %s.", INSTALLCORE_TEXT(path),
-                                orvellib::osutil::getLastError().c_str());
+          INSTALLCORE_LOG(log_)
+          ("Failed to remove directory \"%s\", %s.", INSTALLCORE_TEXT(path),
+           orvellib::osutil::getLastError().c_str());
           undeletable_.insert(path);
         }
         return;
@@ -163,9 +163,9 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
       // a child that could not be deleted would come up forever.
       for (const std::string& child : children) {
         if (undeletable_.count(joinPath(path, child))) {
-          INSTALLCORE_LOG(log_)(
-              "Giving up on directory %s: it holds entries that cannot be deleted.",
-              INSTALLCORE_TEXT(path));
+          INSTALLCORE_LOG(log_)
+          ("Giving up on directory %s: it holds entries that cannot be deleted.",
+           INSTALLCORE_TEXT(path));
           undeletable_.insert(path);
           return;
         }
@@ -176,8 +176,9 @@ void CoreInstaller::deleteOnePath(std::vector<std::string>& stack) {
     }
     case PathKind::kOther:
       if (!orvellib::osutil::deleteFile(path)) {
-        INSTALLCORE_LOG(log_)("Failed to remove file \"%s\", %s.", INSTALLCORE_TEXT(path),
-                              orvellib::osutil::getLastError().c_str());
+        INSTALLCORE_LOG(log_)
+        ("Failed to remove file \"%s\", %s.", INSTALLCORE_TEXT(path),
+         orvellib::osutil::getLastError().c_str());
         undeletable_.insert(path);
       }
       return;
@@ -190,8 +191,8 @@ void CoreInstaller::deleteOldFiles(PathStack paths, bool succeeded) {
   while (!paths->empty()) {
     deleteOnePath(*paths);
     if (slice.elapsed() > sliceMs_ && !paths->empty()) {
-      CefPostTask(TID_FILE, NewCefRunnableMethod(this, &CoreInstaller::deleteOldFiles, paths,
-                                                 succeeded));
+      CefPostTask(TID_FILE,
+                  NewCefRunnableMethod(this, &CoreInstaller::deleteOldFiles, paths, succeeded));
       return;
     }
   }
@@ -202,8 +203,8 @@ void CoreInstaller::deleteOldFiles(PathStack paths, bool succeeded) {
   // The new Core is in place (or the old one never left): what could not be
   // deleted only takes room.
   if (!undeletable_.empty())
-    INSTALLCORE_LOG(log_)("%zu paths could not be deleted and are left in place.",
-                          undeletable_.size());
+    INSTALLCORE_LOG(log_)
+    ("%zu paths could not be deleted and are left in place.", undeletable_.size());
   endInstall(succeeded);
 }
 

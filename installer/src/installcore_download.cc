@@ -1,12 +1,12 @@
 // The download of the Core package and of its signature.
 #include <cerrno>
 
+#include "installcore_log.h"
+#include "installer_request_client.h"
+#include "orvellib/check.h"
 #include "runtime/cef_request.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "installer_request_client.h"
-#include "orvellib/check.h"
-#include "installcore_log.h"
 
 namespace installer {
 
@@ -17,8 +17,7 @@ const size_t kMaximumSignatureSize = 4096;
 
 // Logs a request's final status as `function`; true only for a finished
 // request with 200.
-bool requestSucceeded(orvellib::Log& log, const char* function,
-                      CefRefPtr<CefURLRequest> request) {
+bool requestSucceeded(orvellib::Log& log, const char* function, CefRefPtr<CefURLRequest> request) {
   CefURLRequest::Status status = request->GetRequestStatus();
   if (status == UR_SUCCESS) {
     CefRefPtr<CefResponse> response = request->GetResponse();
@@ -37,8 +36,8 @@ bool requestSucceeded(orvellib::Log& log, const char* function,
       break;
   }
   if (status == UR_CANCELED || status == UR_FAILED)
-    INSTALLCORE_LOG_FOR(log, function)("Download failed, error code: %d",
-                                       static_cast<int>(request->GetRequestError()));
+    INSTALLCORE_LOG_FOR(log, function)
+    ("Download failed, error code: %d", static_cast<int>(request->GetRequestError()));
   return false;
 }
 
@@ -66,8 +65,8 @@ void DownloadClient::finished() {
 
 bool DownloadClient::GetAuthCredentials(bool, const CefString&, int, const CefString&,
                                         const CefString&, CefRefPtr<CefAuthCallback>) {
-  INSTALLCORE_LOG(orvellib::dlog)(
-      "InstallerRequestClient::GetAuthCredentials called - returning failure.");
+  INSTALLCORE_LOG(orvellib::dlog)
+  ("InstallerRequestClient::GetAuthCredentials called - returning failure.");
   return false;
 }
 
@@ -82,8 +81,8 @@ bool InstallerRequestClient::CreateDestination(const std::string& path) {
   ORVELLIB_CHECK(outfp == NULL);
   outfp = std::fopen(path.c_str(), "wb");
   if (!outfp) {
-    INSTALLCORE_LOG(log_)("Failed to open destination file for Core download: %s, error %d.",
-                          path.c_str(), errno);
+    INSTALLCORE_LOG(log_)
+    ("Failed to open destination file for Core download: %s, error %d.", path.c_str(), errno);
     return false;
   }
   return true;

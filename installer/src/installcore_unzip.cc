@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/cef_runnable.h"
-#include "runtime/cef_stream.h"
-#include "runtime/cef_task.h"
-#include "installer/core_installer.h"
 #include "entry_copy.h"
 #include "installcore_log.h"
+#include "installer/core_installer.h"
 #include "orvellib/interval_timer.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
 #include "package_entries.h"
 #include "package_signature.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_stream.h"
+#include "runtime/cef_task.h"
 #include "trusted_key.h"
 
 namespace installer {
@@ -75,8 +75,8 @@ bool CoreInstaller::checkSignature() {
     INSTALLCORE_LOG(log_)("Package signature verified: %s", packagePath_.c_str());
     return true;
   }
-  INSTALLCORE_LOG(log_)("Package signature check failed for %s: %s", packagePath_.c_str(),
-                        error.c_str());
+  INSTALLCORE_LOG(log_)
+  ("Package signature check failed for %s: %s", packagePath_.c_str(), error.c_str());
   return false;
 }
 
@@ -91,9 +91,9 @@ void CoreInstaller::unzipCore() {
   INSTALLCORE_LOG(log_)("Downloaded version: %s", versionText.c_str());
   // The empty requested version equals every version.
   if (requestedVersion_ != version) {
-    INSTALLCORE_LOG(log_)(
-        "Install failed because downloaded Core zip file was not version %s as requested.",
-        requestedVersion_.toString().c_str());
+    INSTALLCORE_LOG(log_)
+    ("Install failed because downloaded Core zip file was not version %s as requested.",
+     requestedVersion_.toString().c_str());
     endInstall(false);
     return;
   }
@@ -134,9 +134,9 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
   bool ok = true;
   for (;;) {
     if (!reader->OpenFile(CefString())) {
-      INSTALLCORE_LOG(log_)("Unable to open zip entry %s of %s",
-                            INSTALLCORE_TEXT(reader->GetFileName().ToString()),
-                            packagePath_.c_str());
+      INSTALLCORE_LOG(log_)
+      ("Unable to open zip entry %s of %s", INSTALLCORE_TEXT(reader->GetFileName().ToString()),
+       packagePath_.c_str());
       ok = false;
       break;
     }
@@ -146,8 +146,9 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     // directory itself, would write elsewhere or over it.
     if (path == orvellib::osutil::normPath(installDirectory_) ||
         !orvellib::osutil::pathIsUnder(path, installDirectory_)) {
-      INSTALLCORE_LOG(log_)("Zip entry \"%s\" leads outside the install directory %s.",
-                            INSTALLCORE_TEXT(name), installDirectory_.c_str());
+      INSTALLCORE_LOG(log_)
+      ("Zip entry \"%s\" leads outside the install directory %s.", INSTALLCORE_TEXT(name),
+       installDirectory_.c_str());
       reader->CloseFile();
       ok = false;
       break;
@@ -167,10 +168,10 @@ void CoreInstaller::continueUnzip(CefRefPtr<CefZipReader> reader) {
     ++entriesDone_;
     if (!reader->MoveToNextFile()) {
       if (entriesDone_ < entriesExpected_) {
-        INSTALLCORE_LOG(log_)(
-            "Received error from CefZipReader::MoveToNextFile after %llu of %llu entries.",
-            static_cast<unsigned long long>(entriesDone_),
-            static_cast<unsigned long long>(entriesExpected_));
+        INSTALLCORE_LOG(log_)
+        ("Received error from CefZipReader::MoveToNextFile after %llu of %llu entries.",
+         static_cast<unsigned long long>(entriesDone_),
+         static_cast<unsigned long long>(entriesExpected_));
         ok = false;
       }
       break;

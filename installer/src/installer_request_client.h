@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/cef_urlrequest.h"
 #include "installer/core_installer.h"
 #include "orvellib/log.h"
+#include "runtime/cef_urlrequest.h"
 #include "stall_watch.h"
 
 namespace installer {

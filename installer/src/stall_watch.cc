@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "installcore_log.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "installcore_log.h"
 
 namespace installer {
 
@@ -33,8 +33,8 @@ void StallWatch::check() {
   if (!request_) return;
   auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_);
   if (idle.count() >= limitMs_) {
-    INSTALLCORE_LOG_FOR(log_, function_)("No data from %s for %u ms - the download is cancelled.",
-                                         INSTALLCORE_TEXT(url_), limitMs_);
+    INSTALLCORE_LOG_FOR(log_, function_)
+    ("No data from %s for %u ms - the download is cancelled.", INSTALLCORE_TEXT(url_), limitMs_);
     CefRefPtr<CefURLRequest> request = request_;
     request_ = nullptr;
     // Completion follows with UR_CANCELED, which fails the step.

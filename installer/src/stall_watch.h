@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "orvellib/log.h"
 #include "runtime/cef_base.h"
 #include "runtime/cef_urlrequest.h"
-#include "orvellib/log.h"
 
 namespace installer {
 

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "installer/core_installer.h"
+#include "installer/install_core.h"
 #include "runtime/cef_browser_host.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "installer/core_installer.h"
-#include "installer/install_core.h"
 
 namespace {
 

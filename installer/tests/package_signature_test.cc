@@ -117,7 +117,9 @@ TEST_F(PackageSignatureTest, RefusesAChangedPackageAndAnotherKey) {
 
   std::string other = dir_ / "other";
   ASSERT_EQ(std::system(("minisign -G -W -p '" + other + ".pub' -s '" + other +
-                         ".key' </dev/null >/dev/null 2>&1").c_str()), 0);
+                         ".key' </dev/null >/dev/null 2>&1")
+                            .c_str()),
+            0);
   installer::MinisignPublicKey otherKey;
   ASSERT_TRUE(installer::parsePublicKey(readFile(other + ".pub"), otherKey, error));
   EXPECT_FALSE(installer::verifyFileSignature(package_, sign(), otherKey, error));

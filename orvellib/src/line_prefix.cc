@@ -77,8 +77,8 @@ void formatSecond(const struct timeval* now, SecondPrefix& entry) {
 
 }  // namespace
 
-bool localTimeOf(const struct timeval* now, struct tm& local, unsigned& milliseconds, char& zoneSign,
-                 int& zoneHours, int& zoneMinutes) {
+bool localTimeOf(const struct timeval* now, struct tm& local, unsigned& milliseconds,
+                 char& zoneSign, int& zoneHours, int& zoneMinutes) {
   if (now != nullptr && localtime_r(&now->tv_sec, &local) != nullptr) {
     // The zone of the local time itself (TZ, daylight saving), not the kernel's
     // obsolete time zone that gettimeofday reports.

@@ -14,8 +14,8 @@ constexpr size_t kLinePrefixCapacity = 64;
 
 // Local calendar time of `now` with its zone as sign, hours and minutes; on
 // failure everything is zero, the sign ' ', and the result false.
-bool localTimeOf(const struct timeval* now, struct tm& local, unsigned& milliseconds, char& zoneSign,
-                 int& zoneHours, int& zoneMinutes);
+bool localTimeOf(const struct timeval* now, struct tm& local, unsigned& milliseconds,
+                 char& zoneSign, int& zoneHours, int& zoneMinutes);
 
 // Writes "[MM/DD/YYYY hh:mm:ss.mmm <sign><hours><MM> >" for the current time
 // and returns its length.

@@ -10,8 +10,8 @@
 
 namespace orvellib {
 
-const MultiWaitableEvent_posix::descriptor_type MultiWaitableEvent_posix::null_descriptor = {nullptr,
-                                                                                             -1};
+const MultiWaitableEvent_posix::descriptor_type MultiWaitableEvent_posix::null_descriptor = {
+    nullptr, -1};
 
 namespace {
 
@@ -87,8 +87,8 @@ void MultiWaitableEvent_posix::drain_pipe() {
     if (got == -1 && errno == EINTR) continue;
     if (got == -1) ORVELLIB_ABORT(dlog)("read of synchronization pipe failed, error %d.", errno);
     if (got != 1)
-      ORVELLIB_ABORT(dlog)("read of synchonization pipe returned unexpected value %d.",
-                           static_cast<int>(got));
+      ORVELLIB_ABORT(dlog)
+      ("read of synchonization pipe returned unexpected value %d.", static_cast<int>(got));
     if (!is_set()) return;
   }
 }

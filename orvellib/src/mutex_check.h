@@ -4,6 +4,7 @@
 
 #include "orvellib/check.h"
 
-#define ORVELLIB_MUTEX_CHECK(expression)                                                             \
-  ((expression) ? static_cast<void>(0)                                                               \
-                : ::orvellib::detail::assertionFailed(#expression, __FILE__, __func__, __LINE__, false))
+#define ORVELLIB_MUTEX_CHECK(expression) \
+  ((expression)                          \
+       ? static_cast<void>(0)            \
+       : ::orvellib::detail::assertionFailed(#expression, __FILE__, __func__, __LINE__, false))

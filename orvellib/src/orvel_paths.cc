@@ -98,8 +98,10 @@ std::string getPluginDirectory() {
   dlog.log("getPluginDirectory: Plugin directory \"%s\" does not exist, will create it.",
            plugin.c_str());
   if (!osutil::pathIsDir(writable)) {
-    dlog.log("getPluginDirectory: Plugin directory tree parent \"%s\" does not exist, returning failure.",
-             writable.c_str());
+    dlog.log(
+        "getPluginDirectory: Plugin directory tree parent \"%s\" does not exist, returning "
+        "failure.",
+        writable.c_str());
     return "";
   }
   if (!osutil::makeDirs(plugin)) {

@@ -60,8 +60,8 @@ bool deleteDir(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 bool deleteTree(const std::string& given) {
   // "link/" would make lstat look through the link.
-  const std::string path = given.find_first_not_of('/') == std::string::npos ? given
-                                                                               : textutil::rstrip(given, "/");
+  const std::string path =
+      given.find_first_not_of('/') == std::string::npos ? given : textutil::rstrip(given, "/");
   struct stat info;
   // lstat: a link to a directory is removed as the link itself.
   if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return deleteFile(path);

@@ -44,8 +44,8 @@ void split(const std::string& text, std::vector<std::string>& out, const boost::
     boost::smatch match;
     boost::match_flag_type flags = boost::match_default;
     if (p != text.begin()) flags |= boost::match_prev_avail;
-    if ((maxsplit == -1 || splits < maxsplit) && boost::regex_search(p, end, match, separator, flags) &&
-        match.length(0) > 0) {
+    if ((maxsplit == -1 || splits < maxsplit) &&
+        boost::regex_search(p, end, match, separator, flags) && match.length(0) > 0) {
       out.emplace_back(p, match[0].first);
       p = match[0].second;
       if (p == end) out.emplace_back();
@@ -65,12 +65,13 @@ bool is_digits(const std::string& text) {
 }
 
 bool startsWith(const std::string& text, const std::string& prefix, bool ignoreCase) {
-  return prefix.size() <= text.size() && sameBytes(text.data(), prefix.data(), prefix.size(), ignoreCase);
+  return prefix.size() <= text.size() &&
+         sameBytes(text.data(), prefix.data(), prefix.size(), ignoreCase);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix, bool ignoreCase) {
-  return suffix.size() <= text.size() &&
-         sameBytes(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size(), ignoreCase);
+  return suffix.size() <= text.size() && sameBytes(text.data() + text.size() - suffix.size(),
+                                                   suffix.data(), suffix.size(), ignoreCase);
 }
 
 }  // namespace textutil

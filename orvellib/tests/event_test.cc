@@ -75,9 +75,7 @@ int releasedBy(bool manual, int waiters) {
 
 TEST(EventTest, AutomaticResetReleasesOneWaiter) { EXPECT_EQ(releasedBy(false, 3), 1); }
 
-TEST(EventTest, ManualResetReleasesEveryWaiterAndStaysSet) {
-  EXPECT_EQ(releasedBy(true, 3), 3);
-}
+TEST(EventTest, ManualResetReleasesEveryWaiterAndStaysSet) { EXPECT_EQ(releasedBy(true, 3), 3); }
 
 TEST(IntervalTimerTest, TicksAreWallClockMilliseconds) {
   auto now = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
 #include <cstdio>
 #include <memory>
-#include <boost/regex.hpp>
 #include <vector>
 
 #include "log_test_support.h"
@@ -61,7 +61,8 @@ TEST(LogStressTest, ConcurrentWritersWithRotationLoseNoLine) {
     if (access(backup.c_str(), F_OK) == 0) files.push_back(backup);
   }
   files.push_back(path);
-  ASSERT_LT(files.size(), static_cast<size_t>(kBackups)) << "the oldest backups may have been dropped";
+  ASSERT_LT(files.size(), static_cast<size_t>(kBackups))
+      << "the oldest backups may have been dropped";
   ASSERT_GT(files.size(), 10u) << "rotation did not happen";
 
   const boost::regex line(

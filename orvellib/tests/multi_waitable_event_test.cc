@@ -77,7 +77,8 @@ TEST(MultiWaitableEventTest, WaitOnDescriptorsReturnsTheLastReadyIndex) {
   Pipe a, b, c;
   b.fill();
   c.fill();
-  EXPECT_EQ(MultiWaitableEvent_posix::wait({a.descriptor(), b.descriptor(), c.descriptor()}, 1000), 2);
+  EXPECT_EQ(MultiWaitableEvent_posix::wait({a.descriptor(), b.descriptor(), c.descriptor()}, 1000),
+            2);
   EXPECT_EQ(MultiWaitableEvent_posix::wait({a.descriptor(), b.descriptor()}, 1000), 1);
   EXPECT_EQ(MultiWaitableEvent_posix::wait({a.descriptor()}, 20), -2);
 }
@@ -94,7 +95,8 @@ TEST(MultiWaitableEventTest, HangUpEndsTheWalk) {
 TEST(MultiWaitableEventTest, EventsAndDescriptorsTogether) {
   MultiWaitableEvent_posix automatic(false, false), manual(true, false);
   Pipe pipe;
-  const std::vector<Descriptor> all = {automatic.descriptor(), pipe.descriptor(), manual.descriptor()};
+  const std::vector<Descriptor> all = {automatic.descriptor(), pipe.descriptor(),
+                                       manual.descriptor()};
 
   automatic.set();
   EXPECT_EQ(MultiWaitableEvent_posix::wait(all, 1000), 0);

@@ -81,8 +81,8 @@ TEST_F(OrvelPathsTest, PluginDirectoryIsCreatedOwnerOnlyAndLoggedOnce) {
   EXPECT_EQ(scratch::mode(maker_), 0700);
   EXPECT_EQ(scratch::mode(plugin_), 0700);
   EXPECT_EQ(orvel_paths::getPluginDirectory(), plugin_);
-  EXPECT_EQ(logged(), (std::vector<std::string>{"getPluginDirectory: Plugin directory \"" + plugin_ +
-                                                "\" does not exist, will create it."}));
+  EXPECT_EQ(logged(), (std::vector<std::string>{"getPluginDirectory: Plugin directory \"" +
+                                                plugin_ + "\" does not exist, will create it."}));
 }
 
 TEST_F(OrvelPathsTest, ExistingDataAndPluginDirectoriesAreTightened) {
@@ -111,12 +111,13 @@ TEST_F(OrvelPathsTest, MissingWritableDirectoryIsLoggedAndAskedAgain) {
         ScopedEnv noXdg("XDG_DATA_HOME", std::nullopt);
         ScopedEnv noHome("HOME", std::nullopt);
         bool ok = orvel_paths::getWritableDirectory().empty() &&
-                  orvel_paths::getOrvelDirectory().empty() && orvel_paths::getPluginDirectory().empty() &&
-                  orvel_paths::cleanOrvelDirectory();
+                  orvel_paths::getOrvelDirectory().empty() &&
+                  orvel_paths::getPluginDirectory().empty() && orvel_paths::cleanOrvelDirectory();
         auto texts = logged();
         ok = ok && texts.size() == 4 &&
-             std::all_of(texts.begin(), texts.end(),
-                         [](const std::string& t) { return t == "Failed to find writable directory."; });
+             std::all_of(texts.begin(), texts.end(), [](const std::string& t) {
+               return t == "Failed to find writable directory.";
+             });
         {
           TempDir found;
           setenv("XDG_DATA_HOME", found.path().c_str(), 1);
@@ -153,9 +154,7 @@ TEST_F(OrvelPathsTest, CleanKeepsCacheAndNewestLocalData) {
     time_t a, b;         // modification times of Plugin/a and Plugin/b/c local.dat
     const char* winner;  // content of the kept file, "" for none
   } cases[] = {
-      {1000, 2000, "b"},
-      {3000, 2000, "a"},
-      {0, 0, ""},  // a time of 0 never wins
+      {1000, 2000, "b"}, {3000, 2000, "a"}, {0, 0, ""},  // a time of 0 never wins
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.winner);
@@ -174,7 +173,8 @@ TEST_F(OrvelPathsTest, CleanKeepsCacheAndNewestLocalData) {
     if (*c.winner) {
       EXPECT_EQ(entries(maker_), (std::vector<std::string>{"Cache", "Plugin"}));
       EXPECT_EQ(entries(plugin_), (std::vector<std::string>{".orvel"}));
-      EXPECT_EQ(entries(plugin_ + "/.orvel/local/local-0"), (std::vector<std::string>{"local.dat"}));
+      EXPECT_EQ(entries(plugin_ + "/.orvel/local/local-0"),
+                (std::vector<std::string>{"local.dat"}));
       EXPECT_EQ(scratch::readFile(plugin_ + "/.orvel/local/local-0/local.dat"), c.winner);
     } else {
       EXPECT_EQ(entries(maker_), (std::vector<std::string>{"Cache"}));

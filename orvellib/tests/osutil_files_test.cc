@@ -116,11 +116,16 @@ TEST(OsutilFilesTest, FindFilesIf) {
   std::vector<std::string> seen;
   std::vector<std::string> found = {"stale"};
   ASSERT_TRUE(osutil::findFilesIf(
-      dir.path(), [&](const std::string& p) { seen.push_back(p); return isLocalData(p); }, found, true));
+      dir.path(),
+      [&](const std::string& p) {
+        seen.push_back(p);
+        return isLocalData(p);
+      },
+      found, true));
   EXPECT_EQ(sorted(found), (std::vector<std::string>{"a/local.dat", "b/c/local.dat"}));
   // The predicate sees full paths either way.
   EXPECT_EQ(sorted(seen), (std::vector<std::string>{dir / "a/local.dat", dir / "b/c/local.dat",
-                                                     dir / "b/other.dat"}));
+                                                    dir / "b/other.dat"}));
 
   ASSERT_TRUE(osutil::findFilesIf(dir.path(), isLocalData, found, false));
   EXPECT_EQ(sorted(found), (std::vector<std::string>{dir / "a/local.dat", dir / "b/c/local.dat"}));
@@ -141,7 +146,8 @@ TEST(OsutilFilesTest, FindFilesIfFollowsLinksButEntersADirectoryOnce) {
   ASSERT_EQ(symlink("..", (dir / "a/up").c_str()), 0);
 
   std::vector<std::string> found;
-  ASSERT_TRUE(osutil::findFilesIf(dir.path(), [](const std::string&) { return true; }, found, true));
+  ASSERT_TRUE(osutil::findFilesIf(
+      dir.path(), [](const std::string&) { return true; }, found, true));
   EXPECT_EQ(found, (std::vector<std::string>{"a/elsewhere/local.dat"}));
 }
 
@@ -155,12 +161,12 @@ TEST(OsutilFilesTest, FindFilesIfCanLeaveLinksOut) {
   ASSERT_EQ(symlink("missing", (dir / "dangling").c_str()), 0);
 
   std::vector<std::string> found;
-  ASSERT_TRUE(osutil::findFilesIf(dir.path(), [](const std::string&) { return true; }, found, true,
-                                  osutil::Links::Skip));
+  ASSERT_TRUE(osutil::findFilesIf(
+      dir.path(), [](const std::string&) { return true; }, found, true, osutil::Links::Skip));
   EXPECT_EQ(found, (std::vector<std::string>{"a/local.dat"}));
   // The root itself may be a link.
-  ASSERT_TRUE(osutil::findFilesIf(dir / "a/elsewhere", isLocalData, found, true,
-                                  osutil::Links::Skip));
+  ASSERT_TRUE(
+      osutil::findFilesIf(dir / "a/elsewhere", isLocalData, found, true, osutil::Links::Skip));
   EXPECT_EQ(found, (std::vector<std::string>{"local.dat"}));
 }
 

@@ -42,9 +42,9 @@ TEST(OsutilPathTest, SplitPath) {
   const struct {
     std::string path, head, tail;
   } cases[] = {
-      {"/a/b", "/a", "b"}, {"a//b", "a", "b"}, {"/a", "", "a"},   {"//a", "/", "a"},
-      {"a/", "a", ""},     {"a", "", "a"},     {"", "", ""},      {"/", "", ""},
-      {"///a//b", "///a", "b"},
+      {"/a/b", "/a", "b"}, {"a//b", "a", "b"}, {"/a", "", "a"},
+      {"//a", "/", "a"},   {"a/", "a", ""},    {"a", "", "a"},
+      {"", "", ""},        {"/", "", ""},      {"///a//b", "///a", "b"},
   };
   for (const auto& c : cases) {
     std::string head = "stale", tail = "stale";
@@ -64,9 +64,18 @@ TEST(OsutilPathTest, NormPath) {
   const struct {
     std::string path, normal;
   } cases[] = {
-      {"/a/./b/../c/", "/a/c"}, {"a/b/../..", "."},   {"../a/./b", "../a/./b"}, {"/", "/"},
-      {"/../b", "b"},           {"a/b/../c", "a/c"},  {"", "."},                {"a//b///", "a/b"},
-      {"./a", "a"},             {"a/../../b", "../b"}, {"///", "/"},            {"a/./.", "a"},
+      {"/a/./b/../c/", "/a/c"},
+      {"a/b/../..", "."},
+      {"../a/./b", "../a/./b"},
+      {"/", "/"},
+      {"/../b", "b"},
+      {"a/b/../c", "a/c"},
+      {"", "."},
+      {"a//b///", "a/b"},
+      {"./a", "a"},
+      {"a/../../b", "../b"},
+      {"///", "/"},
+      {"a/./.", "a"},
   };
   for (const auto& c : cases) EXPECT_EQ(osutil::normPath(c.path), c.normal) << c.path;
   EXPECT_EQ(osutil::normPathCase("/A/b"), "/A/b");

@@ -79,15 +79,20 @@ TEST(TextutilTest, Predicates) {
     std::string text, affix;
     bool ignoreCase, starts, ends;
   } cases[] = {
-      {"ABC", "ab", true, true, false},   {"ABC", "ab", false, false, false},
-      {"ABC", "bc", true, false, true},   {"abc", "", false, true, true},
-      {"ab", "abc", true, false, false},  {"Zenno.log", ".LOG", true, false, true},
+      {"ABC", "ab", true, true, false},
+      {"ABC", "ab", false, false, false},
+      {"ABC", "bc", true, false, true},
+      {"abc", "", false, true, true},
+      {"ab", "abc", true, false, false},
+      {"Zenno.log", ".LOG", true, false, true},
       {"\xc3\x89t\xc3\xa9", "\xc3\xa9", true, false, true},
       {"\xc3\x89t", "\xc3\xa9", true, false, false},  // no case folding beyond ASCII
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(textutil::startsWith(c.text, c.affix, c.ignoreCase), c.starts) << c.text << " " << c.affix;
-    EXPECT_EQ(textutil::endsWith(c.text, c.affix, c.ignoreCase), c.ends) << c.text << " " << c.affix;
+    EXPECT_EQ(textutil::startsWith(c.text, c.affix, c.ignoreCase), c.starts)
+        << c.text << " " << c.affix;
+    EXPECT_EQ(textutil::endsWith(c.text, c.affix, c.ignoreCase), c.ends)
+        << c.text << " " << c.affix;
   }
 }
 

@@ -122,7 +122,8 @@ TEST_F(ThreadTest, LogsCreationAndExit) {
   ASSERT_TRUE(thread.join());
   const auto all = logtest::lines(path_);
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(logtest::textOf(all[0]).rfind("orvellib/src/thread.cc, Thread_posix (", 0), 0u) << all[0];
+  EXPECT_EQ(logtest::textOf(all[0]).rfind("orvellib/src/thread.cc, Thread_posix (", 0), 0u)
+      << all[0];
   EXPECT_NE(all[0].find("): Created thread Logged."), std::string::npos);
   EXPECT_NE(all[1].find(" >Logged] orvellib/src/thread.cc, exit ("), std::string::npos) << all[1];
   EXPECT_NE(all[1].find("): Exiting thread."), std::string::npos);
@@ -141,7 +142,8 @@ TEST_F(ThreadTest, ExitEndsRunEarly) {
 
 TEST_F(ThreadTest, DetachedThreadDeletesItself) {
   Event_posix destroyed(true, false);
-  auto* thread = new BodyThread("Detached", true, [](BodyThread&) {}, &destroyed);
+  auto* thread = new BodyThread(
+      "Detached", true, [](BodyThread&) {}, &destroyed);
   // A detached thread cannot be joined; the failure is logged.
   EXPECT_FALSE(thread->join());
   EXPECT_NE(scratch::readFile(path_).find("Unable to join thread Detached."), std::string::npos);

@@ -34,7 +34,8 @@ bool makeDirectories(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash))) return false;
+  if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash)))
+    return false;
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
@@ -103,7 +104,8 @@ std::string executablePath() {
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -136,8 +138,7 @@ std::string installationPath(const std::string& executable, const char* below) {
   // Helpers sit in <prefix>/lib/zenno, programs in <prefix>/bin.
   for (const char* suffix : {"/lib/zenno", "/bin"}) {
     if (endsWith(directory, suffix)) {
-      return directory.substr(0, directory.size() - std::char_traits<char>::length(suffix)) +
-             below;
+      return directory.substr(0, directory.size() - std::char_traits<char>::length(suffix)) + below;
     }
   }
   return std::string();

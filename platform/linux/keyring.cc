@@ -8,15 +8,21 @@ namespace {
 
 // Generic passwords: the item is found by service and account alone.
 const SecretSchema* passwordSchema() {
-  static const SecretSchema schema = {
-      "com.zenno.GenericPassword",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"com.zenno.GenericPassword",
+                                      SECRET_SCHEMA_NONE,
+                                      {
+                                          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      },
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -34,8 +40,7 @@ bool keyringRead(const std::string& service, const std::string& account, std::st
   if (!usableKeys(service, account)) return false;
   GError* error = nullptr;
   gchar* secret = secret_password_lookup_sync(passwordSchema(), nullptr, &error, "service",
-                                              service.c_str(), "account", account.c_str(),
-                                              nullptr);
+                                              service.c_str(), "account", account.c_str(), nullptr);
   if (error) g_error_free(error);
   if (!secret) return false;
   password->assign(secret);
@@ -51,8 +56,8 @@ bool keyringStore(const std::string& service, const std::string& account,
   GError* error = nullptr;
   // An item with the same attributes in the collection is replaced.
   gboolean stored = secret_password_store_sync(
-      passwordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
-      &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+      passwordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr, &error,
+      "service", service.c_str(), "account", account.c_str(), nullptr);
   if (error) g_error_free(error);
   return stored;
 }
@@ -60,9 +65,9 @@ bool keyringStore(const std::string& service, const std::string& account,
 bool keyringDelete(const std::string& service, const std::string& account) {
   if (!usableKeys(service, account)) return false;
   GError* error = nullptr;
-  gboolean removed = secret_password_clear_sync(passwordSchema(), nullptr, &error, "service",
-                                                service.c_str(), "account", account.c_str(),
-                                                nullptr);
+  gboolean removed =
+      secret_password_clear_sync(passwordSchema(), nullptr, &error, "service", service.c_str(),
+                                 "account", account.c_str(), nullptr);
   if (error) g_error_free(error);
   return removed;
 }

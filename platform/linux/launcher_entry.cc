@@ -31,10 +31,10 @@ bool emitUpdate(const std::string& desktopFile, GVariant* properties) {
   }
   std::string uri = "application://" + desktopFile;
   GError* e = nullptr;
-  bool sent = g_dbus_connection_emit_signal(bus, nullptr, kPath, kInterface, "Update",
-                                            g_variant_new("(s@a{sv})", uri.c_str(), properties),
-                                            &e) &&
-              g_dbus_connection_flush_sync(bus, nullptr, &e);
+  bool sent =
+      g_dbus_connection_emit_signal(bus, nullptr, kPath, kInterface, "Update",
+                                    g_variant_new("(s@a{sv})", uri.c_str(), properties), &e) &&
+      g_dbus_connection_flush_sync(bus, nullptr, &e);
   detail::takeError(e);
   g_object_unref(bus);
   return sent;
@@ -53,9 +53,8 @@ std::string applicationDesktopFile() { return ZENNO_DESKTOP_FILE; }
 
 bool launcherSetCount(const std::string& desktopFile, long long count) {
   bool visible = count >= 1;
-  return emitUpdate(desktopFile,
-                    properties({{"count", g_variant_new_int64(visible ? count : 0)},
-                                {"count-visible", g_variant_new_boolean(visible)}}));
+  return emitUpdate(desktopFile, properties({{"count", g_variant_new_int64(visible ? count : 0)},
+                                             {"count-visible", g_variant_new_boolean(visible)}}));
 }
 
 bool launcherSetUrgent(const std::string& desktopFile, bool urgent) {

@@ -21,7 +21,8 @@ GVariant* hintsOf(const Notification& n) {
   if (!n.desktopEntry.empty())
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                           g_variant_new_string(n.desktopEntry.c_str()));
-  if (n.silent) g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
+  if (n.silent)
+    g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
   return g_variant_builder_end(&hints);
 }
 
@@ -55,9 +56,9 @@ uint32_t showNotification(const Notification& notification, std::string* error) 
   for (auto& hint : n.textHints) hint.second = validUtf8(hint.second);
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-  GVariant* params = g_variant_new("(susss@as@a{sv}i)", n.appName.c_str(), 0u, "",
-                                   n.summary.c_str(), n.body.c_str(),
-                                   g_variant_builder_end(&actions), hintsOf(n), -1);
+  GVariant* params =
+      g_variant_new("(susss@as@a{sv}i)", n.appName.c_str(), 0u, "", n.summary.c_str(),
+                    n.body.c_str(), g_variant_builder_end(&actions), hintsOf(n), -1);
   GError* e = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kService, "Notify", params,
                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,

@@ -78,7 +78,8 @@ void installMailProgram(const std::string& output) {
   const std::string home = std::getenv("XDG_DATA_HOME");
   const std::string config = std::getenv("XDG_CONFIG_HOME");
   const std::string program = sessionDir() + "/mail-program";
-  ASSERT_TRUE(scratch::writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + output + "'\n"));
+  ASSERT_TRUE(
+      scratch::writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + output + "'\n"));
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   ASSERT_EQ(g_mkdir_with_parents((home + "/applications").c_str(), 0700), 0);
   ASSERT_TRUE(scratch::writeFile(home + "/applications/test-mail.desktop",

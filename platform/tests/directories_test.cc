@@ -47,7 +47,8 @@ TEST(UserDesktopDirectory, ReadsUserDirsFile) {
   const Case cases[] = {
       {nullptr, home / "Desktop"},
       {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", home / "Schreibtisch"},
-      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n  XDG_DESKTOP_DIR=\"/srv/desk top\"  \n", "/srv/desk top"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n  XDG_DESKTOP_DIR=\"/srv/desk top\"  \n",
+       "/srv/desk top"},
       {"XDG_DESKTOP_DIR=\"$HOME/With \\\"quote\\\"\"\n", home / "With \"quote\""},
       {"XDG_DESKTOP_DIR=\"relative/desk\"\n", home / "Desktop"},
       {"XDG_DESKTOP_DIR=\"$HOMEX/desk\"\n", home / "Desktop"},

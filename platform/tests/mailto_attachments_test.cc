@@ -22,7 +22,8 @@ TEST(MailtoAttachments, AttachFieldsAndTheFragmentAreDropped) {
       {"mailto:a@x?attach=/a&attach=/b&attachment=/c", "mailto:a@x"},
       {"mailto:?attach=/f&to=a@x", "mailto:?to=a@x"},
       // Other fields are left as they were, however close their names.
-      {"mailto:a@x?subject=attach%3D/f&attached=1&xattach=2", "mailto:a@x?subject=attach%3D/f&attached=1&xattach=2"},
+      {"mailto:a@x?subject=attach%3D/f&attached=1&xattach=2",
+       "mailto:a@x?subject=attach%3D/f&attached=1&xattach=2"},
       {"mailto:a@x?subject=a&&body=b", "mailto:a@x?subject=a&&body=b"},
       {"mailto:a@x", "mailto:a@x"},
       {"mailto:a@x?", "mailto:a@x"},

@@ -88,19 +88,18 @@ void TestRenderer::ReleaseContext(CefRefPtr<CefFrame> frame) {
 }
 
 void TestRenderer::RemoveFrame(CefRefPtr<CefFrame> frame) {
-  if (frame)
-    impl_->host.DestroyFrame(frame->GetBrowser()->GetIdentifier(), frame->GetIdentifier());
+  if (frame) impl_->host.DestroyFrame(frame->GetBrowser()->GetIdentifier(), frame->GetIdentifier());
 }
 
 void TestRenderer::DestroyBrowser(CefRefPtr<CefBrowser> browser) {
   if (browser) impl_->host.DestroyBrowser(browser->GetIdentifier());
 }
 
-bool TestRenderer::Run(CefRefPtr<CefFrame> frame, const std::string& code,
-                       const std::string& file, int line) {
+bool TestRenderer::Run(CefRefPtr<CefFrame> frame, const std::string& code, const std::string& file,
+                       int line) {
   if (!frame) return false;
-  return impl_->host.RunScript(frame->GetBrowser()->GetIdentifier(), frame->GetIdentifier(),
-                               code, file, line);
+  return impl_->host.RunScript(frame->GetBrowser()->GetIdentifier(), frame->GetIdentifier(), code,
+                               file, line);
 }
 
 CefRefPtr<CefV8Value> TestRenderer::Eval(CefRefPtr<CefFrame> frame, const std::string& code,

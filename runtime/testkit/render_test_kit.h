@@ -68,8 +68,8 @@ class TestRenderer {
 
   // Runs `code` as a page script of `frame`; an uncaught exception goes to the
   // console. Returns whether it completed.
-  bool Run(CefRefPtr<CefFrame> frame, const std::string& code,
-           const std::string& file = "test.js", int line = 1);
+  bool Run(CefRefPtr<CefFrame> frame, const std::string& code, const std::string& file = "test.js",
+           int line = 1);
   // The completion value of `code` in `frame`'s context, or an empty pointer
   // with the exception's message in `error`.
   CefRefPtr<CefV8Value> Eval(CefRefPtr<CefFrame> frame, const std::string& code,

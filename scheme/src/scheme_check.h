@@ -4,7 +4,7 @@
 
 #include "orvellib/check.h"
 
-#define ZENNO_SCHEME_CHECK(expression)                                                       \
-  ((expression) ? static_cast<void>(0)                                                       \
+#define ZENNO_SCHEME_CHECK(expression)                                                      \
+  ((expression) ? static_cast<void>(0)                                                      \
                 : ::orvellib::detail::assertionFailed(#expression, "ZennoScheme", __func__, \
                                                       __LINE__, true))

@@ -1,8 +1,8 @@
 #include "scheme/zenno_scheme_handler.h"
 
-#include "runtime/cef_task.h"
 #include "mime_type.h"
 #include "orvellib/orvel_paths.h"
+#include "runtime/cef_task.h"
 #include "scheme_check.h"
 #include "served_file.h"
 #include "url_decode.h"

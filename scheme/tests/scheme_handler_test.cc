@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/cef_response.h"
 #include "orvellib/orvel_paths.h"
+#include "runtime/cef_response.h"
 #include "scheme/zenno_scheme.h"
 #include "scheme/zenno_scheme_handler.h"
 #include "scheme_test_support.h"

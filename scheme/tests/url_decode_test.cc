@@ -24,7 +24,9 @@ TEST(UrlDecodeTest, DecodesEscapesAndStopsAtAnIncompleteOne) {
       {"%zz", std::string(1, '\0')},
       {"%4g!", "@!"},
       {"%g4", "\x04"},
-      {"%FFx", "\xff" "x"},
+      {"%FFx",
+       "\xff"
+       "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

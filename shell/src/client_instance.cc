@@ -90,10 +90,13 @@ void ClientInstance::Stop() {
   if (thread_.joinable()) {
     if (loop_) {
       GMainLoop* loop = loop_;
-      g_main_context_invoke(context_, [](gpointer l) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(l));
-        return G_SOURCE_REMOVE;
-      }, loop);
+      g_main_context_invoke(
+          context_,
+          [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+          },
+          loop);
     }
     thread_.join();
   }

@@ -30,8 +30,8 @@ void showNotification(CefRefPtr<CefListValue> args) {
                                       text(args, Args::kInformativeText), args->GetInt(Args::kGuid),
                                       text(args, Args::kAccountUid), text(args, Args::kFolder),
                                       &error))
-    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s",
-                                 orvellib::escapeForLog(error).c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("Notification not shown: %s", orvellib::escapeForLog(error).c_str());
 }
 
 // What became of a file that may run; a line for whoever runs the shell, and
@@ -65,13 +65,13 @@ void confirmOpen(CefRefPtr<CefListValue> args, const ShellOptions& options) {
     report(path, "not opened: the user declined");
   } else {
     const size_t slash = path.find_last_of('/');
-    const bool asked = ShowOpenConfirmation(path.substr(slash + 1), kind.description,
-                                            [path](bool open) {
-                                              if (open)
-                                                openConfirmed(path);
-                                              else
-                                                report(path, "not opened: the user declined");
-                                            });
+    const bool asked =
+        ShowOpenConfirmation(path.substr(slash + 1), kind.description, [path](bool open) {
+          if (open)
+            openConfirmed(path);
+          else
+            report(path, "not opened: the user declined");
+        });
     if (!asked) report(path, "not opened: no display to ask the user on");
   }
 }

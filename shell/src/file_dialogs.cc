@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/cef_runnable.h"
-#include "runtime/cef_task.h"
 #include "platform/directories.h"
 #include "protocol/messages.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 #include "safe_file_name.h"
 
 namespace zenno_shell {
@@ -95,9 +95,8 @@ GtkWindow* dialogParent() {
   if (!gtk.application_get_default || !gtk.application_get_type || !gtk.application_get_windows)
     return nullptr;
   GApplication* application = gtk.application_get_default();
-  if (!application ||
-      !g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(application),
-                                  gtk.application_get_type()))
+  if (!application || !g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(application),
+                                                  gtk.application_get_type()))
     return nullptr;
   GList* windows = gtk.application_get_windows(reinterpret_cast<GtkApplication*>(application));
   return windows ? static_cast<GtkWindow*>(windows->data) : nullptr;
@@ -121,8 +120,7 @@ void pump() {
 
 bool isDirectory(const std::string& path) {
   struct stat info;
-  return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode);
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Where a save dialog starts: the page's folder when it names one that
@@ -197,15 +195,14 @@ bool ShowFileDialog(CefRefPtr<CefProcessMessage> request, DialogAnswer answer) {
   GtkWidget* dialog;
   if (open) {
     std::string title = args->GetString(OpenDlgRequestArgs::kOption).ToString();
-    dialog = gtk.file_chooser_dialog_new(title.empty() ? "Open" : title.c_str(), dialogParent(),
-                                         GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                         GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
-                                         nullptr);
+    dialog = gtk.file_chooser_dialog_new(
+        title.empty() ? "Open" : title.c_str(), dialogParent(), GTK_FILE_CHOOSER_ACTION_OPEN,
+        "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk.file_chooser_set_select_multiple(reinterpret_cast<GtkFileChooser*>(dialog), TRUE);
   } else {
-    dialog = gtk.file_chooser_dialog_new("Save", dialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                         GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
-                                         nullptr);
+    dialog =
+        gtk.file_chooser_dialog_new("Save", dialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = reinterpret_cast<GtkFileChooser*>(dialog);
     gtk.file_chooser_set_do_overwrite_confirmation(chooser,
                                                    args->GetBool(SaveDlgRequestArgs::kFlag));

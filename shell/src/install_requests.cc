@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "runtime/cef_runnable.h"
-#include "runtime/cef_task.h"
 #include "installer/install_core.h"
 #include "protocol/messages.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 
 namespace zenno_shell {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "client_instance.h"
+#include "orvellib/orvel_paths.h"
 #include "runtime/cef_browser_host.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "client_instance.h"
-#include "orvellib/orvel_paths.h"
 #include "scheme/zenno_scheme.h"
 #include "shell_client.h"
 #include "shell_options.h"
@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
     url = PageURL(options.url);
   } else if (options.client) {
     // The mail window once it is set up, else the demo or the hello page.
-    std::string installed =
-        InstalledClientPageURL(orvellib::orvel_paths::getPluginDirectory());
+    std::string installed = InstalledClientPageURL(orvellib::orvel_paths::getPluginDirectory());
     url = ClientStartPage(installed.empty() ? DefaultPageURL(argv[0]) : installed);
     // The mail window connects to the Core at once and installs none.
     if (!installed.empty() && url == installed) options.preload_core = true;

@@ -132,12 +132,15 @@ void ShellClient::AnswerWithDialog(CefRefPtr<CefRenderProcessHost> host,
                                    CefRefPtr<CefProcessMessage> request) {
   int browser_id = browser_id_;
   CefRefPtr<ShellClient> self(this);
-  bool shown = ShowFileDialog(request, [self, host, browser_id](CefRefPtr<CefProcessMessage> reply) {
-    if (!self->finished_) host->SendProcessMessage(browser_id, reply);
-  });
+  bool shown =
+      ShowFileDialog(request, [self, host, browser_id](CefRefPtr<CefProcessMessage> reply) {
+        if (!self->finished_) host->SendProcessMessage(browser_id, reply);
+      });
   if (!shown)
-    std::fprintf(stderr, "zenno-shell: %s left unanswered: no reply on the command line and no "
-                 "display for a dialog\n", request->GetName().ToString().c_str());
+    std::fprintf(stderr,
+                 "zenno-shell: %s left unanswered: no reply on the command line and no "
+                 "display for a dialog\n",
+                 request->GetName().ToString().c_str());
 }
 
 void ShellClient::OnConsoleMessage(CefRefPtr<CefRenderProcessHost>, int, bool is_error,
@@ -162,8 +165,8 @@ void ShellClient::OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id
     host->SendProcessMessage(browser_id_, CopyMessage(m));
 }
 
-void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, int64,
-                              bool is_main, const CefString& url, cef_errorcode_t error) {
+void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, int64, bool is_main,
+                              const CefString& url, cef_errorcode_t error) {
   if (!is_main || browser_id != browser_id_) return;
   std::fprintf(stderr, "%s\n", LoadFailureMessage(url.ToString(), error).c_str());
   Finish(kExitLoadFailed);

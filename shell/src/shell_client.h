@@ -46,8 +46,8 @@ class ShellClient : public CefRenderProcessHostClient {
                                 CefRefPtr<CefProcessMessage> message) override;
   void OnConsoleMessage(CefRefPtr<CefRenderProcessHost> host, int browser_id, bool is_error,
                         const CefString& message, const CefString& source, int line) override;
-  void OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id, int64 frame_id,
-                 bool is_main, const CefString& url) override;
+  void OnLoadEnd(CefRefPtr<CefRenderProcessHost> host, int browser_id, int64 frame_id, bool is_main,
+                 const CefString& url) override;
   void OnLoadError(CefRefPtr<CefRenderProcessHost> host, int browser_id, int64 frame_id,
                    bool is_main, const CefString& url, cef_errorcode_t error) override;
   void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> host,

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/cef_values.h"
 #include "json_values.h"
 #include "protocol/messages.h"
+#include "runtime/cef_values.h"
 
 namespace zenno_shell {
 
@@ -45,8 +45,10 @@ CefRefPtr<CefProcessMessage> ParseMessageSpec(const std::string& text, std::stri
   if (colon != std::string::npos) {
     std::string why;
     if (!ParseJsonArgs(text.substr(colon + 1), message->GetArgumentList(), &why)) {
-      *error = "bad arguments for " + name + " (a JSON array of null, true, false, numbers "
-               "and strings): " + why;
+      *error = "bad arguments for " + name +
+               " (a JSON array of null, true, false, numbers "
+               "and strings): " +
+               why;
       return nullptr;
     }
   }
@@ -194,95 +196,112 @@ std::string quoted(const char* name, size_t width = 0) {
 std::string ShellVersion() { return "zenno-shell " ZENNO_VERSION "\n"; }
 
 std::string ShellUsage() {
-  return
-      "Usage: zenno-shell [options] [URL] [mailto:...]\n"
-      "       zenno-shell --client [mailto:...]\n"
-      "\n"
-      "Loads URL (a URL, or a path to a local file) in a WebKit window whose pages run in\n"
-      "WebKit's web processes with the Zenno Helper loaded into them, and prints what the\n"
-      "page writes: console.log to standard output,\n"
-      "console.error and uncaught exceptions to standard error. Without URL the demo page\n"
-      "is loaded (the runtime's own hello page when the demo is not installed).\n"
-      "A mailto: URL is not loaded: it goes to the page's mail link listeners\n"
-      "(\"Zenno.OpenComposerWindow.Request\"), which get it once the page is ready for it.\n"
-      "\n"
-      "Options:\n"
-      "  --client              run as the user's one client, as the desktop entry starts\n"
-      "                        it: when a client already runs in this session, hand it the\n"
-      "                        mailto: URLs and exit 0. Without URL the client loads the\n"
-      "                        start page: the first line of ~/zenno.url when that file\n"
-      "                        names one, else the mail window when it is installed in the\n"
-      "                        plug-in directory, else the default page. Without --client\n"
-      "                        every run is independent of any other\n"
-      "  --helper DIR          the directory of web extension modules that each web\n"
-      "                        process loads (default: lib/zenno/web-extensions beside\n"
-      "                        this program's bin directory)\n"
-      "  --preload-core        start the Core's interpreter and import its modules as each\n"
-      "                        render process starts, for a page that connects to the Core\n"
-      "                        at once. The interpreter is then the Core's of that moment:\n"
-      "                        a page that installs another Core before its first startup\n"
-      "                        is moved to a new render process to run it\n"
-      "  --size WxH            the window's size in pixels (default 1024x768)\n"
-      "  --screenshot FILE     write a PNG of the view to FILE once the page has loaded,\n"
-      "                        and again when the run ends\n"
-      "  --timeout SECONDS     give up after SECONDS (exit status 3)\n"
-      "  --trace FILE          write every message received from the render process to\n"
-      "                        FILE, one JSON object a line: {\"name\": ..., \"args\": [...]}\n"
-      "  --send NAME[:ARGS]    after the page has loaded, send the message NAME to the render\n"
-      "                        process; ARGS is a JSON array of null, true, false, numbers\n"
-      "                        and strings. Repeatable; sent in the order given\n"
-      "  --reply REQUEST=NAME[:ARGS]\n"
-      "                        answer each message REQUEST from the render process with the\n"
-      "                        message NAME. Repeatable: the answers to one request are used\n"
-      "                        in order, the last one again\n"
-      "  --open-dialog PATH    answer " + quoted(kOpenDlgRequest) + " as if PATH had been chosen\n"
-      "                        (repeatable for several paths)\n"
-      "  --save-dialog PATH    answer " + quoted(kSaveDlgRequest) + " as if PATH had been chosen\n"
-      "                        (repeatable: one answer each)\n"
-      "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
-      "                        if the dialog had been cancelled (--confirm-open too)\n"
-      "  --confirm-open open|cancel\n"
-      "                        answer the question before opening a file that may run\n"
-      "                        (" + quoted(kConfirmOpenRequest) + ")\n"
-      "  --version             print the version and exit\n"
-      "  --help                show this text\n"
-      "\n"
-      "Dialogs: a dialog request that the command line does not answer opens a GTK file\n"
-      "chooser when there is a display (DISPLAY or WAYLAND_DISPLAY); the choice, or the\n"
-      "cancel, goes back as the reply. The open dialog's string is its title and several\n"
-      "files may be chosen; the save dialog's flag asks before replacing a file, its\n"
-      "strings are the suggested name (reduced to one plain file name: no folders, no\n"
-      "leading dots, no control or bidirectional characters, at most 255 bytes) and the\n"
-      "folder to start in (the downloads folder when it names none that exists). Without\n"
-      "a display the request stays unanswered.\n"
-      "\n"
-      "Desktop requests: the shell performs these itself, on the user's session:\n"
-      "  " + quoted(kCreateNotificationRequest, 38) + "  a desktop notification (guid, account uid\n"
-      "                                          and folder as hints)\n"
-      "  " + quoted(kSetBadgeRequest, 38) + "  the unread count on the launcher entry\n"
-      "  " + quoted(kFlashIconRequest, 38) + "  the launcher entry asks for attention\n"
-      "  " + quoted(kSetAsDefaultMailClientRequest, 38) + "  the application becomes the mailto\n"
-      "                                          handler; prints \"emailResult = STATUS\"\n"
-      "  " + quoted(kConfirmOpenRequest, 38) + "  a file that may run (a desktop entry,\n"
-      "                                          a script, a program) opens with its\n"
-      "                                          default application only once the user\n"
-      "                                          agrees in a dialog; without a display it\n"
-      "                                          stays closed. The outcome goes to\n"
-      "                                          standard error\n"
-      "\n"
-      "A render process that cannot run the Core now installed (its interpreter was\n"
-      "started for another one) sends \"Zenno.ReplaceRenderProcess.Request\": the shell\n"
-      "closes it and loads the page the request names in a new render process.\n"
-      "\n"
-      "The window needs a display (DISPLAY or WAYLAND_DISPLAY); without one the shell\n"
-      "says so and exits 2 (where there is none, run it on a private X server, Xvfb).\n"
-      "\n"
-      "Exit status:\n"
-      "  0  the page asked to shut down (" + quoted(kShutdownRequest) + ")\n"
-      "  1  the command line is wrong or the render process could not be started\n"
-      "  2  the main frame could not be loaded, or there is no display\n"
-      "  3  the timeout passed\n"
-      "  4  the render process ended on its own (it crashed or broke the protocol)\n";
+  return "Usage: zenno-shell [options] [URL] [mailto:...]\n"
+         "       zenno-shell --client [mailto:...]\n"
+         "\n"
+         "Loads URL (a URL, or a path to a local file) in a WebKit window whose pages run in\n"
+         "WebKit's web processes with the Zenno Helper loaded into them, and prints what the\n"
+         "page writes: console.log to standard output,\n"
+         "console.error and uncaught exceptions to standard error. Without URL the demo page\n"
+         "is loaded (the runtime's own hello page when the demo is not installed).\n"
+         "A mailto: URL is not loaded: it goes to the page's mail link listeners\n"
+         "(\"Zenno.OpenComposerWindow.Request\"), which get it once the page is ready for it.\n"
+         "\n"
+         "Options:\n"
+         "  --client              run as the user's one client, as the desktop entry starts\n"
+         "                        it: when a client already runs in this session, hand it the\n"
+         "                        mailto: URLs and exit 0. Without URL the client loads the\n"
+         "                        start page: the first line of ~/zenno.url when that file\n"
+         "                        names one, else the mail window when it is installed in the\n"
+         "                        plug-in directory, else the default page. Without --client\n"
+         "                        every run is independent of any other\n"
+         "  --helper DIR          the directory of web extension modules that each web\n"
+         "                        process loads (default: lib/zenno/web-extensions beside\n"
+         "                        this program's bin directory)\n"
+         "  --preload-core        start the Core's interpreter and import its modules as each\n"
+         "                        render process starts, for a page that connects to the Core\n"
+         "                        at once. The interpreter is then the Core's of that moment:\n"
+         "                        a page that installs another Core before its first startup\n"
+         "                        is moved to a new render process to run it\n"
+         "  --size WxH            the window's size in pixels (default 1024x768)\n"
+         "  --screenshot FILE     write a PNG of the view to FILE once the page has loaded,\n"
+         "                        and again when the run ends\n"
+         "  --timeout SECONDS     give up after SECONDS (exit status 3)\n"
+         "  --trace FILE          write every message received from the render process to\n"
+         "                        FILE, one JSON object a line: {\"name\": ..., \"args\": [...]}\n"
+         "  --send NAME[:ARGS]    after the page has loaded, send the message NAME to the render\n"
+         "                        process; ARGS is a JSON array of null, true, false, numbers\n"
+         "                        and strings. Repeatable; sent in the order given\n"
+         "  --reply REQUEST=NAME[:ARGS]\n"
+         "                        answer each message REQUEST from the render process with the\n"
+         "                        message NAME. Repeatable: the answers to one request are used\n"
+         "                        in order, the last one again\n"
+         "  --open-dialog PATH    answer " +
+         quoted(kOpenDlgRequest) +
+         " as if PATH had been chosen\n"
+         "                        (repeatable for several paths)\n"
+         "  --save-dialog PATH    answer " +
+         quoted(kSaveDlgRequest) +
+         " as if PATH had been chosen\n"
+         "                        (repeatable: one answer each)\n"
+         "  --cancel-dialogs      answer the dialog requests without a --*-dialog option as\n"
+         "                        if the dialog had been cancelled (--confirm-open too)\n"
+         "  --confirm-open open|cancel\n"
+         "                        answer the question before opening a file that may run\n"
+         "                        (" +
+         quoted(kConfirmOpenRequest) +
+         ")\n"
+         "  --version             print the version and exit\n"
+         "  --help                show this text\n"
+         "\n"
+         "Dialogs: a dialog request that the command line does not answer opens a GTK file\n"
+         "chooser when there is a display (DISPLAY or WAYLAND_DISPLAY); the choice, or the\n"
+         "cancel, goes back as the reply. The open dialog's string is its title and several\n"
+         "files may be chosen; the save dialog's flag asks before replacing a file, its\n"
+         "strings are the suggested name (reduced to one plain file name: no folders, no\n"
+         "leading dots, no control or bidirectional characters, at most 255 bytes) and the\n"
+         "folder to start in (the downloads folder when it names none that exists). Without\n"
+         "a display the request stays unanswered.\n"
+         "\n"
+         "Desktop requests: the shell performs these itself, on the user's session:\n"
+         "  " +
+         quoted(kCreateNotificationRequest, 38) +
+         "  a desktop notification (guid, account uid\n"
+         "                                          and folder as hints)\n"
+         "  " +
+         quoted(kSetBadgeRequest, 38) +
+         "  the unread count on the launcher entry\n"
+         "  " +
+         quoted(kFlashIconRequest, 38) +
+         "  the launcher entry asks for attention\n"
+         "  " +
+         quoted(kSetAsDefaultMailClientRequest, 38) +
+         "  the application becomes the mailto\n"
+         "                                          handler; prints \"emailResult = STATUS\"\n"
+         "  " +
+         quoted(kConfirmOpenRequest, 38) +
+         "  a file that may run (a desktop entry,\n"
+         "                                          a script, a program) opens with its\n"
+         "                                          default application only once the user\n"
+         "                                          agrees in a dialog; without a display it\n"
+         "                                          stays closed. The outcome goes to\n"
+         "                                          standard error\n"
+         "\n"
+         "A render process that cannot run the Core now installed (its interpreter was\n"
+         "started for another one) sends \"Zenno.ReplaceRenderProcess.Request\": the shell\n"
+         "closes it and loads the page the request names in a new render process.\n"
+         "\n"
+         "The window needs a display (DISPLAY or WAYLAND_DISPLAY); without one the shell\n"
+         "says so and exits 2 (where there is none, run it on a private X server, Xvfb).\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the page asked to shut down (" +
+         quoted(kShutdownRequest) +
+         ")\n"
+         "  1  the command line is wrong or the render process could not be started\n"
+         "  2  the main frame could not be loaded, or there is no display\n"
+         "  3  the timeout passed\n"
+         "  4  the render process ended on its own (it crashed or broke the protocol)\n";
 }
 
 }  // namespace zenno_shell

@@ -15,8 +15,8 @@ struct ShellOptions {
   bool version = false;
   // The user's one client, as the desktop starts it (client_instance.h).
   bool client = false;
-  std::string url;     // as given (a path or a URL); empty for the default page
-  std::string helper;  // empty for the default web extension directory
+  std::string url;            // as given (a path or a URL); empty for the default page
+  std::string helper;         // empty for the default web extension directory
   int width = 0, height = 0;  // --size; 0: the default
   // --preload-core: render processes get the Core's interpreter ready as
   // they start (ZENNO_PRELOAD_CORE=1 in their environment).

@@ -27,8 +27,8 @@ std::string FileURL(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";
   for (unsigned char c : path) {
-    if (std::isalnum(c) || std::string("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) !=
-                               std::string::npos) {
+    if (std::isalnum(c) ||
+        std::string("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string::npos) {
       url.push_back(static_cast<char>(c));
     } else {
       url.push_back('%');

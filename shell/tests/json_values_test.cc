@@ -34,8 +34,9 @@ TEST(JsonValuesTest, ArgumentsRoundTripThroughTheTraceForm) {
 }
 
 TEST(JsonValuesTest, RejectsWhatIsNoArrayOfScalars) {
-  for (const char* bad : {"", "1", "{}", "[1,]", "[1 2]", "[[1]]", "[{\"a\":1}]", "[\"open",
-                          "[\"\\ud800\"]", "[\"\\x\"]", "[nan]", "[1e999]", "[1] x", "[\"a\nb\"]"}) {
+  for (const char* bad :
+       {"", "1", "{}", "[1,]", "[1 2]", "[[1]]", "[{\"a\":1}]", "[\"open", "[\"\\ud800\"]",
+        "[\"\\x\"]", "[nan]", "[1e999]", "[1] x", "[\"a\nb\"]"}) {
     SCOPED_TRACE(bad);
     CefRefPtr<CefListValue> list = CefListValue::Create();
     std::string error;

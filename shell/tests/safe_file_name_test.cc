@@ -16,7 +16,8 @@ TEST(SafeFileName, KeepsOneVisiblePlainName) {
   } cases[] = {
       {"invoice.pdf", "invoice.pdf"},
       {"Quarterly report (final).xlsx", "Quarterly report (final).xlsx"},
-      {"r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt", "r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt"},
+      {"r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt",
+       "r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt"},
       // Paths: only the last component is left.
       {"~/.config/autostart/invoice.desktop", "invoice.desktop"},
       {"../../../../tmp/x", "x"},
@@ -35,11 +36,20 @@ TEST(SafeFileName, KeepsOneVisiblePlainName) {
       // Control characters, and the bidirectional controls that would show
       // "invoice\u202Efdp.exe" as "invoiceexe.pdf".
       {"in\nvoice\r.pdf\x7f", "invoice.pdf"},
-      {"a\xc2\x85" "b\x01.txt", "ab.txt"},
-      {"invoice\xe2\x80\xae" "fdp.exe", "invoicefdp.exe"},
-      {"\xe2\x80\x8e" "a\xe2\x80\x8f" "b\xe2\x80\xaa" "c\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad.d",
+      {"a\xc2\x85"
+       "b\x01.txt",
+       "ab.txt"},
+      {"invoice\xe2\x80\xae"
+       "fdp.exe",
+       "invoicefdp.exe"},
+      {"\xe2\x80\x8e"
+       "a\xe2\x80\x8f"
+       "b\xe2\x80\xaa"
+       "c\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad.d",
        "abc.d"},
-      {"\xe2\x81\xa6" "x\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9\xd8\x9c.y", "x.y"},
+      {"\xe2\x81\xa6"
+       "x\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9\xd8\x9c.y",
+       "x.y"},
       // Bytes that are not UTF-8 become the replacement character.
       {"bad\xff.txt", "bad\xef\xbf\xbd.txt"},
   };

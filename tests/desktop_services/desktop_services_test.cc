@@ -95,10 +95,9 @@ using Lines = std::vector<std::string>;
 std::string itemLabel(const std::string& account) {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
   g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>("Zenno"));
-  g_hash_table_insert(attributes, const_cast<char*>("account"),
-                      const_cast<char*>(account.c_str()));
-  GList* items = secret_service_search_sync(nullptr, nullptr, attributes,
-                                            SECRET_SEARCH_ALL, nullptr, nullptr);
+  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  GList* items =
+      secret_service_search_sync(nullptr, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
   g_hash_table_unref(attributes);
   std::string label;
   if (items) {
@@ -113,14 +112,13 @@ std::string itemLabel(const std::string& account) {
 void relabel(const std::string& account, const std::string& label) {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
   g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>("Zenno"));
-  g_hash_table_insert(attributes, const_cast<char*>("account"),
-                      const_cast<char*>(account.c_str()));
-  GList* items = secret_service_search_sync(nullptr, nullptr, attributes, SECRET_SEARCH_ALL,
-                                            nullptr, nullptr);
+  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  GList* items =
+      secret_service_search_sync(nullptr, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
   g_hash_table_unref(attributes);
   ASSERT_NE(items, nullptr);
-  ASSERT_TRUE(secret_item_set_label_sync(SECRET_ITEM(items->data), label.c_str(), nullptr,
-                                         nullptr));
+  ASSERT_TRUE(
+      secret_item_set_label_sync(SECRET_ITEM(items->data), label.c_str(), nullptr, nullptr));
   g_list_free_full(items, g_object_unref);
 }
 
@@ -196,11 +194,11 @@ TEST_F(DesktopServices, NotificationCarriesTextsAndHints) {
   Lines calls = recorded(1);
   ASSERT_EQ(calls.size(), 1u);
   const std::string& call = calls[0];
-  for (const char* part : {
-           "\"call\": \"Notify\"", "\"app_name\": \"Zenno\"", "\"summary\": \"New mail\"",
-           "\"body\": \"Ann Example\\nLunch on Friday?\"", "\"guid\": -7",
-           "\"account_uid\": \"uid-42\"", "\"folder\": \"INBOX\"", "\"suppress-sound\": true",
-           "\"desktop-entry\": \"com.zenno.Client\"", "\"actions\": []", "\"expire_timeout\": -1"})
+  for (const char* part :
+       {"\"call\": \"Notify\"", "\"app_name\": \"Zenno\"", "\"summary\": \"New mail\"",
+        "\"body\": \"Ann Example\\nLunch on Friday?\"", "\"guid\": -7",
+        "\"account_uid\": \"uid-42\"", "\"folder\": \"INBOX\"", "\"suppress-sound\": true",
+        "\"desktop-entry\": \"com.zenno.Client\"", "\"actions\": []", "\"expire_timeout\": -1"})
     EXPECT_NE(call.find(part), std::string::npos) << part << " in " << call;
   // The guid travels as a number, the others as strings.
   EXPECT_NE(call.find("\"hint_types\": {\"account_uid\": \"s\", \"desktop-entry\": \"s\", "
@@ -234,8 +232,8 @@ TEST_F(DesktopServices, BadgeShowsPositiveCountsAndHidesTheRest) {
   Lines signals = recorded(4);
   ASSERT_EQ(signals.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_NE(signals[i].find("\"app_uri\": \"application://" +
-                              platform::applicationDesktopFile() + "\""),
+    EXPECT_NE(signals[i].find("\"app_uri\": \"application://" + platform::applicationDesktopFile() +
+                              "\""),
               std::string::npos)
         << signals[i];
     EXPECT_NE(signals[i].find(std::string("\"properties\": ") + cases[i].properties),
@@ -306,9 +304,9 @@ TEST_F(DesktopServices, WithoutASessionBusEverythingFailsQuietly) {
   osx::sendNotification("t", "s", "x", 1, "u", "f");
   Lines log = logged();
   ASSERT_EQ(log.size(), 5u);
-  EXPECT_EQ(Lines(log.begin(), log.begin() + 4),
-            Lines({"Set credentials.", "New password specified.", "Get password.",
-                   "Delete password."}));
+  EXPECT_EQ(
+      Lines(log.begin(), log.begin() + 4),
+      Lines({"Set credentials.", "New password specified.", "Get password.", "Delete password."}));
   EXPECT_EQ(log[4].rfind("Notification not shown: ", 0), 0u) << log[4];
   EXPECT_EQ(readFile(logPath_).find("s3cret"), std::string::npos);
   EXPECT_TRUE(lines(readFile(env("ZENNO_RECORDER_LOG"))).empty());

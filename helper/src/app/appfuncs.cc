@@ -52,8 +52,7 @@ DebugSettings initDebug(const std::string& defaultStartPage) {
   DebugSettings settings;
   settings.startPage = defaultStartPage;
   try {
-    std::string path =
-        orvellib::osutil::joinPath(orvellib::osutil::getEnv("HOME"), kDebugFileName);
+    std::string path = orvellib::osutil::joinPath(orvellib::osutil::getEnv("HOME"), kDebugFileName);
     FILE* file = std::fopen(path.c_str(), "r");
     if (!file) return settings;
     settings.isDebug = true;

@@ -2,10 +2,10 @@
 
 #include "app/appfuncs.h"
 #include "app/percent_encode.h"
-#include "runtime/cef_request.h"
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
+#include "runtime/cef_request.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ std::string app_key;
 std::string buildBeaconURL(const std::string& endpoint, const std::string& key,
                            const std::string& event, const std::string& user, time_t seconds) {
   return endpoint + "?_k=" + percentEncode(key) + "&_n=" + percentEncode(event) +
-         "&_p=" + percentEncode(user) + "&_d=1&_t=" + std::to_string(static_cast<long long>(seconds));
+         "&_p=" + percentEncode(user) +
+         "&_d=1&_t=" + std::to_string(static_cast<long long>(seconds));
 }
 
 void AppSetUser(const std::string& username, const std::string& shutdownEvent,
@@ -30,7 +31,8 @@ void AppSetUser(const std::string& username, const std::string& shutdownEvent,
 }
 
 void AppSendBeacon(const std::string& endpoint) {
-  std::string url = buildBeaconURL(endpoint, app_key, app_shutdownEvent, app_username, time(nullptr));
+  std::string url =
+      buildBeaconURL(endpoint, app_key, app_shutdownEvent, app_username, time(nullptr));
   CefRefPtr<BeaconRequestClient> client = new BeaconRequestClient();
   CefRefPtr<CefRequest> request = CefRequest::Create();
   request->SetURL(utf8ToUtf16(url));

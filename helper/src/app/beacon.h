@@ -24,8 +24,7 @@ class BeaconRequestClient : public CefURLRequestClient {
  public:
   void OnRequestComplete(CefRefPtr<CefURLRequest> request) override;
   void OnUploadProgress(CefRefPtr<CefURLRequest> request, uint64 current, uint64 total) override;
-  void OnDownloadProgress(CefRefPtr<CefURLRequest> request, uint64 current,
-                          uint64 total) override;
+  void OnDownloadProgress(CefRefPtr<CefURLRequest> request, uint64 current, uint64 total) override;
   void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
                       size_t data_length) override;
   bool GetAuthCredentials(bool isProxy, const CefString& host, int port, const CefString& realm,

@@ -1,18 +1,18 @@
 #include "app/zenno_app.h"
 
 #include "app/appfuncs.h"
-#include "runtime/cef_request.h"
+#include "clientpages/client_pages.h"
 #include "corehost/core_object.h"
 #include "corehost/core_preload.h"
 #include "jsbridge/utf.h"
-#include "clientpages/client_pages.h"
 #include "links/urlhandling.h"
-#include "orvellib/code_logger.h"
-#include "orvellib/log.h"
-#include "orvellib/log_text.h"
 #include "messaging/router.h"
 #include "objects/zenno_cef_functions_object.h"
 #include "objects/zenno_object.h"
+#include "orvellib/code_logger.h"
+#include "orvellib/log.h"
+#include "orvellib/log_text.h"
+#include "runtime/cef_request.h"
 #include "scheme/zenno_scheme.h"
 
 void ZennoApp::OnRegisterCustomSchemes(CefRefPtr<CefSchemeRegistrar> registrar) {
@@ -37,8 +37,8 @@ bool ZennoApp::OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
   // Only a person's click on a link reaches the desktop's browser: a page (or
   // a mail's frame) that navigates by itself starts nothing outside.
   if (navigation_type != NAVIGATION_LINK_CLICKED) {
-    ORVELLIB_LOG(orvellib::dlog)("Not opened without a click: %s",
-                                 orvellib::escapeForLog(url).c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("Not opened without a click: %s", orvellib::escapeForLog(url).c_str());
     return true;
   }
   open_in_browser(url);
@@ -52,8 +52,9 @@ void ZennoApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame
   // a page that replaced the start page.
   const std::string url = frame.get() ? utf16ToUtf8(frame->GetURL()) : std::string();
   if (!isClientPage(url, AppGetStartPage())) {
-    ORVELLIB_LOG(orvellib::dlog)("No native objects for a page that is not the client's: %s",
-                                 orvellib::escapeForLog(url).c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("No native objects for a page that is not the client's: %s",
+     orvellib::escapeForLog(url).c_str());
     return;
   }
   CefRefPtr<CefV8Value> global = context->GetGlobal();

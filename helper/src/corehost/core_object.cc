@@ -8,20 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "runtime/cef_browser.h"
-#include "runtime/cef_frame.h"
-#include "corelocation/zennocore.h"
 #include "corehost/allocator_context.h"
 #include "corehost/core_process_info.h"
 #include "corehost/core_thread.h"
-#include "corehost/delivery_gate.h"
 #include "corehost/corehost_log.h"
+#include "corehost/delivery_gate.h"
 #include "corehost/receive_thread.h"
+#include "corelocation/zennocore.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/js_exception.h"
 #include "jsbridge/utf.h"
 #include "messaging/senders.h"
 #include "queues/json_msg.h"
+#include "runtime/cef_browser.h"
+#include "runtime/cef_frame.h"
 
 namespace {
 
@@ -128,10 +128,10 @@ bool CoreObject::needsNewProcess() {
       !interpreterIsForAnotherCore(coreDirectory, &home)) {
     return false;
   }
-  CORE_OBJECT_LOG()(
-      "The Core is now the one in %s, but this process's interpreter was started with the home "
-      "%s and cannot be started again: asking for a new render process to load the page in.",
-      coreDirectory.c_str(), home.c_str());
+  CORE_OBJECT_LOG()
+  ("The Core is now the one in %s, but this process's interpreter was started with the home "
+   "%s and cannot be started again: asking for a new render process to load the page in.",
+   coreDirectory.c_str(), home.c_str());
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
   CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
   CefRefPtr<CefFrame> page = browser ? browser->GetMainFrame() : nullptr;

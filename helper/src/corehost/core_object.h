@@ -22,9 +22,9 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/cef_v8.h"
 #include "jsbridge/js_object_impl.h"
 #include "queues/asqueue.h"
+#include "runtime/cef_v8.h"
 
 class CoreThread;
 class DeliveryGate;

@@ -8,8 +8,8 @@
 
 #include "corehost/core_script.h"
 #include "corehost/core_thread.h"
-#include "corehost/embedded_python.h"
 #include "corehost/corehost_log.h"
+#include "corehost/embedded_python.h"
 #include "orvellib/osutil.h"
 
 namespace {
@@ -17,8 +17,8 @@ namespace {
 void preloadCore() {
   CoreToRun core;
   if (findCoreToRun(&core) != CoreLookup::kFound) return;
-  CORE_OBJECT_LOG_IN("preload")("Preparing the Core in %s ahead of the first connection.",
-                                core.directory.c_str());
+  CORE_OBJECT_LOG_IN("preload")
+  ("Preparing the Core in %s ahead of the first connection.", core.directory.c_str());
   std::string error;
   if (!zenno::embed::startInterpreter(core.home, &error)) return;
   std::string directory, name;

@@ -42,9 +42,8 @@ PyRef openUnbuffered(const std::string& path) {
   }
   PyRef wrapper(PyObject_GetAttrString(io.get(), "TextIOWrapper"));
   PyRef args(Py_BuildValue("(O)", raw.get()));
-  PyRef kwargs(Py_BuildValue("{s:s,s:s,s:O,s:O}", "encoding", "utf-8", "errors",
-                             "backslashreplace", "line_buffering", Py_True, "write_through",
-                             Py_True));
+  PyRef kwargs(Py_BuildValue("{s:s,s:s,s:O,s:O}", "encoding", "utf-8", "errors", "backslashreplace",
+                             "line_buffering", Py_True, "write_through", Py_True));
   if (!wrapper || !args || !kwargs) return PyRef();
   return PyRef(PyObject_Call(wrapper.get(), args.get(), kwargs.get()));
 }
@@ -139,15 +138,15 @@ void preloadStartup(const std::string& directory) {
 bool callLaunchMain(PyObject* launchMain, const LaunchValues& values) {
   // "(ssssssssnnni)": the paths decoded as the interpreter decodes file
   // names, so that a path that is not UTF-8 still arrives.
-  PyRef args(Py_BuildValue(
-      "(NNsssssNnnni)", pathObject(values.scriptPath).release(),
-      pathObject(values.pluginDirectory).release(), values.firstText.c_str(),
-      values.secondText.c_str(), values.baseUrl.c_str(), values.firstFlag ? "d" : "p",
-      values.secondFlag ? "c" : "n", pathObject(values.componentsDirectory).release(),
-      static_cast<Py_ssize_t>(reinterpret_cast<intptr_t>(values.allocatorContext)),
-      static_cast<Py_ssize_t>(reinterpret_cast<intptr_t>(values.uiToCoreQueue)),
-      static_cast<Py_ssize_t>(reinterpret_cast<intptr_t>(values.coreToUiQueue)),
-      values.signalDescriptor));
+  PyRef args(
+      Py_BuildValue("(NNsssssNnnni)", pathObject(values.scriptPath).release(),
+                    pathObject(values.pluginDirectory).release(), values.firstText.c_str(),
+                    values.secondText.c_str(), values.baseUrl.c_str(), values.firstFlag ? "d" : "p",
+                    values.secondFlag ? "c" : "n", pathObject(values.componentsDirectory).release(),
+                    static_cast<Py_ssize_t>(reinterpret_cast<intptr_t>(values.allocatorContext)),
+                    static_cast<Py_ssize_t>(reinterpret_cast<intptr_t>(values.uiToCoreQueue)),
+                    static_cast<Py_ssize_t>(reinterpret_cast<intptr_t>(values.coreToUiQueue)),
+                    values.signalDescriptor));
   if (!args) {
     printPendingError();
     return false;

@@ -4,14 +4,14 @@
 
 #include <mutex>
 
-#include "corelocation/zennocore.h"
 #include "corehost/allocator_context.h"
 #include "corehost/core_script.h"
-#include "corehost/embedded_python.h"
 #include "corehost/corehost_log.h"
-#include "queues/json_msg.h"
+#include "corehost/embedded_python.h"
+#include "corelocation/zennocore.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/osutil.h"
+#include "queues/json_msg.h"
 
 using orvellib::osutil::joinPath;
 
@@ -70,8 +70,9 @@ void CoreThread::run() {
     CORE_OBJECT_LOG()("Tried to start Core thread, but there's no Core directory!");
   } else if (found == CoreLookup::kAnotherCore) {
     // The Core changed after `startup` looked; the interpreter cannot follow.
-    CORE_OBJECT_LOG()("The interpreter was started with the home %s, not for the Core in %s.",
-                      core.home.c_str(), core.directory.c_str());
+    CORE_OBJECT_LOG()
+    ("The interpreter was started with the home %s, not for the Core in %s.", core.home.c_str(),
+     core.directory.c_str());
   } else {
     CORE_OBJECT_LOG()("Set PYTHONHOME: %s", core.home.c_str());
     if (found == CoreLookup::kNoStartupScript) {
@@ -117,8 +118,8 @@ bool CoreThread::runCore(const std::string& home, const std::string& script,
     orvellib::osutil::splitPath(script, directory, name);
     // Logged in the form of the statement it stands for; the path itself
     // reaches Python as an object.
-    RUN_LOG()("Running command: <import sys; sys.path.insert(0, r'%s'); import startup>",
-              directory.c_str());
+    RUN_LOG()
+    ("Running command: <import sys; sys.path.insert(0, r'%s'); import startup>", directory.c_str());
     zenno::embed::PyRef launchMain;
     switch (zenno::embed::importStartup(directory, launchMain)) {
       case zenno::embed::StartupStatus::kImported: {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "runtime/cef_runnable.h"
-#include "runtime/cef_task.h"
 #include "corehost/corehost_log.h"
 #include "jsbridge/js_callback.h"
+#include "runtime/cef_runnable.h"
+#include "runtime/cef_task.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ void ReceiveThread::handleIncoming(DeliveryTicket& ticket, CefRefPtr<CefV8Contex
   element.reset();
 }
 
-void ReceiveThread::handleDropped(CefRefPtr<CefV8Context> context,
-                                  CefRefPtr<CefV8Value> callback) {
+void ReceiveThread::handleDropped(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback) {
   if (!context->IsValid()) return;
   JsContextHolder holder(context);
   callback->ExecuteFunction(nullptr, CefV8ValueList());

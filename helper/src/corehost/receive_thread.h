@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "runtime/cef_v8.h"
 #include "corehost/delivery_gate.h"
 #include "orvellib/thread.h"
 #include "queues/json_msg.h"
+#include "runtime/cef_v8.h"
 
 class ReceiveThread : public orvellib::Thread_posix {
  public:

@@ -91,9 +91,9 @@ bool checkForFirstRunOfVersion(const std::string& version) {
       break;
     }
   }
-  ORVELLIB_LOG(orvellib::dlog)("Last run version: %s, this version: %s, is first run: %s",
-                               last.toString().c_str(), current.toString().c_str(),
-                               first ? "true" : "false");
+  ORVELLIB_LOG(orvellib::dlog)
+  ("Last run version: %s, this version: %s, is first run: %s", last.toString().c_str(),
+   current.toString().c_str(), first ? "true" : "false");
   return first;
 }
 

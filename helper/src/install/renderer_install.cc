@@ -18,15 +18,13 @@ void clearPending() {
 
 }  // namespace
 
-bool installPending() {
-  return s_installContext.get() || s_installCompletionCallback.get();
-}
+bool installPending() { return s_installContext.get() || s_installCompletionCallback.get(); }
 
 bool rendererInstallCore(const std::string& baseURL, const std::string& version,
                          CefRefPtr<CefV8Value> callback) {
   if (installPending()) {
-    ORVELLIB_LOG(orvellib::dlog)(
-        "Install requested, but one is already in progress - returning failure.");
+    ORVELLIB_LOG(orvellib::dlog)
+    ("Install requested, but one is already in progress - returning failure.");
     return false;
   }
   s_installContext = CefV8Context::GetCurrentContext();
@@ -48,7 +46,7 @@ void callInstallCompletionCallback(bool success) {
     clearPending();
     return;
   }
-  ORVELLIB_LOG(orvellib::dlog)(
-      "Attempt to call install completion callback when no install is in progress.");
+  ORVELLIB_LOG(orvellib::dlog)
+  ("Attempt to call install completion callback when no install is in progress.");
   clearPending();
 }

@@ -48,7 +48,8 @@ const CefRefPtr<CefV8Value>& JsArguments::required(int position) const {
 
 std::string JsArguments::string(int position) const {
   const CefRefPtr<CefV8Value>& value = required(position);
-  if (!value->IsString()) throwAt("Type of argument %d is incorrect - expected a string.", position);
+  if (!value->IsString())
+    throwAt("Type of argument %d is incorrect - expected a string.", position);
   return utf16ToUtf8(value->GetStringValue());
 }
 

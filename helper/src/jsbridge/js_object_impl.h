@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/cef_string.h"
-#include "runtime/cef_v8.h"
 #include "jsbridge/js_exception.h"
 #include "jsbridge/renderer_thread.h"
+#include "runtime/cef_string.h"
+#include "runtime/cef_v8.h"
 
 template <class T>
 class JSObjectImpl : public CefV8Handler {
@@ -41,9 +41,8 @@ class JSObjectImpl : public CefV8Handler {
     return object;
   }
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
-               const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-               CefString& exception) override {
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
     (void)object;
     JSBRIDGE_CHECK_RENDERER_THREAD();
     typename MethodMap::const_iterator it = methods_.find(name);

@@ -5,7 +5,7 @@
 // to standard error, then aborts.
 #pragma once
 
-#include "runtime/cef_task.h"
 #include "orvellib/check.h"
+#include "runtime/cef_task.h"
 
 #define JSBRIDGE_CHECK_RENDERER_THREAD() ORVELLIB_CHECK(CefCurrentlyOn(TID_RENDERER))

@@ -36,7 +36,8 @@ bool open_in_browser(const std::string& url) {
   if (isLaunchableScheme(platform::uriScheme(url)) &&
       platform::openWithDefaultApplication(url, &error))
     return true;
-  ORVELLIB_LOG(orvellib::dlog)("Unable to open URL in external browser: %s, error %d",
-                               orvellib::escapeForLog(url).c_str(), error);
+  ORVELLIB_LOG(orvellib::dlog)
+  ("Unable to open URL in external browser: %s, error %d", orvellib::escapeForLog(url).c_str(),
+   error);
   return false;
 }

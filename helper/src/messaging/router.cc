@@ -13,7 +13,8 @@ namespace {
 typedef bool (*Handler)(CefRefPtr<CefProcessMessage> message);
 
 bool installCoreReply(CefRefPtr<CefProcessMessage> message) {
-  callInstallCompletionCallback(message->GetArgumentList()->GetBool(InstallCoreReplyArgs::kSucceeded));
+  callInstallCompletionCallback(
+      message->GetArgumentList()->GetBool(InstallCoreReplyArgs::kSucceeded));
   return true;
 }
 
@@ -28,8 +29,8 @@ int intArgument(CefRefPtr<CefProcessMessage> message, int index) {
 bool showMessage(CefRefPtr<CefProcessMessage> message) {
   typedef ShowMessageRequestArgs Args;
   ListenerRegistry::callShowMessageCallback(intArgument(message, Args::kNumber),
-                                                   stringArgument(message, Args::kFirst),
-                                                   stringArgument(message, Args::kSecond));
+                                            stringArgument(message, Args::kFirst),
+                                            stringArgument(message, Args::kSecond));
   return true;
 }
 
@@ -40,8 +41,7 @@ bool openComposer(CefRefPtr<CefProcessMessage> message) {
 }
 
 bool networkTest(CefRefPtr<CefProcessMessage> message) {
-  ListenerRegistry::sendNetworkTestMessage(
-      intArgument(message, NetworkTestRequestArgs::kNumber));
+  ListenerRegistry::sendNetworkTestMessage(intArgument(message, NetworkTestRequestArgs::kNumber));
   return true;
 }
 

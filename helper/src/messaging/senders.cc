@@ -1,10 +1,10 @@
 #include "messaging/senders.h"
 
-#include "runtime/cef_v8.h"
 #include "jsbridge/utf.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
 #include "protocol/messages.h"
+#include "runtime/cef_v8.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ bool sendToBrowser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> m
   // only passed on, and a message that could not go out (too large, or the
   // channel gone) is logged.
   if (browser->SendProcessMessage(PID_BROWSER, message)) return true;
-  ORVELLIB_LOG(orvellib::dlog)("Could not send %s to the browser process.",
-                               utf16ToUtf8(message->GetName()).c_str());
+  ORVELLIB_LOG(orvellib::dlog)
+  ("Could not send %s to the browser process.", utf16ToUtf8(message->GetName()).c_str());
   return false;
 }
 

@@ -36,7 +36,8 @@ CefRefPtr<CefV8Value> openAnswer(CefRefPtr<CefListValue> args) {
 
 CefRefPtr<CefV8Value> saveAnswer(CefRefPtr<CefListValue> args) {
   typedef SaveDlgReplyArgs Args;
-  if (!args->GetBool(Args::kChosen) || args->GetSize() <= Args::kPath) return CefV8Value::CreateNull();
+  if (!args->GetBool(Args::kChosen) || args->GetSize() <= Args::kPath)
+    return CefV8Value::CreateNull();
   return CefV8Value::CreateString(args->GetString(Args::kPath));
 }
 
@@ -65,9 +66,9 @@ void DesktopObject::open(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
     // browser process asks first and opens it only with the user's consent.
     // The page learns no more than for any other file; the answer is logged
     // there.
-    ORVELLIB_LOG(orvellib::dlog)("%s is a file that may run (%s): the user is asked first.",
-                                 orvellib::escapeForLog(path).c_str(),
-                                 orvellib::escapeForLog(kind.contentType).c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("%s is a file that may run (%s): the user is asked first.",
+     orvellib::escapeForLog(path).c_str(), orvellib::escapeForLog(kind.contentType).c_str());
     if (!sendConfirmOpenRequest(path)) throw JSException("Failed to launch document: " + path);
   } else {
     int error = 0;

@@ -9,10 +9,10 @@
 // that cannot be sent throws and leaves nothing pending. Renderer thread only.
 #pragma once
 
-#include "runtime/cef_base.h"
-#include "runtime/cef_process_message.h"
 #include "jsbridge/js_callback.h"
 #include "jsbridge/js_object_impl.h"
+#include "runtime/cef_base.h"
+#include "runtime/cef_process_message.h"
 
 class DesktopObject : public JSObjectImpl<DesktopObject> {
  public:

@@ -62,8 +62,8 @@ bool ListenerRegistry::notifySendEmailListeners() {
 }
 
 void ListenerRegistry::openComposerToEmail(const std::string& url) {
-  ORVELLIB_LOG(orvellib::dlog)("openComposerToEmail called with URL = %s",
-                               orvellib::escapeForLog(url).c_str());
+  ORVELLIB_LOG(orvellib::dlog)
+  ("openComposerToEmail called with URL = %s", orvellib::escapeForLog(url).c_str());
   sendEmailToQueue.push_back(url);
   notifySendEmailListeners();
 }

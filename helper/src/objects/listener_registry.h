@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/cef_v8.h"
 #include "jsbridge/js_callback.h"
+#include "runtime/cef_v8.h"
 
 class ListenerRegistry {
  public:

@@ -54,9 +54,9 @@ void ZennoCefFunctionsObject::userLoggedIn(const CefV8ValueList& arguments,
   const std::string shutdownEvent = args.string(1);
   const std::string key = args.string(2);
   args.end(3);
-  ORVELLIB_LOG(orvellib::dlog)("userLoggedIn called with user name = %s, shutdown event = %s",
-                               orvellib::escapeForLog(userName).c_str(),
-                               orvellib::escapeForLog(shutdownEvent).c_str());
+  ORVELLIB_LOG(orvellib::dlog)
+  ("userLoggedIn called with user name = %s, shutdown event = %s",
+   orvellib::escapeForLog(userName).c_str(), orvellib::escapeForLog(shutdownEvent).c_str());
   AppSetUser(userName, shutdownEvent, key);
 }
 
@@ -112,9 +112,9 @@ void ZennoCefFunctionsObject::composerReady(const CefV8ValueList& arguments,
 }
 
 void ZennoCefFunctionsObject::updateRecentMessages(const CefV8ValueList&, CefRefPtr<CefV8Value>&) {
-  ORVELLIB_LOG(orvellib::dlog)(
-      "updateRecentMessages called. No implementation, due to no given implementation in CEF1 "
-      "source.");
+  ORVELLIB_LOG(orvellib::dlog)
+  ("updateRecentMessages called. No implementation, due to no given implementation in CEF1 "
+   "source.");
 }
 
 void ZennoCefFunctionsObject::getPassword(const CefV8ValueList& arguments,
@@ -175,7 +175,8 @@ void ZennoCefFunctionsObject::getOauthWindowTitle(const CefV8ValueList& argument
   const std::string title = args.string(0);
   const std::string url = args.string(1);
   args.end(2);
-  ORVELLIB_LOG(orvellib::dlog)("title = %s, url = %s", orvellib::escapeForLog(title).c_str(),
-                               orvellib::escapeForLog(url).c_str());
+  ORVELLIB_LOG(orvellib::dlog)
+  ("title = %s, url = %s", orvellib::escapeForLog(title).c_str(),
+   orvellib::escapeForLog(url).c_str());
   sendOAuthTokenRequest(title, url);
 }

@@ -8,8 +8,8 @@
 // state; what the methods change is process-wide, in the units they call.
 #pragma once
 
-#include "runtime/cef_base.h"
 #include "jsbridge/js_object_impl.h"
+#include "runtime/cef_base.h"
 
 class ZennoCefFunctionsObject : public JSObjectImpl<ZennoCefFunctionsObject> {
  public:

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "runtime/cef_frame.h"
-#include "coreversion/check_version.h"
 #include "corelocation/version.h"
+#include "coreversion/check_version.h"
 #include "install/renderer_install.h"
 #include "jsbridge/js_arguments.h"
 #include "jsbridge/utf.h"
@@ -15,6 +14,7 @@
 #include "orvellib/log_text.h"
 #include "orvellib/orvel_paths.h"
 #include "orvellib/tstring.h"
+#include "runtime/cef_frame.h"
 
 namespace {
 

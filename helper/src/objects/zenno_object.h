@@ -2,8 +2,8 @@
 // directory, the Core install request and the native modules.
 #pragma once
 
-#include "runtime/cef_base.h"
 #include "jsbridge/js_object_impl.h"
+#include "runtime/cef_base.h"
 
 class ZennoObject : public JSObjectImpl<ZennoObject> {
  public:

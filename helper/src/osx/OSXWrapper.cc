@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "runtime/cef_task.h"
 #include "messaging/senders.h"
 #include "orvellib/code_logger.h"
 #include "orvellib/log.h"
@@ -11,6 +10,7 @@
 #include "platform/launcher_entry.h"
 #include "platform/mail_handler.h"
 #include "platform/mail_notification.h"
+#include "runtime/cef_task.h"
 
 namespace osx {
 
@@ -29,8 +29,8 @@ void sendNotification(std::string title, std::string subtitle, std::string infor
   std::string error;
   if (!platform::showMailNotification(title, subtitle, informativeText, guid, accountUid, folder,
                                       &error))
-    ORVELLIB_LOG(orvellib::dlog)("Notification not shown: %s",
-                                 orvellib::escapeForLog(error).c_str());
+    ORVELLIB_LOG(orvellib::dlog)
+    ("Notification not shown: %s", orvellib::escapeForLog(error).c_str());
 }
 
 void setBadgeNumber(int count) {

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/cef_base.h"
-#include "runtime/cef_zip_reader.h"
 #include "corelocation/version.h"
 #include "orvellib/log.h"
+#include "runtime/cef_base.h"
+#include "runtime/cef_zip_reader.h"
 
 namespace installer {
 

@@ -15,6 +15,7 @@ namespace detail {
 }  // namespace detail
 }  // namespace orvellib
 
-#define ORVELLIB_CHECK(expression)                                                                  \
-  ((expression) ? static_cast<void>(0)                                                              \
-                : ::orvellib::detail::assertionFailed(#expression, __FILE__, __func__, __LINE__, true))
+#define ORVELLIB_CHECK(expression) \
+  ((expression)                    \
+       ? static_cast<void>(0)      \
+       : ::orvellib::detail::assertionFailed(#expression, __FILE__, __func__, __LINE__, true))

@@ -44,8 +44,7 @@ class CodeLoggerAbort : public CodeLogger {
  public:
   using CodeLogger::CodeLogger;
 
-  [[noreturn]] void operator()(const char* format, ...) const
-      __attribute__((format(printf, 2, 3)));
+  [[noreturn]] void operator()(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 };
 
 }  // namespace orvellib

@@ -13,10 +13,10 @@
 // other goes on writing into the renamed file until it rotates itself.
 #pragma once
 
+#include <sys/types.h>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <sys/types.h>
 #include <string>
 
 #include "orvellib/mutex.h"

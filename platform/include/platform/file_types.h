@@ -6,8 +6,8 @@
 namespace platform {
 
 struct FileKind {
-  bool found = false;    // the path names something that can be examined
-  bool mayRun = false;   // opening it may run it rather than show it
+  bool found = false;       // the path names something that can be examined
+  bool mayRun = false;      // opening it may run it rather than show it
   std::string contentType;  // GIO's content type, from the name and the first bytes
   std::string description;  // its description for people ("shell script")
 };

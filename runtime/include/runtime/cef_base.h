@@ -37,17 +37,17 @@ class CefRefCount {
 };
 
 // Implements CefBase's operations in a class body.
-#define IMPLEMENT_REFCOUNTING(ClassName)                  \
- public:                                                  \
-  int AddRef() override { return refct_.AddRef(); }      \
-  int Release() override {                                \
-    int retval = refct_.Release();                        \
-    if (retval == 0) delete this;                         \
-    return retval;                                        \
-  }                                                       \
-  int GetRefCt() override { return refct_.GetRefCt(); }  \
-                                                          \
- private:                                                 \
+#define IMPLEMENT_REFCOUNTING(ClassName)                \
+ public:                                                \
+  int AddRef() override { return refct_.AddRef(); }     \
+  int Release() override {                              \
+    int retval = refct_.Release();                      \
+    if (retval == 0) delete this;                       \
+    return retval;                                      \
+  }                                                     \
+  int GetRefCt() override { return refct_.GetRefCt(); } \
+                                                        \
+ private:                                               \
   CefRefCount refct_;
 
 // A smart pointer that holds one reference to a CefBase-derived object.

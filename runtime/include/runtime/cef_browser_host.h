@@ -85,16 +85,15 @@ class CefRenderProcessHostClient : public virtual CefBase {
   // of `url` (through a link, a reload, a script, a redirect). Returning false
   // keeps the present document: the load ends before it replaces the page (a
   // document that cannot be stopped so gives way to the browser's first page).
-  virtual bool OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost> /*host*/,
-                                     int /*browser_id*/, const CefString& /*url*/) {
+  virtual bool OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
+                                     const CefString& /*url*/) {
     return true;
   }
   virtual void OnBrowserDestroyed(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/) {}
   // The render process is gone without Close having been called. exit_code is
   // its exit status, or the signal number for the killed and crashed cases.
   virtual void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> /*host*/,
-                                         cef_termination_status_t /*status*/,
-                                         int /*exit_code*/) {}
+                                         cef_termination_status_t /*status*/, int /*exit_code*/) {}
 };
 
 // One render process and the channel to it. Call every method on the thread

@@ -71,8 +71,7 @@ class CefRenderProcessHandler : public virtual CefBase {
     (void)node;
   }
   // A message from another process; returns whether it was handled.
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
-                                        CefProcessId source_process,
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) {
     (void)browser;
     (void)source_process;

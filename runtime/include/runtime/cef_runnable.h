@@ -57,12 +57,11 @@ class CefRunnableFunction : public CefTask {
 template <class T, class Method, class... Args>
 CefRefPtr<CefTask> NewCefRunnableMethod(T* object, Method method, Args&&... args) {
   return new CefRunnableMethod<T, Method, std::decay_t<Args>...>(object, method,
-                                                                std::forward<Args>(args)...);
+                                                                 std::forward<Args>(args)...);
 }
 
 template <class T, class Method, class... Args>
-CefRefPtr<CefTask> NewCefRunnableMethod(const CefRefPtr<T>& object, Method method,
-                                        Args&&... args) {
+CefRefPtr<CefTask> NewCefRunnableMethod(const CefRefPtr<T>& object, Method method, Args&&... args) {
   return NewCefRunnableMethod(object.get(), method, std::forward<Args>(args)...);
 }
 

@@ -114,9 +114,7 @@ class CefStringBase {
   bool FromString(const std::string& str) {
     return CefUTF8ToUTF16(str.data(), str.size(), &value_);
   }
-  bool FromString(const char* str, size_t length) {
-    return CefUTF8ToUTF16(str, length, &value_);
-  }
+  bool FromString(const char* str, size_t length) { return CefUTF8ToUTF16(str, length, &value_); }
   std::u16string ToString16() const { return value_; }
   bool FromString16(const std::u16string& str) {
     value_ = str;

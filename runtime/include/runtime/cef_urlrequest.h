@@ -93,8 +93,7 @@ class CefURLRequestClient : public virtual CefBase {
  public:
   // Once per request, last.
   virtual void OnRequestComplete(CefRefPtr<CefURLRequest> request) = 0;
-  virtual void OnUploadProgress(CefRefPtr<CefURLRequest> request, uint64 current,
-                                uint64 total) = 0;
+  virtual void OnUploadProgress(CefRefPtr<CefURLRequest> request, uint64 current, uint64 total) = 0;
   // total is -1 when the length is unknown.
   virtual void OnDownloadProgress(CefRefPtr<CefURLRequest> request, uint64 current,
                                   uint64 total) = 0;

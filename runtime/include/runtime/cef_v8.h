@@ -216,9 +216,9 @@ class CefV8Value : public virtual CefBase {
                                                 const CefV8ValueList& arguments) = 0;
   // As ExecuteFunction, entering `context` for the call (an empty `object`
   // gives that context's global object).
-  virtual CefRefPtr<CefV8Value> ExecuteFunctionWithContext(
-      CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> object,
-      const CefV8ValueList& arguments) = 0;
+  virtual CefRefPtr<CefV8Value> ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
+                                                           CefRefPtr<CefV8Value> object,
+                                                           const CefV8ValueList& arguments) = 0;
 };
 
 #endif  // ZENNO_RUNTIME_INCLUDE_RUNTIME_CEF_V8_H_

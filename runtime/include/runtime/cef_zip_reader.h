@@ -3,8 +3,8 @@
 #define ZENNO_RUNTIME_INCLUDE_RUNTIME_CEF_ZIP_READER_H_
 
 #include <cstddef>
-#include "runtime/cef_types.h"
 #include <ctime>
+#include "runtime/cef_types.h"
 
 #include "runtime/cef_base.h"
 #include "runtime/cef_stream.h"

@@ -1,9 +1,9 @@
 // Start and end of the browser process's threads, without a window: for the
 // programs that serve or install but show nothing (the install driver, the
 // scheme's tests and benchmarks). zenno-shell has WebKit's own instead.
+#include "common/named_threads.h"
 #include "runtime/cef_browser_host.h"
 #include "runtime/cef_browser_process_handler.h"
-#include "common/named_threads.h"
 
 namespace runtime::common {
 void InitGlobalCommandLine(int argc, const char* const* argv);

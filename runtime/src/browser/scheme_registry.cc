@@ -60,7 +60,8 @@ std::vector<std::string> RegisteredSchemes() {
   std::lock_guard<std::mutex> lock(r.mutex);
   std::vector<std::string> schemes;
   for (const auto& entry : r.factories)
-    if (schemes.empty() || schemes.back() != entry.first.first) schemes.push_back(entry.first.first);
+    if (schemes.empty() || schemes.back() != entry.first.first)
+      schemes.push_back(entry.first.first);
   return schemes;
 }
 

@@ -27,8 +27,7 @@ class FileStreamReader : public CefStreamReader {
 
 class DataStreamReader : public CefStreamReader {
  public:
-  DataStreamReader(const void* data, size_t size)
-      : data_(static_cast<const char*>(data), size) {}
+  DataStreamReader(const void* data, size_t size) : data_(static_cast<const char*>(data), size) {}
 
   size_t Read(void* ptr, size_t size, size_t n) override {
     if (size == 0) return 0;
@@ -39,10 +38,10 @@ class DataStreamReader : public CefStreamReader {
     return items;
   }
   int Seek(int64 offset, int whence) override {
-    int64 base = whence == SEEK_SET ? 0
-                   : whence == SEEK_CUR ? static_cast<int64>(pos_)
-                   : whence == SEEK_END ? static_cast<int64>(data_.size())
-                                        : -1;
+    int64 base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? static_cast<int64>(pos_)
+                 : whence == SEEK_END ? static_cast<int64>(data_.size())
+                                      : -1;
     if (base < 0) return -1;
     int64 target = base + offset;
     if (target < 0 || target > static_cast<int64>(data_.size())) return -1;

@@ -44,9 +44,8 @@ long ZCALLBACK StreamSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
                : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
                                                   : SEEK_SET;
-  return static_cast<CefStreamReader*>(stream)->Seek(static_cast<int64>(offset), whence) == 0
-             ? 0
-             : -1;
+  return static_cast<CefStreamReader*>(stream)->Seek(static_cast<int64>(offset), whence) == 0 ? 0
+                                                                                              : -1;
 }
 int ZCALLBACK StreamClose(voidpf, voidpf) { return 0; }
 int ZCALLBACK StreamError(voidpf, voidpf) { return 0; }
@@ -97,8 +96,7 @@ class ZipReaderImpl : public CefZipReader {
   bool OpenFile(const CefString& password) override {
     if (!zip_ || !have_entry_ || open_) return false;
     std::string pw = password.ToString();
-    if (unzOpenCurrentFilePassword(zip_, pw.empty() ? nullptr : pw.c_str()) != UNZ_OK)
-      return false;
+    if (unzOpenCurrentFilePassword(zip_, pw.empty() ? nullptr : pw.c_str()) != UNZ_OK) return false;
     open_ = true;
     read_ = 0;
     crc_ = 0;

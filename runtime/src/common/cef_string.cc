@@ -72,8 +72,7 @@ bool CefUTF16ToUTF8(const char16* src, size_t src_len, std::string* output) {
 
 extern "C" {
 
-int cef_string_utf16_set(const char16* src, size_t src_len, cef_string_utf16_t* output,
-                         int copy) {
+int cef_string_utf16_set(const char16* src, size_t src_len, cef_string_utf16_t* output, int copy) {
   cef_string_utf16_clear(output);
   if (!src || src_len == 0) return 1;
   if (!copy) {

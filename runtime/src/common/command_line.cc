@@ -152,9 +152,7 @@ class CommandLineImpl : public CefCommandLine {
   }
 
   // Fills the global command line once, while the process starts.
-  void InitGlobal(int argc, const char* const* argv) {
-    Init(ToWords(argc, argv), true);
-  }
+  void InitGlobal(int argc, const char* const* argv) { Init(ToWords(argc, argv), true); }
 
  private:
   static std::vector<std::string> ToWords(int argc, const char* const* argv) {

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "runtime/cef_types.h"
 #include "common/message_loop.h"
+#include "runtime/cef_types.h"
 
 namespace runtime::common {
 

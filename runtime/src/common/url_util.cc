@@ -128,8 +128,8 @@ std::string ResolveURL(const std::string& base, const std::string& reference) {
           merged = "/" + r.path;
         } else {
           size_t slash = b.path.rfind('/');
-          merged = (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) +
-                   r.path;
+          merged =
+              (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path;
         }
         t.path = RemoveDotSegments(merged);
       }

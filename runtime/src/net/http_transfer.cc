@@ -27,7 +27,7 @@ struct Job {
   std::shared_ptr<HttpDelegate> delegate;
   std::shared_ptr<HttpTransfer> transfer;
   CURL* curl = nullptr;
-  HttpHead head;       // of the response being received
+  HttpHead head;  // of the response being received
   bool head_sent = false;
 
   void SendHead() {

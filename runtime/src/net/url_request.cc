@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "runtime/cef_urlrequest.h"
 #include "common/closure_task.h"
 #include "common/named_threads.h"
 #include "net/http_transfer.h"
+#include "runtime/cef_urlrequest.h"
 
 namespace runtime::net {
 CefRefPtr<CefRequest> FrozenRequest(CefRefPtr<CefRequest> request);
@@ -16,8 +16,8 @@ CefRefPtr<CefRequest> FrozenRequest(CefRefPtr<CefRequest> request);
 
 namespace {
 
-using runtime::net::HttpHead;
 using runtime::common::PostClosure;
+using runtime::net::HttpHead;
 
 bool HasScheme(const std::string& url, const char* scheme) {
   size_t n = std::char_traits<char>::length(scheme);
@@ -86,8 +86,8 @@ class URLRequestImpl : public CefURLRequest {
     if (options.method.empty()) options.method = "GET";
     CefRequest::HeaderMap headers;
     request_->GetHeaderMap(headers);
-    for (const auto& h : headers) options.headers.push_back(h.first.ToString() + ": " +
-                                                            h.second.ToString());
+    for (const auto& h : headers)
+      options.headers.push_back(h.first.ToString() + ": " + h.second.ToString());
     if (request_->GetFlags() & UR_FLAG_SKIP_CACHE) {
       // No cache of our own; ask caches on the way not to answer either.
       options.headers.push_back("Cache-Control: no-cache");
@@ -95,8 +95,8 @@ class URLRequestImpl : public CefURLRequest {
     }
     options.credentials = credentials;
     std::lock_guard<std::mutex> lock(mutex_);
-    transfer_ = runtime::net::HttpTransfer::Start(
-        options, std::make_shared<Delegate>(this, ++attempt_));
+    transfer_ =
+        runtime::net::HttpTransfer::Start(options, std::make_shared<Delegate>(this, ++attempt_));
   }
 
   // Fails at once, from a task, for a URL libcurl must not handle.
@@ -171,10 +171,10 @@ class URLRequestImpl : public CefURLRequest {
       response_ = response;
       total_ = head.content_length;
       received_ = 0;
-      challenge_ = (head.status == 401 || head.status == 407) &&
-                   !response->GetHeader(head.status == 401 ? "WWW-Authenticate"
-                                                           : "Proxy-Authenticate")
-                        .empty();
+      challenge_ =
+          (head.status == 401 || head.status == 407) &&
+          !response->GetHeader(head.status == 401 ? "WWW-Authenticate" : "Proxy-Authenticate")
+               .empty();
     }
   }
 
@@ -185,8 +185,8 @@ class URLRequestImpl : public CefURLRequest {
       client_->OnDownloadData(this, chunk.data(), chunk.size());
     // The client may have cancelled in OnDownloadData.
     if (GetRequestStatus() == UR_IO_PENDING)
-      client_->OnDownloadProgress(this, received_, total_ < 0 ? static_cast<uint64>(-1)
-                                                              : static_cast<uint64>(total_));
+      client_->OnDownloadProgress(
+          this, received_, total_ < 0 ? static_cast<uint64>(-1) : static_cast<uint64>(total_));
   }
 
   void HandleDone(int attempt, cef_errorcode_t error) {
@@ -197,8 +197,7 @@ class URLRequestImpl : public CefURLRequest {
       CancelAuth();
       return;
     }
-    if (Finish(error == ERR_NONE ? UR_SUCCESS : UR_FAILED, error))
-      client_->OnRequestComplete(this);
+    if (Finish(error == ERR_NONE ? UR_SUCCESS : UR_FAILED, error)) client_->OnRequestComplete(this);
   }
 
   bool AskForCredentials() {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/cef_render_process_handler.h"
 #include "render_test_kit.h"
+#include "runtime/cef_render_process_handler.h"
 #include "v8_test_util.h"
 
 namespace {
@@ -108,8 +108,8 @@ TEST_F(V8ContextTest, NativeCallsRunInTheirOwnRealm) {
   // is the current one, and none is current after the call.
   ASSERT_TRUE(b->Enter());
   CefRefPtr<CefV8Value> fn = CefV8Value::CreateFunction(
-      "where", new LambdaHandler([&](const CefString&, CefRefPtr<CefV8Value>,
-                                     const CefV8ValueList&, CefRefPtr<CefV8Value>&, CefString&) {
+      "where", new LambdaHandler([&](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                                     CefRefPtr<CefV8Value>&, CefString&) {
         seen.push_back(CefV8Context::GetCurrentContext()->GetFrame()->GetName().ToString());
       }));
   a->GetGlobal()->SetValue("where", fn, V8_PROPERTY_ATTRIBUTE_NONE);
@@ -181,9 +181,9 @@ TEST_F(V8ContextTest, AReleasedContextIsInvalidAndCallsIntoItDoNothing) {
   CefRefPtr<CefV8Context> context = child_->GetV8Context();
   int calls = 0;
   ASSERT_TRUE(context->Enter());
-  InstallFunction(context, "count", [&](const CefString&, CefRefPtr<CefV8Value>,
-                                        const CefV8ValueList&, CefRefPtr<CefV8Value>&,
-                                        CefString&) { ++calls; });
+  InstallFunction(context, "count",
+                  [&](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                      CefRefPtr<CefV8Value>&, CefString&) { ++calls; });
   context->Exit();
   std::string error;
   CefRefPtr<CefV8Value> callback = renderer_.Eval(child_, "(function () { count(); })", &error);
@@ -241,25 +241,26 @@ TEST_F(V8ContextTest, CallbacksFollowTheBrowserAndFrameLifecycle) {
   EXPECT_FALSE(main_->IsValid());
   EXPECT_FALSE(child_->IsValid());
   EXPECT_FALSE(browser_->SendProcessMessage(PID_BROWSER, CefProcessMessage::Create("Late")));
-  EXPECT_EQ((std::vector<std::string>{
-                "webkit", "browser+1", "context+http://localhost/a/main.html",
-                "context+http://localhost/a/child.html", "context-http://localhost/a/main.html",
-                "context+http://localhost/a/main.html", "message Known to 1",
-                "message Other to 1", "context-http://localhost/a/child.html",
-                "context-http://localhost/a/main.html", "browser-1"}),
+  EXPECT_EQ((std::vector<std::string>{"webkit", "browser+1", "context+http://localhost/a/main.html",
+                                      "context+http://localhost/a/child.html",
+                                      "context-http://localhost/a/main.html",
+                                      "context+http://localhost/a/main.html", "message Known to 1",
+                                      "message Other to 1", "context-http://localhost/a/child.html",
+                                      "context-http://localhost/a/main.html", "browser-1"}),
             app_->events);
 }
 
 TEST_F(V8ContextTest, PageCodeSendsMessagesThroughItsBrowser) {
   CefRefPtr<CefV8Context> context = main_->GetV8Context();
   ASSERT_TRUE(context->Enter());
-  InstallFunction(context, "send", [](const CefString&, CefRefPtr<CefV8Value>,
-                                      const CefV8ValueList& args, CefRefPtr<CefV8Value>&,
-                                      CefString&) {
-    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("Zenno.Test.Request");
-    message->GetArgumentList()->SetString(0, args[0]->GetStringValue());
-    CefV8Context::GetCurrentContext()->GetBrowser()->SendProcessMessage(PID_BROWSER, message);
-  });
+  InstallFunction(
+      context, "send",
+      [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& args,
+         CefRefPtr<CefV8Value>&, CefString&) {
+        CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("Zenno.Test.Request");
+        message->GetArgumentList()->SetString(0, args[0]->GetStringValue());
+        CefV8Context::GetCurrentContext()->GetBrowser()->SendProcessMessage(PID_BROWSER, message);
+      });
   context->Exit();
   EXPECT_TRUE(renderer_.Run(main_, "send('hi')"));
   std::vector<runtime::testkit::SentMessage> sent = renderer_.TakeSentMessages();
@@ -273,9 +274,10 @@ TEST_F(V8ContextTest, PageCodeSendsMessagesThroughItsBrowser) {
 
 TEST_F(V8ContextTest, PagesMayHoldMoreThanTheEngineLibraryDefaultHeap) {
   // About 100 MB of live objects; the library's default limit is 32 MiB.
-  EXPECT_EQ("2000000", renderer_.EvalString(main_, "var big = [];"
-                                                    "for (var i = 0; i < 2e6; ++i) big.push({i: i});"
-                                                    "big.length"));
+  EXPECT_EQ("2000000", renderer_.EvalString(main_,
+                                            "var big = [];"
+                                            "for (var i = 0; i < 2e6; ++i) big.push({i: i});"
+                                            "big.length"));
   EXPECT_TRUE(renderer_.Run(main_, "big = null"));
 }
 

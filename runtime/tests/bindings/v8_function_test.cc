@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "render_test_kit.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "render_test_kit.h"
 #include "v8_test_util.h"
 
 namespace {
@@ -41,8 +41,8 @@ class V8FunctionTest : public ::testing::Test {
 };
 
 TEST_F(V8FunctionTest, HandlerGetsNameReceiverAndArgumentsAndReturnsItsResult) {
-  Install("add", [](const CefString& name, CefRefPtr<CefV8Value> object,
-                    const CefV8ValueList& args, CefRefPtr<CefV8Value>& retval, CefString&) {
+  Install("add", [](const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& args,
+                    CefRefPtr<CefV8Value>& retval, CefString&) {
     EXPECT_EQ("add", name.ToString());
     EXPECT_TRUE(object->IsObject());
     int sum = 0;
@@ -60,10 +60,10 @@ TEST_F(V8FunctionTest, HandlerGetsNameReceiverAndArgumentsAndReturnsItsResult) {
 
 TEST_F(V8FunctionTest, HandlerExceptionBecomesAnErrorInTheCallingScript) {
   Install("fail", [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& args,
-                      CefRefPtr<CefV8Value>& retval, CefString& exception) {
+                     CefRefPtr<CefV8Value>& retval, CefString& exception) {
     retval = CefV8Value::CreateInt(1);  // ignored once an exception is set
-    exception = args.empty() ? CefString("Method does not take 0 parameters.")
-                             : args[0]->GetStringValue();
+    exception =
+        args.empty() ? CefString("Method does not take 0 parameters.") : args[0]->GetStringValue();
   });
   EXPECT_EQ("Error|Method does not take 0 parameters.",
             Eval("try { fail(); 'no throw' } catch (e) { e.constructor.name + '|' + e.message }"));
@@ -149,9 +149,11 @@ TEST_F(V8FunctionTest, ExceptionsInExecuteFunctionStayInTheEngine) {
 
 TEST_F(V8FunctionTest, FunctionKeepsItsHandlerUntilCollected) {
   bool alive = false;
-  CefRefPtr<CefV8Value> fn = Install("keep", [](const CefString&, CefRefPtr<CefV8Value>,
-                                                const CefV8ValueList&, CefRefPtr<CefV8Value>&,
-                                                CefString&) {}, &alive);
+  CefRefPtr<CefV8Value> fn = Install(
+      "keep",
+      [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&, CefRefPtr<CefV8Value>&,
+         CefString&) {},
+      &alive);
   CefRefPtr<CefV8Handler> handler = fn->GetFunctionHandler();
   ASSERT_TRUE(handler);
   EXPECT_EQ("keep", fn->GetFunctionName().ToString());
@@ -174,8 +176,11 @@ TEST_F(V8FunctionTest, AReleasedDocumentsGlobalIsCollectedWithWhatItHolds) {
   for (int document = 0; document < 3; ++document) {
     bool alive = false;
     context_ = frame_->GetV8Context();
-    Install("keep", [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
-                       CefRefPtr<CefV8Value>&, CefString&) {}, &alive);
+    Install(
+        "keep",
+        [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&, CefRefPtr<CefV8Value>&,
+           CefString&) {},
+        &alive);
     context_ = nullptr;
     renderer_.Reload(frame_);
     renderer_.CollectGarbage();
@@ -227,12 +232,11 @@ TEST_F(V8FunctionTest, LastReleaseOnAnotherThreadIsDeferredToTheRenderer) {
 
 // What a receive thread does: tasks posted from other threads, each holding
 // the page's context and callback, call into the page on the renderer thread.
-void Deliver(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback, int thread,
-             int seq) {
+void Deliver(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> callback, int thread, int seq) {
   ASSERT_TRUE(CefCurrentlyOn(TID_RENDERER));
   ASSERT_TRUE(context->Enter());
-  callback->ExecuteFunction(nullptr, CefV8ValueList{CefV8Value::CreateInt(thread),
-                                                    CefV8Value::CreateInt(seq)});
+  callback->ExecuteFunction(
+      nullptr, CefV8ValueList{CefV8Value::CreateInt(thread), CefV8Value::CreateInt(seq)});
   context->Exit();
 }
 
@@ -293,15 +297,17 @@ TEST_F(V8FunctionTest, TimersOfAReleasedContextDoNotFire) {
 }
 
 TEST_F(V8FunctionTest, PromiseJobsRunWhenScriptReturnsAndLostRejectionsAreReported) {
-  EXPECT_TRUE(renderer_.Run(frame_, "var order = []; Promise.resolve().then(function () {"
-                                    " order.push('job'); }); order.push('script');"));
+  EXPECT_TRUE(renderer_.Run(frame_,
+                            "var order = []; Promise.resolve().then(function () {"
+                            " order.push('job'); }); order.push('script');"));
   EXPECT_EQ("script,job", Eval("order.join()"));
   EXPECT_TRUE(renderer_.TakeConsole().empty());
 
   // A rejection still unhandled after the checkpoint is reported like an
   // uncaught exception; one handled in time is not.
-  EXPECT_TRUE(renderer_.Run(frame_, "\nPromise.reject(new Error('lost'));"
-                                    "var p = Promise.reject(2); p.catch(function () {});",
+  EXPECT_TRUE(renderer_.Run(frame_,
+                            "\nPromise.reject(new Error('lost'));"
+                            "var p = Promise.reject(2); p.catch(function () {});",
                             "async.js"));
   std::vector<runtime::testkit::ConsoleLine> lines = renderer_.TakeConsole();
   ASSERT_EQ(1u, lines.size());
@@ -319,9 +325,11 @@ TEST(V8ShutdownTest, HandlersAreReleasedAndHeldValuesDieAtShutdown) {
     CefRefPtr<CefFrame> frame = renderer.CreateBrowser()->GetMainFrame();
     CefRefPtr<CefV8Context> context = frame->GetV8Context();
     context->Enter();
-    kept = InstallFunction(context, "f", [](const CefString&, CefRefPtr<CefV8Value>,
-                                            const CefV8ValueList&, CefRefPtr<CefV8Value>&,
-                                            CefString&) {}, &alive);
+    kept = InstallFunction(
+        context, "f",
+        [](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&, CefRefPtr<CefV8Value>&,
+           CefString&) {},
+        &alive);
     context->Exit();
     EXPECT_TRUE(renderer.Run(frame, "setInterval(f, 100000)"));
   }

@@ -22,9 +22,8 @@ class LambdaHandler : public CefV8Handler {
     if (alive_) *alive_ = false;
   }
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
-               const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-               CefString& exception) override {
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
     body_(name, object, arguments, retval, exception);
     return true;
   }

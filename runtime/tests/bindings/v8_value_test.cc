@@ -43,16 +43,14 @@ struct KindCase {
 
 std::string Kinds(CefRefPtr<CefV8Value> v) {
   std::string out;
-  for (bool b : {v->IsUndefined(), v->IsNull(), v->IsBool(), v->IsInt(), v->IsUInt(),
-                 v->IsDouble(), v->IsString(), v->IsObject(), v->IsArray(), v->IsFunction()})
+  for (bool b : {v->IsUndefined(), v->IsNull(), v->IsBool(), v->IsInt(), v->IsUInt(), v->IsDouble(),
+                 v->IsString(), v->IsObject(), v->IsArray(), v->IsFunction()})
     out += b ? '1' : '0';
   return out;
 }
 
 TEST_F(V8ValueTest, PredicatesFollowV8NumberClasses) {
-  auto eval = [](const char* code) {
-    return [code](V8ValueTest* t) { return t->Eval(code); };
-  };
+  auto eval = [](const char* code) { return [code](V8ValueTest* t) { return t->Eval(code); }; };
   const KindCase cases[] = {
       {"undefined", [](V8ValueTest*) { return CefV8Value::CreateUndefined(); }, "1000000000"},
       {"null", [](V8ValueTest*) { return CefV8Value::CreateNull(); }, "0100000000"},
@@ -84,9 +82,9 @@ TEST_F(V8ValueTest, PredicatesFollowV8NumberClasses) {
       {"native function",
        [](V8ValueTest*) {
          return CefV8Value::CreateFunction(
-             "f", new LambdaHandler([](const CefString&, CefRefPtr<CefV8Value>,
-                                       const CefV8ValueList&, CefRefPtr<CefV8Value>&,
-                                       CefString&) {}));
+             "f",
+             new LambdaHandler([](const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                                  CefRefPtr<CefV8Value>&, CefString&) {}));
        },
        "0000000101"},
       {"js new Boolean", eval("new Boolean(true)"), "0000000100"},
@@ -148,7 +146,12 @@ TEST_F(V8ValueTest, StringsRoundTripThroughTheEngine) {
        "\xF0\x9F\x98\x80"},
       {"embedded NUL", std::string("a\0b", 3), "s.length === 3 && s.charCodeAt(1) === 0",
        std::string("a\0b", 3)},
-      {"invalid byte", "a\xFF" "b", "s === 'a\\ufffdb'", "a\xEF\xBF\xBD" "b"},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       "s === 'a\\ufffdb'",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"truncated sequence", "x\xE2\x82", "s === 'x\\ufffd'", "x\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
@@ -195,8 +198,9 @@ TEST_F(V8ValueTest, PropertyAttributesReachScript) {
       {"ro", V8_PROPERTY_ATTRIBUTE_READONLY, true, false, true},
       {"hidden", V8_PROPERTY_ATTRIBUTE_DONTENUM, false, true, true},
       {"fixed", V8_PROPERTY_ATTRIBUTE_DONTDELETE, true, true, false},
-      {"all", V8_PROPERTY_ATTRIBUTE_READONLY | V8_PROPERTY_ATTRIBUTE_DONTENUM |
-                  V8_PROPERTY_ATTRIBUTE_DONTDELETE,
+      {"all",
+       V8_PROPERTY_ATTRIBUTE_READONLY | V8_PROPERTY_ATTRIBUTE_DONTENUM |
+           V8_PROPERTY_ATTRIBUTE_DONTDELETE,
        false, false, false},
   };
   for (const Case& c : cases) {

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "loop_helpers.h"
 #include "runtime/cef_task.h"
 #include "runtime/cef_urlrequest.h"
-#include "loop_helpers.h"
 #include "testsupport/test_http_server.h"
 
 namespace {
@@ -24,8 +24,7 @@ class RecordingClient : public CefURLRequestClient {
   void OnDownloadProgress(CefRefPtr<CefURLRequest>, uint64 current, uint64) override {
     last_progress = current;
   }
-  void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data,
-                      size_t length) override {
+  void OnDownloadData(CefRefPtr<CefURLRequest> request, const void* data, size_t length) override {
     all_on_file_thread &= CefCurrentlyOn(TID_FILE);
     if (completions) data_after_complete = true;
     body.append(static_cast<const char*>(data), length);

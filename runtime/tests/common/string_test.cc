@@ -72,10 +72,14 @@ TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacementCharacters) {
     std::string out;
   } cases[] = {
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {std::u16string(1, 0xD83D), "\xEF\xBF\xBD"},                       // high at the end
-      {std::u16string{0xD83D, u'A'}, "\xEF\xBF\xBD" "A"},                  // high, no low
-      {std::u16string(1, 0xDE00) + u"b", "\xEF\xBF\xBD" "b"},             // low alone
-      {std::u16string{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},       // reversed pair
+      {std::u16string(1, 0xD83D), "\xEF\xBF\xBD"},  // high at the end
+      {std::u16string{0xD83D, u'A'},
+       "\xEF\xBF\xBD"
+       "A"},  // high, no low
+      {std::u16string(1, 0xDE00) + u"b",
+       "\xEF\xBF\xBD"
+       "b"},                                                         // low alone
+      {std::u16string{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
   };
   for (const auto& c : cases) {
     std::string out;
@@ -94,8 +98,8 @@ TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacementCharacters) {
 // sorts before U+FFFF even though its code point is higher.
 TEST(CefStringOrder, CodeUnitOrderAgreesWithTheCFunction) {
   const std::vector<CefString> sorted = {
-      CefString(), CefString("B"), CefString("a"), CefString("ab"),
-      CefString(u"\U0001F600"), CefString(u"\uFFFF"),
+      CefString(),     CefString("B"),           CefString("a"),
+      CefString("ab"), CefString(u"\U0001F600"), CefString(u"\uFFFF"),
   };
   for (size_t i = 0; i < sorted.size(); ++i) {
     for (size_t j = 0; j < sorted.size(); ++j) {

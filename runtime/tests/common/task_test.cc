@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/named_threads.h"
 #include "runtime/cef_runnable.h"
 #include "runtime/cef_task.h"
-#include "common/named_threads.h"
 
 namespace {
 
@@ -97,17 +97,18 @@ TEST_F(TaskTest, TasksRunInPostingOrderOnTheirThread) {
       ASSERT_TRUE(CefPostTask(TID_FILE, NewCefRunnableFunction(&Append, &order, i)));
     } else {
       ASSERT_TRUE(CefPostTask(TID_FILE, NewCefRunnableFunction([&order, &wrong_thread, i] {
-        if (!CefCurrentlyOn(TID_FILE) || CefCurrentlyOn(TID_IO)) ++wrong_thread;
-        order.push_back(i);
-      })));
+                                if (!CefCurrentlyOn(TID_FILE) || CefCurrentlyOn(TID_IO))
+                                  ++wrong_thread;
+                                order.push_back(i);
+                              })));
     }
   }
   // A hop to another thread and back still comes after everything posted before it.
   CefPostTask(TID_FILE, NewCefRunnableFunction([&] {
-    CefPostTask(TID_IO, NewCefRunnableFunction([&] {
-      CefPostTask(TID_FILE, NewCefRunnableFunction(&SetSignal, &done));
-    }));
-  }));
+                CefPostTask(TID_IO, NewCefRunnableFunction([&] {
+                              CefPostTask(TID_FILE, NewCefRunnableFunction(&SetSignal, &done));
+                            }));
+              }));
   ASSERT_TRUE(done.Wait());
   ASSERT_EQ(order.size(), 200u);
   for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
@@ -128,10 +129,10 @@ TEST_F(TaskTest, ManyPostersToOnePolledLoop) {
     posters.emplace_back([&, p] {
       for (int i = 0; i < kTasks; ++i) {
         CefPostTask(TID_RENDERER, NewCefRunnableFunction([&, p, i] {
-          if (!CefCurrentlyOn(TID_RENDERER) || last[p] != i - 1) ++out_of_order;
-          last[p] = i;
-          ++received;
-        }));
+                      if (!CefCurrentlyOn(TID_RENDERER) || last[p] != i - 1) ++out_of_order;
+                      last[p] = i;
+                      ++received;
+                    }));
         if (i % 500 == 0) std::this_thread::yield();
       }
     });
@@ -204,9 +205,10 @@ TEST_F(TaskTest, DelayedTaskOnAStartedThread) {
   Clock::duration after{};
   // The thread is asleep with nothing queued; the delayed post must still wake it.
   ASSERT_TRUE(CefPostDelayedTask(TID_FILE, NewCefRunnableFunction([&] {
-    after = Clock::now() - start;
-    done.Set();
-  }), 30));
+                                   after = Clock::now() - start;
+                                   done.Set();
+                                 }),
+                                 30));
   ASSERT_TRUE(done.Wait());
   EXPECT_GE(after, std::chrono::milliseconds(30));
 }
@@ -286,7 +288,8 @@ TEST_F(TaskTest, PostingToAMissingOrStoppedThreadFails) {
   // A delayed one that is not due is dropped, and released on the stopped thread.
   std::thread::id dropped_on;
   CefRefPtr<Tracker> late = new Tracker(&dropped_on);
-  ASSERT_TRUE(CefPostDelayedTask(TID_IO, NewCefRunnableMethod(late, &Tracker::Touch, &calls), 60000));
+  ASSERT_TRUE(
+      CefPostDelayedTask(TID_IO, NewCefRunnableMethod(late, &Tracker::Touch, &calls), 60000));
   late = nullptr;
   runtime::common::StopThread(TID_IO);
   EXPECT_EQ(calls, 3);

@@ -2,9 +2,9 @@
 // messages (arguments owned by the message, copies, read-only received form).
 #include <gtest/gtest.h>
 
+#include "common/values_impl.h"
 #include "runtime/cef_process_message.h"
 #include "runtime/cef_values.h"
-#include "common/values_impl.h"
 
 namespace {
 
@@ -30,12 +30,9 @@ TEST(ListValue, TypesAndDefaults) {
     double as_double;
     const char* as_string;
   } rows[] = {
-      {0, VTYPE_NULL, false, 0, 0.0, ""},
-      {1, VTYPE_BOOL, true, 0, 0.0, ""},
-      {2, VTYPE_INT, false, -7, -7.0, ""},
-      {3, VTYPE_DOUBLE, false, 0, 2.5, ""},
-      {4, VTYPE_STRING, false, 0, 0.0, "text"},
-      {5, VTYPE_INVALID, false, 0, 0.0, ""},
+      {0, VTYPE_NULL, false, 0, 0.0, ""},       {1, VTYPE_BOOL, true, 0, 0.0, ""},
+      {2, VTYPE_INT, false, -7, -7.0, ""},      {3, VTYPE_DOUBLE, false, 0, 2.5, ""},
+      {4, VTYPE_STRING, false, 0, 0.0, "text"}, {5, VTYPE_INVALID, false, 0, 0.0, ""},
       {-1, VTYPE_INVALID, false, 0, 0.0, ""},
   };
   CefRefPtr<CefListValue> list = SampleList();

@@ -13,9 +13,9 @@ TEST(AccelerationTest, FollowsTheRenderNodeUnlessTheSettingSaysOtherwise) {
     bool render_node;
     WebKitHardwareAccelerationPolicy expected;
   } cases[] = {
-      {nullptr, true, kAlways},  {nullptr, false, kNever},   {"auto", true, kAlways},
-      {"auto", false, kNever},   {"always", false, kAlways}, {"never", true, kNever},
-      {"", false, kNever},       {"ALWAYS", false, kNever},  {"yes", true, kAlways},
+      {nullptr, true, kAlways}, {nullptr, false, kNever},   {"auto", true, kAlways},
+      {"auto", false, kNever},  {"always", false, kAlways}, {"never", true, kNever},
+      {"", false, kNever},      {"ALWAYS", false, kNever},  {"yes", true, kAlways},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ChooseAcceleration(c.setting, c.render_node), c.expected)

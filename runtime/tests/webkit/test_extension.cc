@@ -63,8 +63,8 @@ class TestApp : public CefApp, public CefRenderProcessHandler {
     Announce(frame, "Engine.ContextReleased");
   }
 
-  bool OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                          CefRefPtr<CefRequest> request, NavigationType, bool) override {
+  bool OnBeforeNavigation(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                          NavigationType, bool) override {
     // The rule of the tests: URLs that name "blocked" do not load.
     return request->GetURL().ToString().find("blocked") != std::string::npos;
   }

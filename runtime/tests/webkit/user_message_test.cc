@@ -8,7 +8,8 @@
 namespace {
 
 CefRefPtr<CefProcessMessage> RoundTrip(CefRefPtr<CefProcessMessage> message) {
-  GVariant* parameters = g_variant_ref_sink(runtime::webkit::ArgumentsToVariant(message->GetArgumentList()));
+  GVariant* parameters =
+      g_variant_ref_sink(runtime::webkit::ArgumentsToVariant(message->GetArgumentList()));
   CefRefPtr<CefProcessMessage> back =
       runtime::webkit::MessageFromVariant(message->GetName().ToString().c_str(), parameters);
   g_variant_unref(parameters);
@@ -46,17 +47,14 @@ TEST(UserMessageTest, ParametersOfOtherShapesAreRefused) {
     const char* text;
     bool accepted;
   } cases[] = {
-      {"('a', 1, true, 2.5)", true},
-      {"()", true},
-      {"'not a tuple'", false},
-      {"(uint32 1,)", false},
-      {"(['a'],)", false},
-      {"(just <1>,)", false},
+      {"('a', 1, true, 2.5)", true}, {"()", true},        {"'not a tuple'", false},
+      {"(uint32 1,)", false},        {"(['a'],)", false}, {"(just <1>,)", false},
       {"(('nested',),)", false},
   };
   for (const Case& c : cases) {
     GVariant* parameters = g_variant_ref_sink(g_variant_new_parsed(c.text));
-    EXPECT_EQ(c.accepted, runtime::webkit::MessageFromVariant("M", parameters).get() != nullptr) << c.text;
+    EXPECT_EQ(c.accepted, runtime::webkit::MessageFromVariant("M", parameters).get() != nullptr)
+        << c.text;
     g_variant_unref(parameters);
   }
   EXPECT_TRUE(runtime::webkit::MessageFromVariant("M", nullptr));

@@ -2,9 +2,9 @@
 // GLib's main loop, and the TID_IO and TID_FILE threads.
 #include "webkit/browser/browser_runtime.h"
 
+#include "common/named_threads.h"
 #include "runtime/cef_browser_host.h"
 #include "runtime/cef_browser_process_handler.h"
-#include "common/named_threads.h"
 #include "webkit/common/glib_loop.h"
 
 namespace runtime::common {

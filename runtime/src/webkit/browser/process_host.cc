@@ -55,8 +55,7 @@ class WebKitProcessHost : public CefRenderProcessHost {
                     CefRefPtr<CefCommandLine> command_line)
       : client_(client) {
     std::string size = command_line->GetSwitchValue("window-size").ToString();
-    if (std::sscanf(size.c_str(), "%dx%d", &width_, &height_) != 2 || width_ <= 0 ||
-        height_ <= 0) {
+    if (std::sscanf(size.c_str(), "%dx%d", &width_, &height_) != 2 || width_ <= 0 || height_ <= 0) {
       width_ = 1024;
       height_ = 768;
     }
@@ -314,17 +313,20 @@ class WebKitProcessHost : public CefRenderProcessHost {
     const char* url = webkit_uri_request_get_uri(request);
     const char* method = webkit_uri_request_get_http_method(request);
     // The render side's OnBeforeNavigation decides, as in CEF.
-    Decision* pending = new Decision{v->host, v->id, WEBKIT_POLICY_DECISION(g_object_ref(decision)),
+    Decision* pending = new Decision{v->host,
+                                     v->id,
+                                     WEBKIT_POLICY_DECISION(g_object_ref(decision)),
                                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                     !v->committed, url ? url : ""};
+                                     !v->committed,
+                                     url ? url : ""};
     GVariant* parameters = g_variant_new(
         "(ssibbb)", url ? url : "", method ? method : "GET",
         static_cast<int>(NavigationType(webkit_navigation_action_get_navigation_type(action))),
         webkit_navigation_action_is_redirect(action), !pending->new_window,
         webkit_navigation_action_is_user_gesture(action));
-    webkit_web_view_send_message_to_page(view,
-                                         webkit_user_message_new(kBeforeNavigationMessage, parameters),
-                                         nullptr, OnDecided, pending);
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(kBeforeNavigationMessage, parameters), nullptr, OnDecided,
+        pending);
     return TRUE;
   }
 
@@ -442,13 +444,16 @@ class ReadyTask : public CefTask {
 
 CefRefPtr<CefRenderProcessHost> CefRenderProcessHost::Launch(
     CefRefPtr<CefCommandLine> command_line, CefRefPtr<CefRenderProcessHostClient> client) {
-  if (!command_line || !client || !runtime::webkit::Application() || !CefCurrentlyOn(TID_UI)) return nullptr;
-  std::string directory = runtime::webkit::ExtensionDirectory(command_line->GetProgram().ToString());
+  if (!command_line || !client || !runtime::webkit::Application() || !CefCurrentlyOn(TID_UI))
+    return nullptr;
+  std::string directory =
+      runtime::webkit::ExtensionDirectory(command_line->GetProgram().ToString());
   if (directory.empty()) {
     errno = ENOENT;
     return nullptr;
   }
-  runtime::webkit::WebKitProcessHost* host = new runtime::webkit::WebKitProcessHost(client, directory, command_line);
+  runtime::webkit::WebKitProcessHost* host =
+      new runtime::webkit::WebKitProcessHost(client, directory, command_line);
   CefRefPtr<CefRenderProcessHost> result(host);
   CefPostTask(TID_UI, new runtime::webkit::ReadyTask(host));
   return result;

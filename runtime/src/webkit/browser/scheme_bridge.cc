@@ -45,13 +45,13 @@ std::string GuessMimeType(const std::string& url) {
     const char* extension;
     const char* type;
   } kTypes[] = {
-      {"html", "text/html"},       {"htm", "text/html"},         {"xhtml", "application/xhtml+xml"},
-      {"js", "text/javascript"},   {"mjs", "text/javascript"},   {"css", "text/css"},
-      {"json", "application/json"}, {"txt", "text/plain"},       {"svg", "image/svg+xml"},
-      {"png", "image/png"},        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},        {"webp", "image/webp"},       {"ico", "image/x-icon"},
-      {"woff", "font/woff"},       {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
-      {"wasm", "application/wasm"}, {"xml", "application/xml"},  {"pdf", "application/pdf"},
+      {"html", "text/html"},        {"htm", "text/html"},       {"xhtml", "application/xhtml+xml"},
+      {"js", "text/javascript"},    {"mjs", "text/javascript"}, {"css", "text/css"},
+      {"json", "application/json"}, {"txt", "text/plain"},      {"svg", "image/svg+xml"},
+      {"png", "image/png"},         {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},         {"webp", "image/webp"},     {"ico", "image/x-icon"},
+      {"woff", "font/woff"},        {"woff2", "font/woff2"},    {"ttf", "font/ttf"},
+      {"wasm", "application/wasm"}, {"xml", "application/xml"}, {"pdf", "application/pdf"},
   };
   std::string path = url.substr(0, url.find_first_of("?#"));
   size_t dot = path.rfind('.');
@@ -89,9 +89,9 @@ class SchemeJob : public CefBase {
     have_ = -2;
     CefRefPtr<SchemeJob> self(this);
     if (!Post(TID_IO, [self] { self->ReadPiece(); })) have_ = -1;
-    gulong handle = cancellable ? g_cancellable_connect(cancellable, G_CALLBACK(OnCancelled),
-                                                        this, nullptr)
-                                : 0;
+    gulong handle = cancellable
+                        ? g_cancellable_connect(cancellable, G_CALLBACK(OnCancelled), this, nullptr)
+                        : 0;
     cv_.wait(lock, [this] { return have_ != -2 || cancelled_; });
     bool cancelled = cancelled_;
     lock.unlock();
@@ -160,7 +160,8 @@ class SchemeJob : public CefBase {
   void Begin(const std::string& url, const std::string& method) {
     url_ = url;
     std::string scheme;
-    CefRefPtr<CefSchemeHandlerFactory> factory = runtime::browser::FindSchemeHandlerFactory(url, &scheme);
+    CefRefPtr<CefSchemeHandlerFactory> factory =
+        runtime::browser::FindSchemeHandlerFactory(url, &scheme);
     CefRefPtr<CefRequest> request = CefRequest::Create();
     request->SetURL(url);
     request->SetMethod(method);

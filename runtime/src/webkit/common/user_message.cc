@@ -28,7 +28,8 @@ GVariant* ArgumentsToVariant(CefRefPtr<CefListValue> arguments) {
           g_variant_builder_add(&builder, "s", text.c_str());
         else
           g_variant_builder_add_value(
-              &builder, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1));
+              &builder,
+              g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1));
         break;
       }
       default:
@@ -61,8 +62,8 @@ CefRefPtr<CefProcessMessage> MessageFromVariant(const char* name, GVariant* para
       gsize size = 0;
       const char* bytes = static_cast<const char*>(g_variant_get_fixed_array(child, &size, 1));
       list->SetString(k, std::string(bytes ? bytes : "", size));
-    }
-    else if (g_variant_is_of_type(child, G_VARIANT_TYPE("mv")) && g_variant_n_children(child) == 0)
+    } else if (g_variant_is_of_type(child, G_VARIANT_TYPE("mv")) &&
+               g_variant_n_children(child) == 0)
       list->SetNull(k);
     else
       ok = false;

@@ -13,9 +13,10 @@ namespace runtime::webkit {
 
 // Names of the engine's own messages between the two processes; they begin
 // with a character no process message name starts with.
-extern const char kConsoleMessage[];         // web -> UI: (b error, s text, s source, i line)
-extern const char kLoadURLMessage[];         // web -> UI: (s url), "" reloads
-extern const char kBeforeNavigationMessage[];  // UI -> web: (s url, s method, i type, b redirect); reply (b cancel)
+extern const char kConsoleMessage[];           // web -> UI: (b error, s text, s source, i line)
+extern const char kLoadURLMessage[];           // web -> UI: (s url), "" reloads
+extern const char kBeforeNavigationMessage[];  // UI -> web: (s url, s method, i type, b redirect);
+                                               // reply (b cancel)
 
 bool IsEngineMessage(const char* name);
 

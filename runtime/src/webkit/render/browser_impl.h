@@ -59,7 +59,11 @@ class FrameImpl : public CefFrame {
  public:
   FrameImpl(CefRefPtr<BrowserImpl> browser, int64 id, int64 parent_id, const std::string& url,
             bool is_main, const std::string& name)
-      : browser_(browser), id_(id), parent_id_(parent_id), url_(url), name_(name),
+      : browser_(browser),
+        id_(id),
+        parent_id_(parent_id),
+        url_(url),
+        name_(name),
         is_main_(is_main) {}
 
   bool IsValid() override { return valid_; }

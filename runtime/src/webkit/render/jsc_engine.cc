@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "webkit/render/v8_exception_impl.h"
 #include "webkit/render/jsc_private.h"
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/native_function.h"
 #include "webkit/render/v8_context_impl.h"
+#include "webkit/render/v8_exception_impl.h"
 
 namespace runtime::webkit {
 

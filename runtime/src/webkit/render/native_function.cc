@@ -38,8 +38,8 @@ V8ContextImpl* CallContext(JSContextRef ctx) {
   return context && context->IsValid() ? context : nullptr;
 }
 
-JSValueRef CallNative(JSContextRef ctx, JSObjectRef function, JSObjectRef receiver,
-                      size_t argc, const JSValueRef argv[], JSValueRef* exception) {
+JSValueRef CallNative(JSContextRef ctx, JSObjectRef function, JSObjectRef receiver, size_t argc,
+                      const JSValueRef argv[], JSValueRef* exception) {
   JscEngine* engine = JscEngine::Current();
   NativeData* data = static_cast<NativeData*>(JSObjectGetPrivate(function));
   V8ContextImpl* context = CallContext(ctx);
@@ -49,7 +49,8 @@ JSValueRef CallNative(JSContextRef ctx, JSObjectRef function, JSObjectRef receiv
       V8ValueImpl::Wrap(engine, receiver ? receiver : context->global_object(), context);
   CefV8ValueList arguments;
   arguments.reserve(argc);
-  for (size_t i = 0; i < argc; ++i) arguments.push_back(V8ValueImpl::Wrap(engine, argv[i], context));
+  for (size_t i = 0; i < argc; ++i)
+    arguments.push_back(V8ValueImpl::Wrap(engine, argv[i], context));
 
   CefRefPtr<CefV8Value> retval;
   CefString error;
@@ -65,11 +66,11 @@ JSValueRef CallNative(JSContextRef ctx, JSObjectRef function, JSObjectRef receiv
       handled = data->accessor->Get(data->name, object, retval, error);
       break;
     case NativeData::SETTER:
-      handled = data->accessor->Set(data->name, object,
-                                    arguments.empty() ? CefV8Value::CreateUndefined() : arguments[0], error);
+      handled = data->accessor->Set(
+          data->name, object, arguments.empty() ? CefV8Value::CreateUndefined() : arguments[0],
+          error);
       break;
-    case NativeData::ACCESSOR_OBJECT:
-      break;
+    case NativeData::ACCESSOR_OBJECT: break;
   }
   engine->set_native_depth(engine->native_depth() - 1);
   engine->Pop();
@@ -133,8 +134,7 @@ JSObjectRef MakeNativeFunction(JscEngine* engine, V8ContextImpl* context, const 
 CefRefPtr<CefV8Handler> NativeFunctionHandler(JscEngine* engine, JSValueRef value) {
   JSContextRef ctx = engine->anchor();
   if (!JSValueIsObjectOfClass(ctx, value, engine->function_class())) return nullptr;
-  NativeData* data =
-      static_cast<NativeData*>(JSObjectGetPrivate(const_cast<JSObjectRef>(value)));
+  NativeData* data = static_cast<NativeData*>(JSObjectGetPrivate(const_cast<JSObjectRef>(value)));
   return data && data->kind == NativeData::FUNCTION ? data->handler : nullptr;
 }
 

@@ -42,10 +42,11 @@ class ConsoleHandler : public CefV8Handler {
     std::string url;
     int line = 0;
     CallerPosition(args[2]->GetStringValue().ToString(), &url, &line);
-    host_->client()->OnConsoleMessage(
-        context->GetBrowser()->GetIdentifier(),
-        args[0]->GetBoolValue() ? runtime::webkit::RenderHostClient::CONSOLE_ERROR : runtime::webkit::RenderHostClient::CONSOLE_LOG,
-        args[1]->GetStringValue().ToString(), url, line);
+    host_->client()->OnConsoleMessage(context->GetBrowser()->GetIdentifier(),
+                                      args[0]->GetBoolValue()
+                                          ? runtime::webkit::RenderHostClient::CONSOLE_ERROR
+                                          : runtime::webkit::RenderHostClient::CONSOLE_LOG,
+                                      args[1]->GetStringValue().ToString(), url, line);
     return true;
   }
 
@@ -175,9 +176,9 @@ void InstallConsole(RenderHost* host, CefRefPtr<CefV8Context> context) {
   if (!global || !context->Eval(kConsoleFactory, factory, exception)) return;
   CefRefPtr<CefV8Value> original = global->GetValue("console");
   CefRefPtr<CefV8Value> console = factory->ExecuteFunction(
-      nullptr, CefV8ValueList{CefV8Value::CreateFunction("console", new ConsoleHandler(host)),
-                              original && original->IsObject() ? original
-                                                               : CefV8Value::CreateNull()});
+      nullptr,
+      CefV8ValueList{CefV8Value::CreateFunction("console", new ConsoleHandler(host)),
+                     original && original->IsObject() ? original : CefV8Value::CreateNull()});
   if (console && !(original && original->IsObject()))
     global->SetValue("console", console, V8_PROPERTY_ATTRIBUTE_DONTENUM);
 }
@@ -196,8 +197,7 @@ void InstallPageGlobals(RenderHost* host, CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> on_rejection =
       CefV8Value::CreateFunction("onRejection", new RejectionHandler(host));
   if (JSValueRef fn = V8ValueImpl::Unwrap(on_rejection))
-    JSGlobalContextSetUnhandledRejectionCallback(impl->ctx(), const_cast<JSObjectRef>(fn),
-                                                 nullptr);
+    JSGlobalContextSetUnhandledRejectionCallback(impl->ctx(), const_cast<JSObjectRef>(fn), nullptr);
   impl->set_has_page_globals();
 }
 

@@ -1,8 +1,8 @@
 #include <unordered_map>
 
-#include "webkit/render/v8_exception_impl.h"
 #include "webkit/render/jsc_string.h"
 #include "webkit/render/v8_context_impl.h"
+#include "webkit/render/v8_exception_impl.h"
 #include "webkit/render/v8_value_impl.h"
 
 namespace runtime::webkit {

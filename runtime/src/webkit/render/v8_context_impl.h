@@ -17,8 +17,7 @@ class V8ContextImpl : public CefV8Context, public EngineOwned {
  public:
   // A context for `global` (retained until the context is invalidated).
   static CefRefPtr<V8ContextImpl> Create(JscEngine* engine, JSGlobalContextRef global,
-                                         CefRefPtr<CefBrowser> browser,
-                                         CefRefPtr<CefFrame> frame);
+                                         CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
   // The live context whose global is `ctx`'s, or null.
   static V8ContextImpl* FromJS(JSContextRef ctx);
 

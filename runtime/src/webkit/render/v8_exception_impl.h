@@ -8,9 +8,12 @@ namespace runtime::webkit {
 
 class V8ExceptionImpl : public CefV8Exception {
  public:
-  V8ExceptionImpl(const CefString& message, const CefString& source_line,
-                  const CefString& resource, int line, int column)
-      : message_(message), source_line_(source_line), resource_(resource), line_(line),
+  V8ExceptionImpl(const CefString& message, const CefString& source_line, const CefString& resource,
+                  int line, int column)
+      : message_(message),
+        source_line_(source_line),
+        resource_(resource),
+        line_(line),
         column_(column) {}
 
   CefString GetMessage() override { return message_; }

@@ -120,9 +120,7 @@ bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
 
 bool V8ValueImpl::GetBoolValue() { return IsBool() && JSValueToBoolean(Ctx(), value_); }
 
-int32 V8ValueImpl::GetIntValue() {
-  return IsNumber() ? static_cast<int32>(ToUint32(Number())) : 0;
-}
+int32 V8ValueImpl::GetIntValue() { return IsNumber() ? static_cast<int32>(ToUint32(Number())) : 0; }
 
 uint32 V8ValueImpl::GetUIntValue() { return IsNumber() ? ToUint32(Number()) : 0; }
 
@@ -246,16 +244,15 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(CefRefPtr<CefV8Value> object,
   return Call(nullptr, object, arguments);
 }
 
-CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(
-    CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> object,
-    const CefV8ValueList& arguments) {
+CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
+                                                              CefRefPtr<CefV8Value> object,
+                                                              const CefV8ValueList& arguments) {
   V8ContextImpl* impl = dynamic_cast<V8ContextImpl*>(context.get());
   if (!impl || !impl->IsValid()) return nullptr;
   return Call(impl, object, arguments);
 }
 
-CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context,
-                                        CefRefPtr<CefV8Value> object,
+CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context, CefRefPtr<CefV8Value> object,
                                         const CefV8ValueList& arguments) {
   JSObjectRef fn = Object();
   if (!fn || !JSObjectIsFunction(Ctx(), fn)) return nullptr;
@@ -280,8 +277,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context,
   JSContextRef ctx = reporting && reporting->ctx() ? reporting->ctx() : Ctx();
   exception_ = nullptr;
   JSValueRef thrown = nullptr;
-  JSValueRef result =
-      JSObjectCallAsFunction(ctx, fn, receiver, argv.size(), argv.data(), &thrown);
+  JSValueRef result = JSObjectCallAsFunction(ctx, fn, receiver, argv.size(), argv.data(), &thrown);
   if (call_context) engine_->Pop();
   if (!thrown) return result ? Wrap(engine_, result, reporting.get()) : nullptr;
   exception_ = engine_->MakeException(ctx, thrown, "Uncaught ", std::string(), 0);
@@ -297,7 +293,8 @@ CefRefPtr<CefV8Value> V8ValueImpl::Call(V8ContextImpl* call_context,
 using runtime::webkit::JscEngine;
 
 CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
-  return runtime::webkit::MakeIn([](JscEngine*, JSContextRef ctx) { return JSValueMakeUndefined(ctx); });
+  return runtime::webkit::MakeIn(
+      [](JscEngine*, JSContextRef ctx) { return JSValueMakeUndefined(ctx); });
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
@@ -310,7 +307,7 @@ CefRefPtr<CefV8Value> MakeNumber(double value) {
   JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine) return nullptr;
   return runtime::webkit::V8ValueImpl::Wrap(engine, JSValueMakeNumber(engine->WorkContext(), value),
-                                  engine->CurrentContext());
+                                            engine->CurrentContext());
 }
 
 }  // namespace
@@ -318,8 +315,8 @@ CefRefPtr<CefV8Value> MakeNumber(double value) {
 CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
   JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine) return nullptr;
-  return runtime::webkit::V8ValueImpl::Wrap(engine, JSValueMakeBoolean(engine->WorkContext(), value),
-                                  engine->CurrentContext());
+  return runtime::webkit::V8ValueImpl::Wrap(
+      engine, JSValueMakeBoolean(engine->WorkContext(), value), engine->CurrentContext());
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32 value) { return MakeNumber(value); }
@@ -329,8 +326,8 @@ CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) { return MakeNumber
 CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
   JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine) return nullptr;
-  return runtime::webkit::V8ValueImpl::Wrap(engine, runtime::webkit::MakeString(engine->WorkContext(), value),
-                                  engine->CurrentContext());
+  return runtime::webkit::V8ValueImpl::Wrap(
+      engine, runtime::webkit::MakeString(engine->WorkContext(), value), engine->CurrentContext());
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
@@ -361,6 +358,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
                                                  CefRefPtr<CefV8Handler> handler) {
   JscEngine* engine = runtime::webkit::RunningEngine();
   if (!engine || !engine->CurrentContext() || !handler) return nullptr;
-  JSObjectRef fn = runtime::webkit::MakeNativeFunction(engine, engine->CurrentContext(), name, handler);
+  JSObjectRef fn =
+      runtime::webkit::MakeNativeFunction(engine, engine->CurrentContext(), name, handler);
   return runtime::webkit::V8ValueImpl::Wrap(engine, fn, engine->CurrentContext());
 }

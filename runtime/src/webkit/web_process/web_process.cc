@@ -5,8 +5,8 @@
 
 #include "common/named_threads.h"
 #include "webkit/common/glib_loop.h"
-#include "webkit/render/jsc_private.h"
 #include "webkit/common/user_message.h"
+#include "webkit/render/jsc_private.h"
 #include "webkit/render/page_globals.h"
 #include "webkit/render/render_host.h"
 
@@ -39,8 +39,10 @@ class WebProcess : public RenderHostClient {
 
   bool Start() {
     if (!renderer_.Attach(TID_RENDERER)) return false;
-    host_.SetContextHook([this](CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                CefRefPtr<CefV8Context> context) { InstallConsole(&host_, context); });
+    host_.SetContextHook(
+        [this](CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) {
+          InstallConsole(&host_, context);
+        });
     runtime::common::StartThread(TID_IO);
     g_signal_connect(extension_, "page-created", G_CALLBACK(OnPageCreated), this);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
@@ -58,9 +60,9 @@ class WebProcess : public RenderHostClient {
 
   void OnConsoleMessage(int browser_id, ConsoleLevel level, const std::string& message,
                         const std::string& source, int line) override {
-    SendToView(browser_id, kConsoleMessage,
-               g_variant_new("(bssi)", level == CONSOLE_ERROR, message.c_str(), source.c_str(),
-                             line));
+    SendToView(
+        browser_id, kConsoleMessage,
+        g_variant_new("(bssi)", level == CONSOLE_ERROR, message.c_str(), source.c_str(), line));
   }
 
   void OnLoadURL(int browser_id, int64, const std::string& url) override {
@@ -135,10 +137,10 @@ class WebProcess : public RenderHostClient {
     std::string url = uri ? uri : "";
     if (!self->host_.GetFrame(id, frame_id)) {
       bool is_main = webkit_frame_is_main_frame(frame);
-      int64 parent =
-          is_main ? -1 : static_cast<int64>(webkit_frame_get_id(MainFrame(page)));
+      int64 parent = is_main ? -1 : static_cast<int64>(webkit_frame_get_id(MainFrame(page)));
       if (!self->host_.CreateFrame(id, frame_id, parent, url, is_main)) return;
-      if (!is_main) g_object_weak_ref(G_OBJECT(frame), OnFrameGone, new FrameRef{self, id, frame_id});
+      if (!is_main)
+        g_object_weak_ref(G_OBJECT(frame), OnFrameGone, new FrameRef{self, id, frame_id});
     }
     // The old document's context goes under the old URL.
     self->host_.ReleaseContext(id, frame_id);
@@ -192,8 +194,8 @@ class WebProcess : public RenderHostClient {
     if (webkit_console_message_get_source(message) == WEBKIT_CONSOLE_MESSAGE_SOURCE_CONSOLE_API)
       return;
     WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
-    bool error =
-        level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR || level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING;
+    bool error = level == WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR ||
+                 level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING;
     std::string text = webkit_console_message_get_text(message);
     const char* source = webkit_console_message_get_source_id(message);
     // An exception nobody caught reads as the test kit reports one ("Uncaught ...").
