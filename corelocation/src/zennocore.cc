@@ -90,9 +90,10 @@ bool getCoreDirectoryFromIni(std::string& directory) {
     }
   }
   fclose(file);
-  if (!found)
+  if (!found) {
     ORVELLIB_LOG(orvellib::dlog)
     ("Ignoring %s: it names no location in an [install] section.", path.c_str());
+  }
   return found;
 }
 

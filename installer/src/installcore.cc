@@ -202,9 +202,10 @@ void CoreInstaller::deleteOldFiles(PathStack paths, bool succeeded) {
     INSTALLCORE_LOG(log_)("Finished removing the unfinished Core directory.");
   // The new Core is in place (or the old one never left): what could not be
   // deleted only takes room.
-  if (!undeletable_.empty())
+  if (!undeletable_.empty()) {
     INSTALLCORE_LOG(log_)
     ("%zu paths could not be deleted and are left in place.", undeletable_.size());
+  }
   endInstall(succeeded);
 }
 

@@ -35,9 +35,10 @@ bool requestSucceeded(orvellib::Log& log, const char* function, CefRefPtr<CefURL
       INSTALLCORE_LOG_FOR(log, function)("Request status: %d", static_cast<int>(status));
       break;
   }
-  if (status == UR_CANCELED || status == UR_FAILED)
+  if (status == UR_CANCELED || status == UR_FAILED) {
     INSTALLCORE_LOG_FOR(log, function)
     ("Download failed, error code: %d", static_cast<int>(request->GetRequestError()));
+  }
   return false;
 }
 

@@ -86,9 +86,10 @@ void MultiWaitableEvent_posix::drain_pipe() {
     ssize_t got = ::read(readFd_, &byte, 1);
     if (got == -1 && errno == EINTR) continue;
     if (got == -1) ORVELLIB_ABORT(dlog)("read of synchronization pipe failed, error %d.", errno);
-    if (got != 1)
+    if (got != 1) {
       ORVELLIB_ABORT(dlog)
       ("read of synchonization pipe returned unexpected value %d.", static_cast<int>(got));
+    }
     if (!is_set()) return;
   }
 }

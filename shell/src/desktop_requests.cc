@@ -29,9 +29,10 @@ void showNotification(CefRefPtr<CefListValue> args) {
   if (!platform::showMailNotification(text(args, Args::kTitle), text(args, Args::kSubtitle),
                                       text(args, Args::kInformativeText), args->GetInt(Args::kGuid),
                                       text(args, Args::kAccountUid), text(args, Args::kFolder),
-                                      &error))
+                                      &error)) {
     ORVELLIB_LOG(orvellib::dlog)
     ("Notification not shown: %s", orvellib::escapeForLog(error).c_str());
+  }
 }
 
 // What became of a file that may run; a line for whoever runs the shell, and

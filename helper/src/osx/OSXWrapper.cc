@@ -28,9 +28,10 @@ void sendNotification(std::string title, std::string subtitle, std::string infor
                       int guid, std::string accountUid, std::string folder) {
   std::string error;
   if (!platform::showMailNotification(title, subtitle, informativeText, guid, accountUid, folder,
-                                      &error))
+                                      &error)) {
     ORVELLIB_LOG(orvellib::dlog)
     ("Notification not shown: %s", orvellib::escapeForLog(error).c_str());
+  }
 }
 
 void setBadgeNumber(int count) {
