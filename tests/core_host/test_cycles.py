@@ -116,10 +116,10 @@ def test_thousand_cycles_leave_the_render_process_as_it_was(home, page):
     warm, end = samples["warm"], samples["end"]
     print("after %d cycles: %s; after %d: %s" % (WARM_UP, warm, CYCLES, end))
     assert end["zenno_threads"] == warm["zenno_threads"], (warm, end)
-    # WebKit's own workers come and go, a thread or two either way; one left
-    # behind per cycle would be hundreds.
+    # WebKit's own workers come and go, a thread or two either way, with a
+    # descriptor or two of theirs; one left behind per cycle would be hundreds.
     assert end["threads"] - warm["threads"] <= 2, (warm, end)
-    assert end["descriptors"] == warm["descriptors"]
+    assert end["descriptors"] - warm["descriptors"] <= 2, (warm, end)
     assert end["rss_kb"] - warm["rss_kb"] < MAX_GROWTH_KB, (warm, end)
 
 

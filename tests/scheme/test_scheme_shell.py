@@ -49,7 +49,8 @@ def test_a_page_gets_nothing_of_the_store_logs_settings_or_attachments(desktop):
 <iframe src="zenno:///file/attachments/1/x.html"></iframe>
 <script>setTimeout(function () { console.log("page done"); }, 600);</script>
 """)
-    result = ran_until_timeout(desktop.run("zenno:///file/client/page.html"))
+    # The shell's timeout leaves the page's 600 ms wait room on a loaded machine.
+    result = ran_until_timeout(desktop.run("zenno:///file/client/page.html", timeout=6))
     assert result.stdout.splitlines() == ["page done"]
     for url in ("zenno:text/html,///file/mail.db-wal", "zenno:///file/attachments/1/x.html"):
         result = desktop.run(url)
