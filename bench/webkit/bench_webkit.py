@@ -111,7 +111,7 @@ def client_home():
     account: the window shows the account form once the Core has answered."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="zenno-webkit-bench-"))
     plugin = home / "data" / "Orvel" / "Plugin"
-    subprocess.run([str(ROOT / "demo" / "client" / "install.sh"), str(plugin)], check=True)
+    subprocess.run([str(ROOT / "client" / "install.sh"), str(plugin)], check=True)
     (plugin / "settings").mkdir(mode=0o700)
     (plugin / "settings" / "client.json").write_text('{"trace": true}')
     return home, plugin / "client"
