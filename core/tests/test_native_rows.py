@@ -302,6 +302,7 @@ def test_subjects_and_names_read_as_the_standard_library_shows_them(replies):
     # no white space written, none shown (the standard library adds one)
     (b"=?utf-8?q?a?=b", "ab", False),
     (b"abc =?utf-8", "abc ", False),  # a word cut off before its text is dropped
+    (b"=?utf-8?q?a?= =?utf-8", "a", False),  # with the space before it
     (b"=?utf-8?q?a?= =?utf-8?q??=  =?utf-8?q?b?=", "ab", False),
 ])
 def test_display_text_of_encoded_words(raw, text, as_stdlib):

@@ -59,7 +59,10 @@ def _pieces(raw):
         charset_end = raw.find(b"?", start + 2)
         encoding_end = raw.find(b"?", charset_end + 1) if charset_end >= 0 else -1
         if encoding_end < 0:
-            return  # cut off before its text: dropped
+            # Cut off before its text: dropped, and still a word, so the
+            # white space before it is no text either.
+            yield b"", True, start
+            return
         text_end = raw.find(b"?=", encoding_end + 1)
         if text_end < 0:
             yield raw[start:], True, start  # decoded as if closed
