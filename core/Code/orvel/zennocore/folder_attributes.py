@@ -7,17 +7,10 @@ server's full mailbox name; the namespace prefix (Courier's and Cyrus's
 _NOT_SELECTABLE = frozenset(("\\NOSELECT", "\\NONEXISTENT"))
 _SPECIAL_USES = {flag.upper(): flag for flag in (
     "\\All", "\\Archive", "\\Drafts", "\\Flagged", "\\Junk", "\\Sent", "\\Trash")}
-# The store's columns of these, in the order folder_entries gives them.
+# The store's columns of these, in the order folder_entries gives them (the
+# store's migration 2 adds them).
 COLUMNS = (("parent", "TEXT"), ("display_name", "TEXT"),
            ("selectable", "INTEGER NOT NULL DEFAULT 1"), ("special_use", "TEXT"))
-
-
-def add_folder_attributes(cursor):
-    """Adds the columns to a store's folders table that lacks them."""
-    present = {row[1] for row in cursor.execute("PRAGMA table_info(folders)")}
-    for name, kind in COLUMNS:
-        if name not in present:
-            cursor.execute("ALTER TABLE folders ADD COLUMN %s %s" % (name, kind))
 
 
 def selectable(flags):

@@ -8,7 +8,7 @@ transaction: the step and its version number are committed together, or the
 store stays as it was.
 """
 
-from .folder_attributes import add_folder_attributes
+from . import folder_attributes
 from .rowfields import ROW_FIELDS
 
 
@@ -101,26 +101,41 @@ def _table_exists(cursor, name):
     return bool(cursor.execute("SELECT 1 FROM sqlite_master WHERE name = ?", (name,)).fetchall())
 
 
+def _columns(cursor, table):
+    return {row[1] for row in cursor.execute("PRAGMA table_info(%s)" % table)}
+
+
+def _add_columns(cursor, table, columns):
+    """Adds those of (name, type) columns that the table lacks."""
+    present = _columns(cursor, table)
+    for name, kind in columns:
+        if name not in present:
+            cursor.execute("ALTER TABLE %s ADD COLUMN %s %s" % (table, name, kind))
+
+
 def _versioned(cursor):
     """Version 0 (or a new file) to 1: the tables and columns of the synced
     store, a table of the store's own state, and the search index. An index
     a first search already made (and its triggers kept up) is complete; else
     it starts empty, marked to be filled."""
     cursor.execute(_TABLES)
-    present = {row[1] for row in cursor.execute("PRAGMA table_info(messages)")}
-    for name, kind in _MESSAGE_COLUMNS:
-        if name not in present:
-            cursor.execute("ALTER TABLE messages ADD COLUMN %s %s" % (name, kind))
+    _add_columns(cursor, "messages", _MESSAGE_COLUMNS)
     cursor.execute(_INDEXES)
     if has_fts5(cursor) and not _table_exists(cursor, "message_search"):
         cursor.execute(SEARCH_INDEX)
         cursor.execute("INSERT INTO store_state (name, value) VALUES (?, 0)", (SEARCH_FILL_FROM,))
 
 
+def _folder_attributes(cursor):
+    """1 to 2: each folder's parent, name shown, whether it can be opened and
+    its special use, from LIST."""
+    _add_columns(cursor, "folders", folder_attributes.COLUMNS)
+
+
 # (version, step): in order, each step reaching its version from the one before.
 STEPS = [
     (1, _versioned),
-    (2, add_folder_attributes),  # each folder's parent, name shown, selectable, special use
+    (2, _folder_attributes),
 ]
 
 
@@ -151,7 +166,6 @@ def upgrade(connection):
             step(cursor)
             # A pragma's value cannot be a parameter; the number is ours.
             cursor.execute("PRAGMA user_version = %d" % number)
-    missing = set(ROW_FIELDS) - {row[1] for row in connection.cursor().execute(
-        "PRAGMA table_info(messages)")}
+    missing = set(ROW_FIELDS) - _columns(connection.cursor(), "messages")
     if missing:
         raise RuntimeError("the store's messages lack the row's columns %s" % sorted(missing))
