@@ -10,3 +10,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 target="$1/client"
 mkdir -p "$target"
 cp "$here"/*.html "$here"/*.css "$here"/*.js "$target/"
+mkdir -p "$target/locales"
+cp "$here"/locales/*.js "$target/locales/"

@@ -8,6 +8,7 @@
 // a file name. `markSeen(message)` runs for a message opened unread. The
 // message it shows is the store's `message`.
 import { Format } from "./format.js";
+import { t } from "./i18n.js";
 import { describeRow } from "./list.js";
 import { MailView } from "./mailview.js";
 
@@ -141,7 +142,7 @@ export function Reader(session, markSeen) {
     var store = session.store;
     store.update({ message: message });
     this.showHeaders(message, null);
-    $("body-text").textContent = "Loading\u2026";
+    $("body-text").textContent = t("reader.loading");
     $("body-frame").textContent = "";
     this.showAttachments(message, message.attachments);
     var id = message.id;
