@@ -118,6 +118,10 @@ def test_signed_mail_is_marked_and_its_signature_is_no_attachment(core, server, 
     opened = answer(core, server, "open_message", subject)
     assert opened["signed"] == kind
     assert [a["safe_name"] for a in opened["attachments"]] == listed
+    # Nor does the list mark a signature as a file.
+    [row] = [r for r in core.call("list_messages", {"folder": "INBOX", "limit": 10})["result"]
+             if r["subject"] == subject]
+    assert [a["filename"] for a in row["attachments"]] == listed
     assert opened["body"]["text"].strip() == "Signed words."
 
 

@@ -17,7 +17,7 @@ from .errors import RequestError
 from .invitation import calendar_part
 from .nested_message import Nested
 from .part_stream import PartTooLarge
-from .signed import signature_kind, without_signature
+from .signed import signature_kind
 
 # Raster images only: what a data: URL of a part may be.
 IMAGE_TYPES = re.compile(r"image/(png|jpeg|pjpeg|gif|webp|bmp|avif|x-icon|vnd\.microsoft\.icon)\Z")
@@ -120,7 +120,7 @@ class MessageOpener:
             card = self._invitation(client, row, parts)
         return {"id": row["id"], "part": number, "headers": headers, "structure": parts,
                 "body": body, "images": images, "inline": inline,
-                "attachments": without_signature(attachments),
+                "attachments": attachments,
                 "signed": signature_kind(parts), "invitation": card}
 
     def _invitation(self, client, row, parts):

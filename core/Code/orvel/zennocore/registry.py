@@ -179,7 +179,7 @@ OPERATIONS = [
               "plain text), `images` (for HTML: each Content-ID its HTML names as an image "
               "shown, a raster image part of at most 5 MiB, 20 MiB for all, as a `data:` URL), "
               "`inline` (the part numbers of those images), `attachments` (as `get_body`, "
-              "less a signature), `signed` (\"smime\", \"openpgp\" or null: marked, not "
+              "with no signature), `signed` (\"smime\", \"openpgp\" or null: marked, not "
               "verified) and `invitation` (null, or the first event of its text/calendar part: "
               "`kind` (\"request\", \"reply\", \"cancel\", ...), `summary`, `location`, "
               "`organizer` {`name`, `address`}, `start` and `end` (ISO 8601 with offset; a "

@@ -1,5 +1,6 @@
 """Whether a message is signed (multipart/signed, RFC 1847): by S/MIME or by
-OpenPGP, told by its signature part. Only the mark: nothing is verified."""
+OpenPGP, told by its signature part. Only the mark: nothing is verified. The
+signature part is no attachment (partkinds)."""
 
 SIGNATURE_TYPES = {
     "application/pkcs7-signature": "smime",
@@ -19,7 +20,3 @@ def signature_kind(parts):
     found = next((p for p in parts if _is_signature(p)), None)
     return SIGNATURE_TYPES[found["type"]] if found else None
 
-
-def without_signature(attachments):
-    """The attachments to list: a signature is no file the sender attached."""
-    return [part for part in attachments if not _is_signature(part)]
