@@ -65,7 +65,8 @@ export function openForwarded(reader, message, opened) {
   var shown = Object.assign({ images: opened.images }, opened.body);
   reader.showBody(full, shown, false);
   $("remote-load").onclick = function () { reader.showBody(full, shown, true); };
-  reader.session.trace("forwarded-opened", reader.described(message.id, shown));
+  reader.session.trace("forwarded-opened", Object.assign(reader.described(message.id, shown),
+                                                        { back: rect($("forwarded-back-button")) }));
 }
 
 function fillMessage(reader, message, section, part, opened) {

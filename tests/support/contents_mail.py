@@ -57,6 +57,23 @@ def forwarded_mail(subject="Fwd: Budget"):
             "--=_outer--\n" % (CC, subject, original)).encode()
 
 
+def forwarded_html_mail(subject="Fwd: Newsletter"):
+    """A forwarded message whose body is HTML (with a plain alternative)."""
+    original = (
+        "From: News <news@example.org>\nTo: ann@example.org\nSubject: Newsletter\n"
+        "Date: Wed, 04 Mar 2026 08:00:00 +0000\nMIME-Version: 1.0\n"
+        'Content-Type: multipart/alternative; boundary="=_alt"\n\n'
+        "--=_alt\nContent-Type: text/plain; charset=utf-8\n\nNews in plain words.\n"
+        "--=_alt\nContent-Type: text/html; charset=utf-8\n\n"
+        "<p style='color: #c00'>News in <b>bold</b> words.</p>\n--=_alt--\n")
+    return ("From: Bo <bo@example.org>\nTo: ann@example.org\nSubject: %s\n"
+            "Date: Mon, 09 Mar 2026 10:00:00 +0000\nMIME-Version: 1.0\n"
+            'Content-Type: multipart/mixed; boundary="=_outer"\n\n'
+            "--=_outer\nContent-Type: text/plain; charset=utf-8\n\nHave a look.\n"
+            "--=_outer\nContent-Type: message/rfc822\n\n%s\n--=_outer--\n"
+            % (subject, original)).encode()
+
+
 SIGNATURES = {"smime": ("application/pkcs7-signature", "smime.p7s"),
               "openpgp": ("application/pgp-signature", "signature.asc")}
 

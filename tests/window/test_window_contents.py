@@ -19,7 +19,8 @@ ZONE = {"TZ": "America/New_York"}
 
 @pytest.fixture(scope="module")
 def server():
-    mail = [contents_mail.invitation_mail(), contents_mail.forwarded_mail(),
+    mail = [contents_mail.forwarded_html_mail(), contents_mail.invitation_mail(),
+            contents_mail.forwarded_mail(),
             contents_mail.signed_mail("smime", "Signed by S/MIME", [("plan.bin", b"plan")])]
     with Dovecot() as dovecot:
         dovecot.fill(mailgen.mailbox(4, seed=9, folders=False) +
@@ -37,7 +38,7 @@ class Reading:
         self.opened_files = fake_opener(root, "calendar", ["text/calendar"])
         write_config(self.run.plugin, server.account(name="contents"), server.password)
         self.run.start()
-        self.subjects = self.run.wait("rows", lambda d: d["total"] == 7, timeout=60)["subjects"]
+        self.subjects = self.run.wait("rows", lambda d: d["total"] == 8, timeout=60)["subjects"]
         self.selected = -1
 
     def open(self, subject):
@@ -88,6 +89,21 @@ def test_the_forwarded_message_shows_inline_with_its_own_file(reading):
     reading.run.click(*centre(report["save"]))
     assert reading.run.wait("saved")["path"] == str(reading.saved)
     assert reading.saved.read_bytes() == contents_mail.REPORT
+
+
+def test_a_forwarded_html_message_opens_in_the_pane_and_leads_back(reading):
+    reading.open("Fwd: Newsletter")
+    forwarded = reading.run.wait("forwarded", lambda d: d["subject"] == "Newsletter")
+    assert forwarded["show"] is not None and "News in" not in forwarded["text"]
+    reading.run.click(*centre(forwarded["show"]))
+    shown = reading.run.wait("forwarded-opened")
+    assert (shown["subject"], shown["from"]) == ("Newsletter", "News <news@example.org>")
+    assert shown["type"] == "text/html" and shown["frame"] is not None
+    reading.run.screenshot("forwarded-html-light")
+    reading.run.click(*centre(shown["back"]))
+    back = reading.run.wait("opened", lambda d: d["subject"] == "Fwd: Newsletter")
+    assert back["text"].strip() == "Have a look."
+    assert reading.run.wait("forwarded", lambda d: d["subject"] == "Newsletter")
 
 
 def test_the_invitation_shows_as_a_card_in_the_users_zone(reading):
