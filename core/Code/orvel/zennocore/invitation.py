@@ -62,8 +62,10 @@ def content_line(line):
     while line[index] == ";":
         start = index + 1
         equals = line.find("=", start)
-        colon = line.find(":", start)
-        if equals < 0 or 0 <= colon < equals:
+        # Only up to the "=": a search to the line's end for each parameter
+        # would make a line of many parameters cost their square.
+        colon = line.find(":", start, equals if equals >= 0 else length)
+        if equals < 0 or colon >= 0:
             # A parameter without a value: the colon starts the value.
             return (name, params, line[colon + 1:]) if colon >= 0 else None
         key = line[start:equals].strip().upper()
