@@ -16,11 +16,28 @@ from dovecot import Dovecot
 FILE = b"\x00\x01 a file \xff" * 40
 
 
+def nested_twice():
+    """A forwarded message (2) that forwards one more (2.2), a single part
+    whose body is its section 2.2.1."""
+    innermost = ("From: cy@example.org\nSubject: The first\nContent-Type: text/plain\n\n"
+                 "Where it began.\n")
+    middle = ("From: bo@example.org\nSubject: The second\nMIME-Version: 1.0\n"
+              'Content-Type: multipart/mixed; boundary="=_m"\n\n--=_m\n'
+              "Content-Type: text/plain\n\nSee the first.\n--=_m\n"
+              "Content-Type: message/rfc822\n\n%s\n--=_m--\n" % innermost)
+    return ("From: ann@example.org\nSubject: Fwd: Fwd: chain\nMIME-Version: 1.0\n"
+            'Content-Type: multipart/mixed; boundary="=_o"\n\n--=_o\n'
+            "Content-Type: text/plain\n\nThe chain.\n--=_o\n"
+            "Content-Type: message/rfc822\n\n%s\n--=_o--\n" % middle).encode()
+
+
 @pytest.fixture(scope="module")
 def server():
     mail = [contents_mail.invitation_mail(), contents_mail.forwarded_mail(),
             contents_mail.signed_mail("smime", "Signed by S/MIME", [("plan.bin", FILE)]),
-            contents_mail.signed_mail("openpgp", "Signed by OpenPGP")]
+            contents_mail.signed_mail("openpgp", "Signed by OpenPGP"), nested_twice(),
+            ("From: ann@example.org\nSubject: Calendar alone\nContent-Type: text/calendar\n\n"
+             + contents_mail.INVITATION).encode()]
     with Dovecot() as dovecot:
         dovecot.fill([("INBOX", raw, "", 1772960000 + n) for n, raw in enumerate(mail)])
         dovecot.start()
@@ -66,6 +83,12 @@ def test_an_invitation_comes_as_a_card_and_opens_as_ics(core, server):
     assert pathlib.Path(written["path"]).read_bytes() == contents_mail.INVITATION.encode()
 
 
+def test_a_calendar_alone_shows_as_its_card_not_its_text(core, server):
+    opened = answer(core, server, "open_message", "Calendar alone")
+    assert opened["invitation"]["summary"].startswith("Quarterly review")
+    assert (opened["body"]["type"], opened["body"]["text"]) == ("text/calendar", "")
+
+
 def test_a_forwarded_message_is_answered_as_a_message(core, server):
     inner = answer(core, server, "open_message", "Fwd: Budget", part="2")
     assert inner["part"] == "2"
@@ -94,6 +117,19 @@ def test_a_forwarded_messages_file_is_saved_and_opened_byte_for_byte(core, serve
     written = answer(core, server, "open_attachment", "Fwd: Budget", part="2.2")
     assert pathlib.Path(written["path"]).name == "report.bin"
     assert pathlib.Path(written["path"]).read_bytes() == contents_mail.REPORT
+
+
+def test_a_message_forwarded_inside_a_forwarded_one_is_answered_too(core, server, tmp_path):
+    middle = answer(core, server, "open_message", "Fwd: Fwd: chain", part="2")
+    assert [(p["part"], p["type"]) for p in middle["structure"]] == \
+        [("2.1", "text/plain"), ("2.2", "message/rfc822")]
+    innermost = answer(core, server, "open_message", "Fwd: Fwd: chain", part="2.2")
+    assert innermost["headers"]["subject"] == "The first"
+    assert [p["part"] for p in innermost["structure"]] == ["2.2.1"]
+    assert innermost["body"]["text"].strip() == "Where it began."
+    saved = tmp_path / "first.txt"
+    answer(core, server, "save_attachment", "Fwd: Fwd: chain", part="2.2.1", path=str(saved))
+    assert saved.read_bytes().strip() == b"Where it began."
 
 
 @pytest.mark.parametrize("part, error", [

@@ -118,6 +118,9 @@ class MessageOpener:
             if body["type"] == "text/html" and body.get("text"):
                 images, inline = self._images(client, row, parts, body["text"])
             card = self._invitation(client, row, parts)
+            if card is not None and body["type"] in invitation.CALENDAR_TYPES:
+                # A calendar alone: its card says it, not its text.
+                body["text"] = ""
         return {"id": row["id"], "part": number, "headers": headers, "structure": parts,
                 "body": body, "images": images, "inline": inline,
                 "attachments": attachments,
