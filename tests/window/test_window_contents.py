@@ -32,9 +32,10 @@ def server():
 class Reading:
     """A window on the server's inbox, opening messages by subject."""
 
-    def __init__(self, root, display, server, dark=False, saved=None):
+    def __init__(self, root, display, server, dark=False, saved=None, timeout=120):
         options = ["--save-dialog", str(saved)] if saved else []
-        self.run = Window(root, display, dark=dark, extra_env=ZONE, options=options)
+        self.run = Window(root, display, dark=dark, extra_env=ZONE, options=options,
+                          timeout=timeout)
         self.opened_files = fake_opener(root, "calendar", ["text/calendar"])
         write_config(self.run.plugin, server.account(name="contents"), server.password)
         self.run.start()
@@ -140,5 +141,21 @@ def test_the_invitation_and_the_forwarded_message_in_the_dark(tmp_path, server):
             window.open("Fwd: Budget")
             window.run.wait("forwarded")
             window.run.screenshot("forwarded-dark")
+        finally:
+            window.run.close()
+
+
+def test_an_opened_copy_is_gone_once_the_window_has_quit(tmp_path, server):
+    """The window's run ends (its --timeout quits it as closing it does): the
+    Core removes the copies it wrote for opening."""
+    with private_display() as display:
+        window = Reading(tmp_path, display, server, timeout=15)
+        try:
+            card = window.open("Invitation: Quarterly review")["invitation"]
+            window.run.click(*centre(card["open"]))
+            written = pathlib.Path(window.run.wait("attachment-opened")["path"])
+            assert written.exists()
+            assert window.run.process.wait(timeout=60) == 3
+            assert not (window.run.plugin / "Attachments").exists()
         finally:
             window.run.close()
