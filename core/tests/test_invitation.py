@@ -52,6 +52,12 @@ def local(text):
     # all day
     ("DTSTART;VALUE=DATE:20260310\r\nDTEND;VALUE=DATE:20260311\r\n", "PUBLISH", "",
      {"kind": "publish", "start": "2026-03-10", "end": "2026-03-11", "all_day": True}),
+    # a length instead of an end, timed and all day
+    ("DTSTART:20260310T233000Z\r\nDURATION:PT1H15M\r\n", "REQUEST", "",
+     {"start": "2026-03-10T23:30:00+00:00", "end": "2026-03-11T00:45:00+00:00"}),
+    ("DTSTART;VALUE=DATE:20260310\r\nDURATION:P1W\r\n", "REQUEST", "",
+     {"start": "2026-03-10", "end": "2026-03-17", "all_day": True}),
+    ("DTSTART:20260310T233000Z\r\nDURATION:-PT1H\r\n", "REQUEST", "", {"end": None}),
     # floating: the user's own zone
     ("DTSTART:20260310T143000\r\n", "REQUEST", "",
      {"start": local("2026-03-10T14:30:00"), "end": None}),

@@ -26,6 +26,8 @@ _UNESCAPE = {"\\": "\\", ";": ";", ",": ",", "n": "\n", "N": "\n"}
 _DATE = re.compile(r"(\d{4})(\d{2})(\d{2})\Z")
 _DATE_TIME = re.compile(r"(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})(Z?)\Z", re.IGNORECASE)
 _OFFSET = re.compile(r"([+-])(\d{2})(\d{2})(\d{2})?\Z")
+_DURATION = re.compile(r"\+?P(?:(\d{1,6})W|(?:(\d{1,6})D)?(?:T(?:(\d{1,6})H)?(?:(\d{1,6})M)?"
+                       r"(?:(\d{1,6})S)?)?)\Z", re.IGNORECASE)
 _WEEKDAYS = {"MO": 0, "TU": 1, "WE": 2, "TH": 3, "FR": 4, "SA": 5, "SU": 6}
 _BYDAY = re.compile(r"([+-]?\d{1,2})?(MO|TU|WE|TH|FR|SA|SU)\Z")
 
@@ -284,6 +286,30 @@ def moment(params, value, zones):
         return None, False
 
 
+def _duration(value):
+    """A DURATION such as PT1H30M or P1D; None for one that is none (or
+    negative: an event does not end before it starts)."""
+    match = _DURATION.match((value or "").strip())
+    if not match or not any(match.groups()):
+        return None
+    weeks, days, hours, minutes, seconds = (int(g or 0) for g in match.groups())
+    return datetime.timedelta(weeks=weeks, days=days, hours=hours, minutes=minutes,
+                              seconds=seconds)
+
+
+def _ended(start, all_day, value):
+    """The end of an event that gives its DURATION instead of its DTEND."""
+    length = _duration(value)
+    if start is None or length is None:
+        return None
+    try:
+        if all_day:
+            return (datetime.date.fromisoformat(start) + length).isoformat()
+        return (datetime.datetime.fromisoformat(start) + length).isoformat()
+    except (ValueError, OverflowError):
+        return None
+
+
 def _person(params, value):
     """{"name", "address"} of an ORGANIZER or ATTENDEE."""
     address = (value or "").strip()
@@ -316,6 +342,8 @@ def parse(text):
     status = (event.first("STATUS")[1] or "").strip().upper()
     start, all_day = moment(*event.first("DTSTART"), zones)
     end, _ = moment(*event.first("DTEND"), zones)
+    if end is None:
+        end = _ended(start, all_day, event.first("DURATION")[1])
     organizer = event.first("ORGANIZER")
     replies = []
     if method == "REPLY":
