@@ -65,8 +65,9 @@ export function openForwarded(reader, message, opened) {
   var shown = Object.assign({ images: opened.images }, opened.body);
   reader.showBody(full, shown, false);
   $("remote-load").onclick = function () { reader.showBody(full, shown, true); };
-  reader.session.trace("forwarded-opened", Object.assign(reader.described(message.id, shown),
-                                                        { back: rect($("forwarded-back-button")) }));
+  var described = reader.described(message.id, shown);
+  described.back = rect($("forwarded-back-button"));
+  reader.session.trace("forwarded-opened", described);
 }
 
 function fillMessage(reader, message, section, part, opened) {

@@ -9,7 +9,8 @@ import { t } from "./i18n.js";
 var KINDS = { request: "invitation.request", reply: "invitation.reply",
               cancel: "invitation.cancel", counter: "invitation.counter" };
 var ANSWERS = { accepted: "invitation.answer.accepted", declined: "invitation.answer.declined",
-                tentative: "invitation.answer.tentative", delegated: "invitation.answer.delegated" };
+                tentative: "invitation.answer.tentative",
+                delegated: "invitation.answer.delegated" };
 var DAY = 86400000;
 
 // "2026-03-10" as that day in the user's zone (a Date would read it as UTC).
