@@ -3,6 +3,7 @@ forwarded message shown inline with its own headers, text and files, the
 signed mark; light and dark screenshots in build/test-artifacts/window/."""
 
 import pathlib
+import time
 
 import pytest
 
@@ -156,6 +157,10 @@ def test_an_opened_copy_is_gone_once_the_window_has_quit(tmp_path, server):
             written = pathlib.Path(window.run.wait("attachment-opened")["path"])
             assert written.exists()
             assert window.run.process.wait(timeout=60) == 3
+            # The web process may end a moment after the shell.
+            deadline = time.monotonic() + 20
+            while (window.run.plugin / "Attachments").exists() and time.monotonic() < deadline:
+                time.sleep(0.1)
             assert not (window.run.plugin / "Attachments").exists()
         finally:
             window.run.close()
