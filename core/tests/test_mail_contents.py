@@ -83,6 +83,15 @@ def test_an_invitation_comes_as_a_card_and_opens_as_ics(core, server):
     assert pathlib.Path(written["path"]).read_bytes() == contents_mail.INVITATION.encode()
 
 
+def test_a_calendar_past_the_part_limit_gives_no_card(core, server):
+    settings = core.plugin / "settings"
+    settings.mkdir()
+    (settings / "core.json").write_text('{"part_limit": %d}' % (len(contents_mail.INVITATION) - 1))
+    opened = answer(core, server, "open_message", "Invitation: Quarterly review")
+    assert opened["invitation"] is None
+    assert opened["body"]["text"].strip() == "You are invited."
+
+
 def test_a_calendar_alone_shows_as_its_card_not_its_text(core, server):
     opened = answer(core, server, "open_message", "Calendar alone")
     assert opened["invitation"]["summary"].startswith("Quarterly review")
