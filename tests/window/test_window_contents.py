@@ -131,6 +131,7 @@ def test_signed_mail_is_marked_and_lists_no_signature(reading):
     assert shown["signed"].startswith("Signed with S/MIME")
     assert [a["name"] for a in shown["attachments"]] == ["plan.bin"]
     assert shown["invitation"] is None and shown["cc"] is None
+    reading.run.screenshot("signed-light")
 
 
 def test_the_invitation_and_the_forwarded_message_in_the_dark(tmp_path, server):
