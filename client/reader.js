@@ -7,10 +7,14 @@
 // image the body shows is no attachment unless its sender made it one, with
 // a file name. `markSeen(message)` runs for a message opened unread. The
 // message it shows is the store's `message`.
+import { fillAddresses, fillSender } from "./address_fields.js";
 import { Format } from "./format.js";
+import { clearForwarded, showForwarded } from "./forwarded.js";
 import { t } from "./i18n.js";
+import { describeInvitation, showInvitation } from "./invitation.js";
 import { describeRow } from "./list.js";
 import { MailView } from "./mailview.js";
+import { showSigned } from "./signed_mark.js";
 
 export function Reader(session, markSeen) {
   this.session = session;
@@ -26,38 +30,6 @@ export function Reader(session, markSeen) {
     return (attachments || []).filter(function (part) {
       return !inline[part.part] || (part.filename && part.disposition === "attachment");
     });
-  }
-
-  // One value of a mail in an isolate of its own, shown by the window's rule.
-  function isolate(text, className) {
-    var el = document.createElement("bdi");
-    el.className = className;
-    el.textContent = text;
-    return el;
-  }
-
-  // A name and its address as separate isolates: "Name <address>".
-  function fillSender(holder, name, address) {
-    holder.textContent = "";
-    name = Format.text(name);
-    address = Format.text(address);
-    if (name) {
-      holder.appendChild(isolate(name, "name"));
-      if (!address) return;
-      holder.appendChild(document.createTextNode(" <"));
-    }
-    holder.appendChild(isolate(address, "addr"));
-    if (name) holder.appendChild(document.createTextNode(">"));
-  }
-
-  function fillAddresses(holder, list) {
-    holder.textContent = "";
-    (list ? String(list).split(/,\s*/) : []).forEach(function (address, index) {
-      if (index) holder.appendChild(document.createTextNode(", "));
-      holder.appendChild(isolate(Format.text(address), "addr"));
-    });
-    // Clipped past a few lines: the whole list in its title.
-    holder.parentNode.title = holder.textContent;
   }
 
   P.showHeaders = function (message, full) {
@@ -106,9 +78,10 @@ export function Reader(session, markSeen) {
     }
   };
 
-  P.showAttachments = function (message, attachments) {
+  // holder: the list to fill, the message's own unless given.
+  P.showAttachments = function (message, attachments, holder) {
     var self = this;
-    var holder = $("attachments");
+    holder = holder || $("attachments");
     holder.textContent = "";
     (attachments || []).forEach(function (part) {
       var item = document.createElement("li");
@@ -145,6 +118,10 @@ export function Reader(session, markSeen) {
     $("body-text").textContent = t("reader.loading");
     $("body-frame").textContent = "";
     this.showAttachments(message, message.attachments);
+    // What the message holds besides its body: shown once it is read.
+    clearForwarded();
+    showInvitation($("invitation"), null);
+    showSigned($("r-signed"), null);
     var id = message.id;
     var calls = session.calls, keyringReads = session.keyringReads;
     session.call("open_message", { id: id }, function (opened) {
@@ -154,7 +131,11 @@ export function Reader(session, markSeen) {
       opened.inline.forEach(function (number) { inline[number] = true; });
       var full = Object.assign({}, message, { structure: opened.structure });
       self.showHeaders(message, opened.headers);
-      self.showAttachments(full, listed(opened.attachments, inline));
+      self.showAttachments(full, showForwarded(self, message, listed(opened.attachments, inline)));
+      showInvitation($("invitation"), opened.invitation, function () {
+        self.openAttachment(message, { part: opened.invitation.part });
+      });
+      showSigned($("r-signed"), opened.signed);
       self.showBody(full, shown, false);
       $("remote-load").onclick = function () {
         self.showBody(full, shown, true);
@@ -205,6 +186,9 @@ export function Reader(session, markSeen) {
     return { id: id, type: shown.type, subject: subject.textContent,
              subjectTitle: subject.title, subjectDir: subject.dir, subjectRect: rect(subject),
              images: Object.keys(shown.images || {}),
+             cc: $("r-cc-row").hidden ? null : $("r-cc").textContent,
+             ccValues: values($("r-cc")), invitation: describeInvitation($("invitation")),
+             signed: $("r-signed").hidden ? null : $("r-signed").title,
              from: $("r-from").textContent, fromValues: values($("r-from")),
              fromRect: rect($("r-from")), to: $("r-to").textContent, toValues: values($("r-to")),
              pane: rect($("reader")),

@@ -187,6 +187,19 @@ def message(rng, index, when, subject=None):
     return ("\n".join(headers) + "\n" + content).encode("utf-8")
 
 
+def languages_mail(when):
+    """Japanese with emoji (and a little Chinese and Korean), for the demo to
+    show every script it has a font for."""
+    text = ("来週の月曜日に打ち合わせをしましょう。🍣 お昼は寿司にしませんか？\n\n"
+            "会议室已经订好了。회의실은 3층입니다. 🎉👍\n")
+    return ("From: %s <hiro@example.jp>\nTo: ann@example.org\nSubject: %s\nDate: %s\n"
+            "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+            "Content-Transfer-Encoding: base64\n\n%s"
+            % (encoded_words("中村 博", "utf-8"), encoded_words("今週の予定 🎉 お昼ごはん 🍣", "utf-8"),
+               email.utils.formatdate(when), base64.encodebytes(text.encode()).decode("ascii"))
+            ).encode()
+
+
 def pick_folder(rng):
     roll = rng.random()
     for name, share in FOLDERS:

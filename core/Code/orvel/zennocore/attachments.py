@@ -4,10 +4,12 @@ into a private folder of the plug-in directory for opening
 part of any size costs memory of one read."""
 
 import os
+import shutil
 
 from . import part_stream
 from .errors import RequestError
 from .filenames import NAME_LIMIT, part_names
+from .nested_message import Nested
 
 ATTACHMENTS_DIR = "Attachments"
 
@@ -17,6 +19,10 @@ def _chosen_part(mail, client, row, part):
     structure has reaches a command."""
     parts = mail.parts(client, row)
     chosen = next((p for p in parts if p["part"] == part), None)
+    if chosen is None and "." in part:
+        # A part of a forwarded message: named among that message's parts.
+        parts = Nested(mail, client, row).containing(part) or parts
+        chosen = next((p for p in parts if p["part"] == part), None)
     if chosen is None:
         raise RequestError("message %d has no part %s" % (row["id"], part))
     return parts, chosen
@@ -80,3 +86,17 @@ def private_folder(root, *names):
         os.makedirs(path, mode=0o700, exist_ok=True)
         os.chmod(path, 0o700)
     return path
+
+
+def clear_opened(plugin_dir):
+    """Removes the copies open_attachment wrote: they are the client's own
+    until it quits (saved parts are elsewhere and stay). Run at the Core's
+    start as well, for what a crash left behind. A link in the folder's
+    place is removed, never followed."""
+    if not plugin_dir:
+        return
+    path = os.path.join(plugin_dir, ATTACHMENTS_DIR)
+    if os.path.islink(path):
+        os.unlink(path)
+    elif os.path.isdir(path):
+        shutil.rmtree(path, ignore_errors=True)

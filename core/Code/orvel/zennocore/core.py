@@ -15,6 +15,7 @@ import time
 
 import gevent
 
+from . import attachments
 from . import client_ops
 from . import codecs_ops
 from . import fetch
@@ -49,6 +50,8 @@ class Core:
         self._store = None
         self._outgoing = None
         self._tasks = set()
+        # Opened attachments a crashed run left behind.
+        attachments.clear_opened(plugin_dir)
         self.mail = MailService(self._mail_store, self.send_unsolicited, plugin_dir)
         # Measurements for the host's benchmark: requests dropped unanswered,
         # and arrival times of timed pings.
@@ -137,6 +140,7 @@ class Core:
         if self._store is not None:
             self._store.close()
             self._store = None
+        attachments.clear_opened(self.plugin_dir)
 
     # -- operations -------------------------------------------------------
 

@@ -58,6 +58,10 @@ def numbered(name, number, limit=NAME_LIMIT):
     return _fit(stem, " (%d)%s" % (number, extension), limit)
 
 
+# A nameless part of these types gets the extension the desktop opens it by.
+_EXTENSIONS = {"text/calendar": ".ics", "application/ics": ".ics", "message/rfc822": ".eml"}
+
+
 def part_names(parts, limit=NAME_LIMIT):
     """{part number: file name} for a message's parts, in their order: each
     part's safe name, numbered when an earlier part holds it, so that two
@@ -66,7 +70,8 @@ def part_names(parts, limit=NAME_LIMIT):
     names = {}
     taken = set()
     for part in parts:
-        name = safe_file_name(part.get("filename"), "attachment-" + part["part"], limit)
+        name = safe_file_name(part.get("filename"), "attachment-" + part["part"] +
+                              _EXTENSIONS.get(part.get("type"), ""), limit)
         number = 1
         candidate = name
         while candidate in taken:

@@ -374,8 +374,11 @@ class MailService:
         self._fill_cc(client, row)
         return self._body(client, row, part)
 
-    def _body(self, client, row, wanted):
-        parts = self.parts(client, row)
+    def _body(self, client, row, wanted, parts=None):
+        # parts: those of a message inside this one (a forwarded message),
+        # whose text is no preview of the row's.
+        nested = parts is not None
+        parts = parts if nested else self.parts(client, row)
         if wanted is not None:
             chosen = next((p for p in parts if p["part"] == str(wanted)), None)
             if chosen is None:
@@ -404,7 +407,7 @@ class MailService:
                 answer["text"] = data.decode(chosen["charset"] or "utf-8", "replace")
             except LookupError:
                 answer["text"] = data.decode("latin-1")
-            if chosen["type"] == "text/plain" and not row.get("preview"):
+            if chosen["type"] == "text/plain" and not row.get("preview") and not nested:
                 self._store().set_preview(row["id"],
                                           " ".join(answer["text"].split())[:PREVIEW_LENGTH])
         else:

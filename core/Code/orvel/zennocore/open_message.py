@@ -11,8 +11,13 @@ import urllib.parse
 
 import mailcodec
 
+from . import invitation
+from .core_settings import core_settings
 from .errors import RequestError
+from .invitation import calendar_part
+from .nested_message import Nested
 from .part_stream import PartTooLarge
+from .signed import signature_kind
 
 # Raster images only: what a data: URL of a part may be.
 IMAGE_TYPES = re.compile(r"image/(png|jpeg|pjpeg|gif|webp|bmp|avif|x-icon|vnd\.microsoft\.icon)\Z")
@@ -94,17 +99,52 @@ class MessageOpener:
 
     def open_message(self, args):
         row, account = self._mail.message(args["id"])
+        number = args.get("part")
         with self._mail.session(account, args.get("password")) as client:
-            parts = self._mail.parts(client, row)
+            if number is None:
+                parts = self._mail.parts(client, row)
+                self._mail._fill_cc(client, row)
+                headers, nested = _headers(row), None
+            else:
+                # A forwarded message, answered as a message of its own.
+                headers, parts = Nested(self._mail, client, row).message(number)
+                nested = parts
             html_part = next((p for p in parts
                               if p["type"] == "text/html" and not p["attachment"]), None)
-            body = self._mail.body(client, row, html_part["part"] if html_part else None)
+            body = self._mail._body(client, row, html_part["part"] if html_part else None,
+                                    nested)
             attachments = body.pop("attachments")
             images, inline = {}, []
             if body["type"] == "text/html" and body.get("text"):
                 images, inline = self._images(client, row, parts, body["text"])
-        return {"id": row["id"], "headers": _headers(row), "structure": parts, "body": body,
-                "images": images, "inline": inline, "attachments": attachments}
+            card = self._invitation(client, row, parts)
+            if card is not None and body["type"] in invitation.CALENDAR_TYPES:
+                # A calendar alone: its card says it, not its text.
+                body["text"] = ""
+        return {"id": row["id"], "part": number, "headers": headers, "structure": parts,
+                "body": body, "images": images, "inline": inline,
+                "attachments": attachments,
+                "signed": signature_kind(parts), "invitation": card}
+
+    def _invitation(self, client, row, parts):
+        """The card of the message's calendar part, with that part's number
+        for opening it in the desktop's calendar; None without one."""
+        part = calendar_part(parts)
+        if part is None:
+            return None
+        try:
+            data = self._mail.part_bytes(client, row, part,
+                                         core_settings(self._mail._plugin_dir)["part_limit"])
+        except (RequestError, PartTooLarge):
+            return None
+        try:
+            text = data.decode(part["charset"] or "utf-8", "replace")
+        except LookupError:
+            text = data.decode("utf-8", "replace")
+        card = invitation.parse(text)
+        if card is not None:
+            card["part"] = part["part"]
+        return card
 
     def _images(self, client, row, parts, text):
         """{Content-ID: data: URL} of the image parts `text` shows, and their

@@ -5,10 +5,15 @@ the structure says: type, file name, Content-ID, disposition and "related",
 whether the part sits in a multipart/related. This is the one place that
 decides what they mean; the store applies it as it reads a row."""
 
+from .signed import SIGNATURE_TYPES
+
 
 def is_attachment(kind, filename, disposition):
     """A part offered as a file: one sent as an attachment, one with a name, a
-    forwarded message. disposition: lower case, "" when there is none."""
+    forwarded message; not a signature, which is no file its sender attached
+    (however it is named). disposition: lower case, "" when there is none."""
+    if kind in SIGNATURE_TYPES:
+        return False
     return disposition == "attachment" or bool(filename) or kind == "message/rfc822"
 
 

@@ -170,13 +170,22 @@ OPERATIONS = [
               "(\"inline\", \"attachment\" or \"\"))"),
     Operation("count_messages", "core.op_count_messages", [
         may("account", "string"), may("folder", "string")], "the number of stored messages"),
-    Operation("open_message", "opener.open_message", [_ID, _PASSWORD],
+    Operation("open_message", "opener.open_message", [
+        _ID, _PASSWORD, may("part", "string", "a message/rfc822 part, e.g. \"2\": the "
+                            "forwarded message it holds")],
               "what the reading pane shows, in one answer: `headers` (`subject`, `from_name`, "
               "`from_addr`, `to`, `cc`, `date`), `structure` (as `get_message`), `body` (as "
               "`get_body` without its attachments: the HTML part when there is one, else the "
               "plain text), `images` (for HTML: each Content-ID its HTML names as an image "
               "shown, a raster image part of at most 5 MiB, 20 MiB for all, as a `data:` URL), "
-              "`inline` (the part numbers of those images) and `attachments` (as `get_body`)",
+              "`inline` (the part numbers of those images), `attachments` (as `get_body`, "
+              "with no signature), `signed` (\"smime\", \"openpgp\" or null: marked, not "
+              "verified) and `invitation` (null, or the first event of its text/calendar part: "
+              "`kind` (\"request\", \"reply\", \"cancel\", ...), `summary`, `location`, "
+              "`organizer` {`name`, `address`}, `start` and `end` (ISO 8601 with offset; a "
+              "date when `all_day`), `status`, `replies` (a reply's attendees with their "
+              "`status`) and `part`); with `part`, the same of the forwarded message in that "
+              "part, its parts numbered from it (\"2.1\", ...) for the other operations",
               server=True),
     Operation("get_body", "mail.get_body", [
         _ID, _PASSWORD, may("part", "string", "e.g. \"1.2\"")],
