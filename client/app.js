@@ -51,8 +51,15 @@ store.subscribe(["unread"], function () {
   var inbox = state.unread.inbox;
   document.title = inbox ? t("window.title.unread", { count: inbox }) : "Zenno";
   zenno.updateUnreadCount(inbox);
-  trace("unread", { inbox: inbox, total: state.unread.total, title: document.title });
+  trace("unread", { inbox: inbox, total: state.unread.total, title: document.title,
+                    folders: shownTexts("#folders .name") });
 });
+
+// The words the window shows in the elements `selector` names, for a trace.
+function shownTexts(selector) {
+  return Array.prototype.map.call(document.querySelectorAll(selector),
+                                  function (el) { return el.textContent; });
+}
 
 // -- folders --------------------------------------------------------------
 
@@ -106,7 +113,8 @@ var firstPainted = false;
 function firstRows(rows) {
   trace("rows", { folder: state.folder, count: rows.length, total: state.list.total,
                   subjects: rows.slice(0, 50).map(function (r) { return r.subject; }),
-                  dates: rows.slice(0, 50).map(function (r) { return r.date; }) });
+                  dates: rows.slice(0, 50).map(function (r) { return r.date; }),
+                  shownDates: shownTexts("#list .row .date"), status: state.status });
   if (firstPainted) return;
   firstPainted = true;
   // The second frame callback runs once the first frame with the rows is out.
@@ -260,7 +268,7 @@ function startMain() {
   $("setup").hidden = true;
   $("main").hidden = false;
   $("list").focus();
-  trace("main", { account: state.account.name });
+  trace("main", { account: state.account.name, lang: document.documentElement.lang });
   // The list first: the folders' counts are slower and can come after it.
   reloadList();
   refreshFolders();

@@ -207,7 +207,9 @@ export function Reader(session, markSeen) {
              images: Object.keys(shown.images || {}),
              from: $("r-from").textContent, fromValues: values($("r-from")),
              fromRect: rect($("r-from")), to: $("r-to").textContent, toValues: values($("r-to")),
-             pane: rect($("reader")),
+             pane: rect($("reader")), date: $("r-date").textContent,
+             labels: Array.prototype.map.call(document.querySelectorAll(".headers .label"),
+                                              function (el) { return el.textContent; }),
              listRow: describeRow(document.querySelector("#list .row.selected")),
              text: $("body-text").textContent.slice(0, 2000),
              frame: rect($("body-frame").firstChild),
@@ -231,7 +233,7 @@ export function Reader(session, markSeen) {
         session.status(t("reader.saved", { path: saved.path }));
         session.trace("saved", saved);
       });
-    }, true, part.safe_name || part.filename || "attachment", "");
+    }, true, part.safe_name || part.filename || t("reader.attachmentFile"), "");
   };
 
   P.openAttachment = function (message, part) {

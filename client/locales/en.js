@@ -30,6 +30,7 @@ export const en = {
   "reader.open": "Open",
   "reader.saved": "Saved {path}",
   "reader.attachment": "attachment {part}",
+  "reader.attachmentFile": "attachment",
   "reader.frame": "Message",
   "status.syncing": "Syncing\u2026",
   "status.coreStopped": "The Core has stopped.",
