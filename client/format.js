@@ -31,7 +31,7 @@ export const Format = (function () {
 
   // One formatter of each kind, made once: making one costs far more than
   // formatting with it. All in the user's locale and time zone.
-  var clock = new Intl.DateTimeFormat(locale, { hour: "numeric", minute: "2-digit" });
+  var clock = new Intl.DateTimeFormat(locale, { timeStyle: "short" });
   var dayMonth = new Intl.DateTimeFormat(locale, { day: "numeric", month: "short" });
   var day = new Intl.DateTimeFormat(locale, { dateStyle: "medium" });
   var whole = new Intl.DateTimeFormat(locale, { dateStyle: "full", timeStyle: "short" });
@@ -82,13 +82,22 @@ export const Format = (function () {
     return isNaN(when.getTime()) ? shownText(text) : whole.format(when);
   }
 
-  // Sizes in the units of 1024 that file managers show, a decimal below 10.
+  // Sizes in units of 1024, a decimal below 10. The unit is chosen after
+  // rounding, so that 1,048,575 bytes are "1 MB", not "1,024 kB".
+  var LARGER = ["kilobyte", "megabyte", "gigabyte"];
+  function rounded(value) {
+    return value < 10 ? Math.round(value * 10) / 10 : Math.round(value);
+  }
   function size(bytes) {
     if (bytes === null || bytes === undefined) return "";
     if (bytes < 1024) return units.byte.format(bytes);
-    var unit = bytes < 1048576 ? "kilobyte" : bytes < 1073741824 ? "megabyte" : "gigabyte";
-    var value = bytes / (unit === "kilobyte" ? 1024 : unit === "megabyte" ? 1048576 : 1073741824);
-    return units[unit].format(value < 10 ? Math.round(value * 10) / 10 : Math.round(value));
+    var value = bytes / 1024;
+    var step = 0;
+    while (step < LARGER.length - 1 && rounded(value) >= 1024) {
+      value /= 1024;
+      ++step;
+    }
+    return units[LARGER[step]].format(rounded(value));
   }
 
   // The server gives a part's size as stored: Base64 takes 4 characters for

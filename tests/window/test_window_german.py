@@ -90,3 +90,50 @@ def test_a_language_without_a_catalog_gets_english(tmp_path, display, server):
         assert "Inbox" in run.wait("unread")["folders"]
     finally:
         run.close()
+
+
+def test_formats_and_language_choice_at_their_edges(tmp_path, display):
+    """Format and the language choice on a German desktop, case by case: the
+    day's first and last minute, the turn of the year, text that is no date,
+    sizes at each unit's edge; the first of the user's languages with a
+    catalog, else English."""
+    page = """<!DOCTYPE html><title>Zenno</title><script type="module">
+import { Format } from "zenno:///file/client/format.js";
+import { pickLanguage, tn } from "zenno:///file/client/i18n.js";
+function at(days, hours, minutes) {
+  var when = new Date();
+  when.setDate(when.getDate() + days);
+  when.setHours(hours, minutes, 0, 0);
+  return when.toISOString();
+}
+var yearAgo = new Date();
+yearAgo.setFullYear(yearAgo.getFullYear() - 1, 11, 31);
+yearAgo.setHours(23, 59, 0, 0);
+console.log("window: formats " + JSON.stringify({
+  dates: [at(0, 0, 0), at(0, 23, 59), yearAgo.toISOString(), "gestern\\u202e", ""].map(Format.date),
+  sizes: [0, 1023, 1024, 10137, 10240, 1048575, 1048576, 5 * 1073741824, null].map(Format.size),
+  counts: [0, 1, 2, 1234].map(function (n) { return tn("list.count", n); }),
+  picks: [["de-AT", "en"], ["fr-FR", "de"], ["C"], [], ["EN-gb"]].map(function (tags) {
+    return pickLanguage(tags); })}));
+zenno_cef.shutdown();
+</script>"""
+    run = Window(tmp_path, display, url="zenno:///file/client/formats-test.html",
+                 extra_env={"LANGUAGE": "de", "TZ": "Europe/Berlin"})
+    (run.plugin / "client" / "formats-test.html").write_text(page)
+    try:
+        run.start()
+        shown = run.wait("formats")
+    finally:
+        run.close()
+    assert shown["dates"][:2] == ["00:00", "23:59"]
+    assert shown["dates"][2] == "31.12.%d" % (NOW.year - 1)
+    assert shown["dates"][3:] == ["gestern", ""]
+    assert [size.replace("\u00a0", " ") for size in shown["sizes"]] == [
+        "0 Byte", "1.023 Byte", "1 kB", "9,9 kB", "10 kB", "1 MB", "1 MB", "5 GB", ""]
+    assert shown["counts"] == ["0 Nachrichten", "1 Nachricht", "2 Nachrichten",
+                               "1.234 Nachrichten"]
+    assert shown["picks"] == [{"language": "de", "locale": "de-AT"},
+                              {"language": "de", "locale": "de"},
+                              {"language": "en", "locale": "en"},
+                              {"language": "en", "locale": "en"},
+                              {"language": "en", "locale": "EN-gb"}]
