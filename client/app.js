@@ -6,12 +6,15 @@ import { AccountForm } from "./account.js";
 import { Compose } from "./compose.js";
 import { CoreClient } from "./core_client.js";
 import { Format } from "./format.js";
+import { bare, t, tn, translatePage } from "./i18n.js";
 import { MessageList } from "./list.js";
 import { Reader } from "./reader.js";
 import { credentialKey, Session } from "./session.js";
 import { createStore, windowState } from "./store.js";
 
 const zenno = globalThis.zenno_cef;
+// The page's own text in the user's language before its first frame.
+translatePage(document);
 const store = createStore(windowState());
 const state = store.state;
 const session = new Session(store);
@@ -46,10 +49,17 @@ store.subscribe(["folders", "counts", "folder"], function (now, changes) {
 // The window title and the launcher badge carry the unread mail.
 store.subscribe(["unread"], function () {
   var inbox = state.unread.inbox;
-  document.title = inbox ? "Inbox (" + inbox + ") \u2014 Zenno" : "Zenno";
+  document.title = inbox ? t("window.title.unread", { count: inbox }) : "Zenno";
   zenno.updateUnreadCount(inbox);
-  trace("unread", { inbox: inbox, total: state.unread.total, title: document.title });
+  trace("unread", { inbox: inbox, total: state.unread.total, title: document.title,
+                    folders: shownTexts("#folders .name") });
 });
+
+// The words the window shows in the elements `selector` names, for a trace.
+function shownTexts(selector) {
+  return Array.prototype.map.call(document.querySelectorAll(selector),
+                                  function (el) { return el.textContent; });
+}
 
 // -- folders --------------------------------------------------------------
 
@@ -62,7 +72,7 @@ function drawFolders(folders, folderCounts, folder) {
     item.dataset.name = f.name;
     var name = document.createElement("span");
     name.className = "name";
-    name.textContent = f.name === "INBOX" ? "Inbox" : f.name;
+    name.textContent = f.name === "INBOX" ? t("folders.inbox") : f.name;
     var count = document.createElement("span");
     count.className = "count";
     count.textContent = folderCounts[f.name] ? folderCounts[f.name] : "";
@@ -103,7 +113,8 @@ var firstPainted = false;
 function firstRows(rows) {
   trace("rows", { folder: state.folder, count: rows.length, total: state.list.total,
                   subjects: rows.slice(0, 50).map(function (r) { return r.subject; }),
-                  dates: rows.slice(0, 50).map(function (r) { return r.date; }) });
+                  dates: rows.slice(0, 50).map(function (r) { return r.date; }),
+                  shownDates: shownTexts("#list .row .date"), status: state.status });
   if (firstPainted) return;
   firstPainted = true;
   // The second frame callback runs once the first frame with the rows is out.
@@ -121,7 +132,7 @@ function reloadList(keepSelection) {
   function both() {
     if (total === null || first === null || state.searching) return;
     list.reset(total, keepSelection ? selectedId : undefined, first);
-    status(total + (total === 1 ? " message" : " messages"));
+    status(tn("list.count", total));
     if (total) firstRows(first);
   }
   var where = { account: state.account.name, folder: state.folder };
@@ -145,7 +156,8 @@ function runSearch() {
   call("search", { account: state.account.name, query: query, limit: 500 }, function (rows) {
     if (!state.searching || $("search").value !== query) return;
     list.show(rows);
-    status(rows.length + (rows.length === 500 ? "+" : "") + " found");
+    status(rows.length === 500 ? t("search.found.more", { count: rows.length })
+                                : tn("search.found", rows.length));
     trace("search", { query: query, subjects: rows.map(function (r) { return r.subject; }) });
   });
 }
@@ -187,7 +199,7 @@ function unsolicited(operation, reply) {
     return;
   }
   if (operation === "watch_ended") {
-    status("Watch ended: " + news.error + "; retrying");
+    status(t("status.watchEnded", { error: news.error }));
     setTimeout(watchInbox, 5000);
     return;
   }
@@ -197,7 +209,7 @@ function unsolicited(operation, reply) {
   refreshFolders();
   if (news.new && news.messages.length) {
     var newest = news.messages[0];
-    zenno.notify(news.new === 1 ? "New mail" : news.new + " new messages",
+    zenno.notify(tn("notify.newMail", news.new),
                      Format.text(newest.from_name) || Format.text(newest.from_addr),
                      Format.text(newest.subject),
                      newest.id, news.account, news.folder);
@@ -256,7 +268,7 @@ function startMain() {
   $("setup").hidden = true;
   $("main").hidden = false;
   $("list").focus();
-  trace("main", { account: state.account.name });
+  trace("main", { account: state.account.name, lang: document.documentElement.lang });
   // The list first: the folders' counts are slower and can come after it.
   reloadList();
   refreshFolders();
@@ -264,10 +276,10 @@ function startMain() {
   // The stored mail shows without the password; the server needs it, and
   // the Core holds it from here on.
   if (!session.unlock(state.account)) {
-    form.show(state.account, "The password is not in the keyring.");
+    form.show(state.account, t("setup.noPassword"));
     return;
   }
-  status("Syncing\u2026");
+  status(t("status.syncing"));
   call("sync", { name: state.account.name }, function (result) {
     trace("synced", { messages: result.messages, new: result.new });
     reloadList(true);
@@ -276,7 +288,7 @@ function startMain() {
 }
 
 var client = session.client = new CoreClient(function () {
-  status("The Core has stopped.");
+  status(t("status.coreStopped"));
 }, unsolicited);
 
 function start(stored) {
@@ -300,6 +312,7 @@ function start(stored) {
 
 // A benchmark's run loads its hooks before the window starts.
 function ready(stored) {
+  if (state.settings.bench_bare) bare();
   if (!state.settings.bench) {
     start(stored);
     return;

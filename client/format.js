@@ -1,7 +1,7 @@
 // Dates, sizes and the text of mail as the list and the reading pane show them.
+import { locale } from "./i18n.js";
+
 export const Format = (function () {
-  var months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
-                "Dec"];
   var cache = {};
   var cached = 0;
 
@@ -29,26 +29,49 @@ export const Format = (function () {
     return shownText(value).replace(MARKS, "");
   }
 
-  function pad(n) { return n < 10 ? "0" + n : "" + n; }
+  // One formatter of each kind, made once: making one costs far more than
+  // formatting with it. All in the user's locale and time zone.
+  var clock = new Intl.DateTimeFormat(locale, { timeStyle: "short" });
+  var dayMonth = new Intl.DateTimeFormat(locale, { day: "numeric", month: "short" });
+  var day = new Intl.DateTimeFormat(locale, { dateStyle: "medium" });
+  var whole = new Intl.DateTimeFormat(locale, { dateStyle: "full", timeStyle: "short" });
+  var units = {};
+  // "767 bytes" in words ("767 byte" is what the short form writes), the
+  // larger units short ("12 kB").
+  ["byte", "kilobyte", "megabyte", "gigabyte"].forEach(function (unit) {
+    units[unit] = new Intl.NumberFormat(locale, {
+      style: "unit", unit: unit, unitDisplay: unit === "byte" ? "long" : "short",
+      maximumFractionDigits: 1 });
+  });
+
+  // The list's dates depend on the day they are shown: the cache holds
+  // today's, and starts again at midnight.
+  var today = 0, tomorrow = 0, thisYear = 0;
+  function newDay(now) {
+    var midnight = new Date(now);
+    midnight.setHours(0, 0, 0, 0);
+    today = midnight.getTime();
+    thisYear = midnight.getFullYear();
+    midnight.setDate(midnight.getDate() + 1);
+    tomorrow = midnight.getTime();
+    cache = {};
+    cached = 0;
+  }
 
   // Today's mail by its time, this year's by day and month, older by date.
   function date(text) {
     if (!text) return "";
+    var now = Date.now();
+    if (now >= tomorrow || now < today) newDay(now);
     var hit = cache[text];
     if (hit !== undefined) return hit;
     var when = new Date(text);
+    var time = when.getTime();
     var out;
-    if (isNaN(when.getTime())) {
-      out = shownText(text);
-    } else {
-      var now = new Date();
-      if (when.toDateString() === now.toDateString())
-        out = pad(when.getHours()) + ":" + pad(when.getMinutes());
-      else if (when.getFullYear() === now.getFullYear())
-        out = when.getDate() + " " + months[when.getMonth()];
-      else
-        out = when.getFullYear() + "-" + pad(when.getMonth() + 1) + "-" + pad(when.getDate());
-    }
+    if (isNaN(time)) out = shownText(text);
+    else if (time >= today && time < tomorrow) out = clock.format(when);
+    else if (when.getFullYear() === thisYear) out = dayMonth.format(when);
+    else out = day.format(when);
     if (++cached > 5000) { cache = {}; cached = 0; }
     cache[text] = out;
     return out;
@@ -56,14 +79,25 @@ export const Format = (function () {
 
   function full(text) {
     var when = new Date(text);
-    return isNaN(when.getTime()) ? shownText(text) : when.toLocaleString();
+    return isNaN(when.getTime()) ? shownText(text) : whole.format(when);
   }
 
+  // Sizes in units of 1024, a decimal below 10. The unit is chosen after
+  // rounding, so that 1,048,575 bytes are "1 MB", not "1,024 kB".
+  var LARGER = ["kilobyte", "megabyte", "gigabyte"];
+  function rounded(value) {
+    return value < 10 ? Math.round(value * 10) / 10 : Math.round(value);
+  }
   function size(bytes) {
     if (bytes === null || bytes === undefined) return "";
-    if (bytes < 1024) return bytes + " B";
-    if (bytes < 1024 * 1024) return Math.round(bytes / 1024) + " KB";
-    return (bytes / 1048576).toFixed(1) + " MB";
+    if (bytes < 1024) return units.byte.format(bytes);
+    var value = bytes / 1024;
+    var step = 0;
+    while (step < LARGER.length - 1 && rounded(value) >= 1024) {
+      value /= 1024;
+      ++step;
+    }
+    return units[LARGER[step]].format(rounded(value));
   }
 
   // The server gives a part's size as stored: Base64 takes 4 characters for

@@ -7,6 +7,7 @@
 // drawn at the next frame: copying the rows for each page would cost the
 // scrolling more than it is worth.
 import { Format } from "./format.js";
+import { t } from "./i18n.js";
 import { emptyList } from "./store.js";
 
 export function MessageList(viewport, store, fetchPage, onChoose) {
@@ -167,9 +168,9 @@ MessageList.prototype.draw = function () {
     var name = Format.text(message.from_name);
     var address = Format.text(message.from_addr);
     // The address beside the name: a name cannot pass for another address.
-    row.parts.name.textContent = name || address || "(no sender)";
+    row.parts.name.textContent = name || address || t("list.noSender");
     row.parts.addr.textContent = name ? address : "";
-    row.parts.subject.textContent = Format.text(message.subject) || "(no subject)";
+    row.parts.subject.textContent = Format.text(message.subject) || t("list.noSubject");
     row.parts.date.textContent = Format.date(message.date);
     row.parts.size.textContent = Format.size(message.size);
     row.parts.flag.textContent = message.flagged ? "\u2691" : "";

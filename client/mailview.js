@@ -13,6 +13,8 @@
 // changes nothing. The frame cannot be handed a tree (it has no
 // allow-same-origin), only a string that it parses like DOMParser does: as an
 // HTML document with scripting off.
+import { t } from "./i18n.js";
+
 export const MailView = (function () {
   var EXTERNAL = "zennoexternal=true";
   var HTML = "http://www.w3.org/1999/xhtml";
@@ -492,7 +494,7 @@ export const MailView = (function () {
     frame.setAttribute("sandbox", "allow-popups");
     frame.setAttribute("referrerpolicy", "no-referrer");
     frame.className = "mail-frame";
-    frame.title = "Message";
+    frame.title = t("reader.frame");
     return frame;
   }
 

@@ -38,7 +38,7 @@ export function Reader(session, markSeen) {
     $("reader-message").hidden = false;
     var subject = $("r-subject");
     subject.dir = "auto";
-    subject.textContent = Format.text(message.subject) || "(no subject)";
+    subject.textContent = Format.text(message.subject) || t("list.noSubject");
     // Clipped past three lines: the whole subject in its title.
     subject.title = subject.textContent;
     fillSender($("r-from"), message.from_name, message.from_addr);
@@ -60,12 +60,12 @@ export function Reader(session, markSeen) {
       // Past what the Core shows: the part can still be saved.
       var save = document.createElement("button");
       save.id = "body-save";
-      save.textContent = "Save";
+      save.textContent = t("reader.save");
       var part = (message.structure || []).filter(function (p) {
         return p.part === body.part;
       })[0] || { part: body.part };
       save.addEventListener("click", function () { self.saveAttachment(message, part); });
-      text.appendChild(document.createTextNode("This part is too large to show here. "));
+      text.appendChild(document.createTextNode(t("reader.tooLarge") + " "));
       text.appendChild(save);
     } else if (body.type === "text/html") {
       var shown = MailView.frameDocument(body.text, remote, body.images);
@@ -88,16 +88,16 @@ export function Reader(session, markSeen) {
       var name = document.createElement("span");
       name.className = "name";
       name.dir = "auto";
-      name.textContent = Format.fileName(part.filename) || "attachment " + part.part;
+      name.textContent = Format.fileName(part.filename) || t("reader.attachment", { part: part.part });
       name.title = name.textContent;
       var size = document.createElement("span");
       size.className = "size";
       size.textContent = Format.size(Format.decodedSize(part));
       var save = document.createElement("button");
-      save.textContent = "Save";
+      save.textContent = t("reader.save");
       save.addEventListener("click", function () { self.saveAttachment(message, part); });
       var open = document.createElement("button");
-      open.textContent = "Open";
+      open.textContent = t("reader.open");
       open.addEventListener("click", function () { self.openAttachment(message, part); });
       item.appendChild(name);
       item.appendChild(size);
@@ -146,7 +146,7 @@ export function Reader(session, markSeen) {
       self.whenPainted(id, since);
       if (!message.seen) self.markSeen(message);
     }, function (error) {
-      $("body-text").textContent = "The message could not be read: " + error;
+      $("body-text").textContent = t("reader.failed", { error: error });
       session.trace("error", { operation: "open_message", error: error });
     });
   };
@@ -191,7 +191,9 @@ export function Reader(session, markSeen) {
              signed: $("r-signed").hidden ? null : $("r-signed").title,
              from: $("r-from").textContent, fromValues: values($("r-from")),
              fromRect: rect($("r-from")), to: $("r-to").textContent, toValues: values($("r-to")),
-             pane: rect($("reader")),
+             pane: rect($("reader")), date: $("r-date").textContent,
+             labels: Array.prototype.map.call(document.querySelectorAll(".headers .label"),
+                                              function (el) { return el.textContent; }),
              listRow: describeRow(document.querySelector("#list .row.selected")),
              text: $("body-text").textContent.slice(0, 2000),
              frame: rect($("body-frame").firstChild),
@@ -212,10 +214,10 @@ export function Reader(session, markSeen) {
       if (!path) return;
       session.call("save_attachment", { id: message.id, part: part.part, path: path },
                    function (saved) {
-        session.status("Saved " + saved.path);
+        session.status(t("reader.saved", { path: saved.path }));
         session.trace("saved", saved);
       });
-    }, true, part.safe_name || part.filename || "attachment", "");
+    }, true, part.safe_name || part.filename || t("reader.attachmentFile"), "");
   };
 
   P.openAttachment = function (message, part) {

@@ -1,6 +1,8 @@
 // What the parts of the mail window share: the Core connection, the keyring
 // and the trace lines a test or a benchmark reads. The settings, the account
 // and the status line are the store's.
+import { t } from "./i18n.js";
+
 export function Session(store) {
   this.store = store;
   this.client = null;
@@ -27,7 +29,7 @@ Session.prototype.call = function (operation, args, done, fail) {
   var self = this;
   this.calls++;
   this.client.call(operation, args, done, fail || function (error) {
-    self.status(operation + " failed: " + error);
+    self.status(t("status.failed", { operation: operation, error: error }));
     self.trace("error", { operation: operation, error: error });
   });
 };

@@ -45,8 +45,11 @@ umask 077
 mkdir -p "$plugin/demo/client" "$data/session"
 cp "$here"/*.html "$here"/*.js "$plugin/demo/"
 # The demo talks to the Core and names its keyring entry as the mail window
-# does (core_client.js, session.js).
-cp "$root/client/core_client.js" "$root/client/session.js" "$plugin/demo/client/"
+# does (core_client.js, session.js, whose status words are the window's catalog's).
+mkdir -p "$plugin/demo/client/locales"
+cp "$root/client/core_client.js" "$root/client/session.js" "$root/client/i18n.js" \
+   "$plugin/demo/client/"
+cp "$root/client/locales/"*.js "$plugin/demo/client/locales/"
 
 # The report's window is nobody's to see, and a page of the caller's own needs
 # a display too: both go to a private X server when there is none to use.

@@ -12,12 +12,17 @@ window on a private Xvfb:
 - opening an HTML mail with two inline images from a private Dovecot, from
   the Enter key's event to the first frame with its body painted (the mail's
   frame loaded, its images with it); anchor: the same mail's text part, sent
-  as a mail of its own and opened the same way.
+  as a mail of its own and opened the same way;
+- from the shell's start to the first rows painted on a German desktop, with
+  the catalog and the accessibility markup; anchor: the same window without
+  them (the bench_bare setting, which only this benchmark sets), the runs
+  interleaved.
 
 Usage: /usr/bin/python3 bench/window/bench_window.py [--build DIR] [--count N] [--rounds R]
 """
 import argparse
 import html
+import json
 import os
 import pathlib
 import shutil
@@ -115,11 +120,17 @@ def empty_scroll_page(plugin, height):
     return "zenno:///file/client/scroll.html"
 
 
-def first_paint(root, display, url=None, bench="paint"):
-    """Milliseconds from the shell's start to the page's first painted frame."""
+def first_paint(root, display, url=None, bench="paint", language=None, bare=False):
+    """Milliseconds from the shell's start to the page's first painted frame.
+    `language`: the desktop's (LANGUAGE); `bare`: the window without its
+    catalog lookups and accessibility markup (the bench_bare setting)."""
     from window_session import Window, write_config
-    run = Window(root, display, **({"url": url} if url else {}))
+    run = Window(root, display, extra_env={"LANGUAGE": language} if language else None,
+                 **({"url": url} if url else {}))
     write_config(run.plugin, bench=bench)
+    if bare:
+        config = run.plugin / "settings" / "client.json"
+        config.write_text(json.dumps(dict(json.loads(config.read_text()), bench_bare=True)))
     try:
         run.start()
         started = run.shell_started()
@@ -229,10 +240,12 @@ def main():
         anchor_url = static_page(data, rows)
         empty_url = empty_scroll_page(data, count * 44)
         with private_display() as display:
-            window, static = [], []
+            window, static, words, bare = [], [], [], []
             for _ in range(rounds):
                 static.append(first_paint(root, display, url=anchor_url))
                 window.append(first_paint(root, display))
+                words.append(first_paint(root, display, language="de"))
+                bare.append(first_paint(root, display, language="de", bare=True))
             scrolled = scroll(root, display)
             empty = scroll(root, display, url=empty_url)["gaps"]
             html_ms, text_ms = opening(root, display, 3 if bench_report.quick() else 10)
@@ -252,6 +265,15 @@ def main():
     bench_report.report(NAME, figure, paint, "ms", "static page of the same rows", anchor, "ms",
                         ratio, "ratio <= 1.5", ratio <= 1.5)
 
+    words_ms, bare_ms = statistics.median(words), statistics.median(bare)
+    print("German window, first rows painted: %.0f ms (median of %d: %s)" % (
+        words_ms, rounds, ", ".join("%.0f" % v for v in words)))
+    print("the same without catalog and accessibility markup: %.0f ms (median of %d: %s)" % (
+        bare_ms, rounds, ", ".join("%.0f" % v for v in bare)))
+    bench_report.report(NAME, "start to first 50 rows painted, German, with catalog and "
+                        "accessibility markup", words_ms, "ms",
+                        "the same window without them (bench_bare)", bare_ms, "ms",
+                        words_ms / bare_ms, "ratio <= 1.10", words_ms / bare_ms <= 1.10)
     gaps, work = scrolled["gaps"], scrolled["work"]
     p95 = percentile(gaps, 0.95)
     worst = max(gaps)

@@ -110,6 +110,9 @@ def run_cases(home, cases):
     client = plugin_dir(home) / "client"
     client.mkdir(parents=True)
     shutil.copy(CLIENT / "mailview.js", client)
+    # Its words come from the window's catalogs.
+    shutil.copy(CLIENT / "i18n.js", client)
+    shutil.copytree(CLIENT / "locales", client / "locales")
     shutil.copy(HERE / "frame_check.js", client)
     # The cases' own "</script>" must not end the page's script.
     (client / "mail-frame-test.html").write_text(

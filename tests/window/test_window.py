@@ -416,7 +416,7 @@ def first_run(tmp_path, server, display, blob, saved):
         shown = run.wait("opened", lambda d: d["subject"] == "Quarterly numbers")
         run.screenshot("message-with-attachment-dark")
         [attachment] = shown["attachments"]
-        assert attachment["size"] in ("767 B", "768 B", "769 B")  # from the encoded size
+        assert attachment["size"] in ("767 bytes", "768 bytes", "769 bytes")  # from the encoded size
 
         save = attachment["save"]
         run.click(save["x"] + save["width"] / 2, save["y"] + save["height"] / 2)

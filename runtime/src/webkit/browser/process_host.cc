@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 #include <webkit2/webkit2.h>
@@ -19,6 +20,7 @@
 #include "runtime/cef_task.h"
 #include "webkit/browser/acceleration.h"
 #include "webkit/browser/browser_runtime.h"
+#include "webkit/browser/desktop_languages.h"
 #include "webkit/browser/load_error.h"
 #include "webkit/browser/scheme_bridge.h"
 #include "webkit/common/user_message.h"
@@ -65,6 +67,13 @@ class WebKitProcessHost : public CefRenderProcessHost {
     // process and needs the network, its directories and the session bus.
     webkit_web_context_set_web_extensions_directory(context_, directory.c_str());
     RegisterSchemes(context_);
+    std::vector<std::string> languages = DesktopLanguages();
+    if (!languages.empty()) {
+      std::vector<const char*> names;
+      for (const std::string& tag : languages) names.push_back(tag.c_str());
+      names.push_back(nullptr);
+      webkit_web_context_set_preferred_languages(context_, names.data());
+    }
   }
 
   ~WebKitProcessHost() override {
