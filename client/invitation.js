@@ -6,11 +6,25 @@ import { fillSender, isolate } from "./address_fields.js";
 import { Format } from "./format.js";
 import { t } from "./i18n.js";
 
-var KINDS = { request: "invitation.request", reply: "invitation.reply",
-              cancel: "invitation.cancel", counter: "invitation.counter" };
-var ANSWERS = { accepted: "invitation.answer.accepted", declined: "invitation.answer.declined",
-                tentative: "invitation.answer.tentative",
-                delegated: "invitation.answer.delegated" };
+// Each key written out whole, so that the catalogs' check sees it.
+function kindText(kind) {
+  switch (kind) {
+    case "request": return t("invitation.request");
+    case "reply": return t("invitation.reply");
+    case "cancel": return t("invitation.cancel");
+    case "counter": return t("invitation.counter");
+    default: return t("invitation.event");
+  }
+}
+function answerText(status) {
+  switch (status) {
+    case "accepted": return t("invitation.answer.accepted");
+    case "declined": return t("invitation.answer.declined");
+    case "tentative": return t("invitation.answer.tentative");
+    case "delegated": return t("invitation.answer.delegated");
+    default: return t("invitation.answer.other");
+  }
+}
 var DAY = 86400000;
 
 // "2026-03-10" as that day in the user's zone (a Date would read it as UTC).
@@ -66,7 +80,7 @@ export function showInvitation(holder, card, open) {
   holder.hidden = !card;
   holder.className = "invitation" + (card && card.kind === "cancel" ? " cancelled" : "");
   if (!card) return;
-  line(holder, "kind", "").textContent = t(KINDS[card.kind] || "invitation.event");
+  line(holder, "kind", "").textContent = kindText(card.kind);
   var title = document.createElement("h3");
   title.dir = "auto";
   title.appendChild(isolate(Format.text(card.summary) || t("invitation.untitled"), "summary"));
@@ -85,8 +99,7 @@ export function showInvitation(holder, card, open) {
   (card.replies || []).forEach(function (reply) {
     var answered = line(holder, "reply", "");
     answered.appendChild(isolate(Format.text(reply.name || reply.address), "name"));
-    var answer = ANSWERS[reply.status] || "invitation.answer.other";
-    answered.appendChild(document.createTextNode(" " + t(answer)));
+    answered.appendChild(document.createTextNode(" " + answerText(reply.status)));
   });
   var button = document.createElement("button");
   button.className = "open";

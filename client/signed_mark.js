@@ -2,10 +2,15 @@
 // or OpenPGP), not that the signature was checked.
 import { t } from "./i18n.js";
 
-var KINDS = { smime: "signed.smime", openpgp: "signed.openpgp" };
+function described(kind) {
+  if (kind === "smime") return t("signed.smime");
+  if (kind === "openpgp") return t("signed.openpgp");
+  return "";
+}
 
 export function showSigned(holder, kind) {
-  holder.hidden = !KINDS[kind];
-  holder.textContent = KINDS[kind] ? t("signed.mark") : "";
-  holder.title = KINDS[kind] ? t(KINDS[kind]) : "";
+  var title = described(kind);
+  holder.hidden = !title;
+  holder.textContent = title ? t("signed.mark") : "";
+  holder.title = title;
 }
