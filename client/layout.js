@@ -26,7 +26,9 @@ export function Layout(main) {
   ["folders", "list"].forEach(function (pane) {
     if (self.saved[pane]) self.setWidth(pane, self.saved[pane]);
   });
+  this.describe();
   this.narrow.addEventListener("change", function () { self.show(self.pane); });
+  window.addEventListener("resize", function () { self.describe(); });
 }
 
 function load() {
@@ -57,9 +59,18 @@ Layout.prototype.setWidth = function (pane, px) {
   var s = this.splitters[pane === "folders" ? 0 : 1];
   px = Math.round(Math.max(s.min, Math.min(s.max(), px)));
   this.main.style.setProperty("--" + pane + "-width", px + "px");
-  s.el.setAttribute("aria-valuenow", String(px));
-  s.el.setAttribute("aria-valuemax", String(Math.round(s.max())));
+  this.describe();
   return px;
+};
+
+// Each separator's value is the width of the pane before it.
+Layout.prototype.describe = function () {
+  var self = this;
+  ["folders", "list"].forEach(function (pane, index) {
+    var s = self.splitters[index];
+    s.el.setAttribute("aria-valuenow", String(Math.round(self.width(pane))));
+    s.el.setAttribute("aria-valuemax", String(Math.round(Math.max(s.min, s.max()))));
+  });
 };
 
 // A vertical separator: drag it, or Left/Right (Shift for larger steps), Home

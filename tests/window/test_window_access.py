@@ -87,6 +87,7 @@ def test_folders_are_a_tree_with_names_and_unread_counts(window):
     assert announce.attributes().get("level") == "2"
     assert lists.attributes().get("level") == "1"
     assert "selected" in items[0].states()
+    window.screenshot("folder-tree-light")
 
 
 def test_rows_say_their_state_and_place_in_the_whole_list(window, server):
@@ -188,9 +189,33 @@ def test_question_mark_lists_the_keys_and_escape_returns_the_focus(window):
     before = focused(document())
     window.key("question")
     dialog = until(lambda page: page.find("dialog", "Keyboard shortcuts"))
-    assert "Print the message" in [n.name or n.text() for n in dialog.walk()] or any(
-        "Print the message" in n.text() for n in dialog.walk())
+    window.screenshot("keys-help-light")
+    assert any("Print the message" in node.name + node.text() for node in dialog.walk())
     window.key("Escape")
     until(lambda page: page.find("dialog", "Keyboard shortcuts") is None or None)
     after = focused(document())
     assert (after.role, after.name) == (before.role, before.name)
+
+
+def test_pane_width_and_zoom_survive_a_restart(window, server, display):
+    """The separator moves with its arrow keys and says its width; the width
+    and the zoom are there again in the next run. (Last: it ends the run.)"""
+    window.key("Escape")
+    separator = press_until(window, "shift+Tab",
+                            lambda node: node.name == "Width of the folder pane")
+    assert separator.role == "separator" and separator.value() == 200
+    window.key("Right", "Right", "Right")
+    assert until(lambda page: page.find("separator", "Width of the folder pane")
+                 .value() == 248 or None)
+    window.key("ctrl+plus", "ctrl+plus")
+    assert window.wait("zoom", lambda d: d["factor"] == 1.2)
+    window.screenshot("zoomed-light")
+    window.close()
+
+    again = Window(window.root, display, extra_env=atspi_tree.WINDOW_ENV)
+    again.start()
+    try:
+        assert again.wait("layout", timeout=60) == {"zoom": 1.2, "folders": 248, "list": None}
+        again.wait("zoom", lambda d: d["factor"] == 1.2)
+    finally:
+        again.close()
