@@ -283,8 +283,13 @@ document.addEventListener("keydown", function (event) {
     return;
   }
   if (typing || $("main").hidden || event.ctrlKey || event.altKey || event.metaKey) return;
-  // A button's own Enter and Space.
+  // A button's own Enter and Space; the list's keys take the focus from a
+  // button (an attachment's, clicked) back to the list they move in.
   var control = target.tagName === "BUTTON" || target.tagName === "A";
+  if (control && /^(ArrowDown|ArrowUp|j|k|Home|End)$/.test(event.key)) {
+    $("list").focus();
+    inMessage = false;
+  }
   var current = list.current();
   switch (event.key) {
     case "ArrowDown": if (inMessage && target !== document) return; list.move(1); break;

@@ -105,12 +105,13 @@ def test_rows_say_their_state_and_place_in_the_whole_list(window, server):
     # Each row is named by its sender and subject: never an empty option.
     assert all(row.name.count(", ") >= 2 for row in rows)
 
-    # The selection is the list's active descendant.
+    # The selection is the list's active descendant: the reader's focus is on it.
     window.key("j", "j")
     window.wait("key", lambda d: d["selected"] == 1)
     selected = until(lambda page: [row for row in page.find("list box", "Messages")
                                    .find_all("list item") if "selected" in row.states()])
     assert [row.attributes()["posinset"] for row in selected] == ["2"]
+    assert focused(document()).attributes().get("posinset") == "2"
 
 
 def test_status_line_is_a_live_region(window):
@@ -122,6 +123,8 @@ def test_status_line_is_a_live_region(window):
         node = next((n for n in page.walk() if n.attributes().get("live") == "polite"), None)
         return node if node and "0 found" in node.text() else None
     assert until(status).role in ("status bar", "section", "notification")
+    # It clears after a few seconds.
+    until(lambda page: not status(page) or None, timeout=20)
     window.key("Escape")
     window.wait("rows", lambda d: d["folder"] == "INBOX")
 

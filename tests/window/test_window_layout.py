@@ -3,8 +3,10 @@ reading pane drawn as if marked right-to-left by hand, and narrow and wide
 windows, light and dark (screenshots in build/test-artifacts/window/)."""
 
 import base64
+import contextlib
 import html
 import subprocess
+import time
 
 import pytest
 
@@ -48,6 +50,17 @@ def run_window(root, display, server, size, dark=False):
     return run
 
 
+@contextlib.contextmanager
+def window_of_size(root, server, size, dark):
+    """A run on a display of its own of the window's size."""
+    with private_display("%dx%d" % size) as display:
+        run = run_window(root, display, server, size, dark)
+        try:
+            yield run
+        finally:
+            run.close()
+
+
 def crop(picture, rect, name):
     """The part of a screenshot inside rect (window pixels), one pixel in from
     each side so that neither copy's edge antialiasing counts."""
@@ -82,6 +95,22 @@ def reference_page(row_subject, heading):
                          hx=h["x"], hy=h["y"], hw=h["width"], text=text)
 
 
+def shown_up(run, timeout=30):
+    """Waits for a run's window that says nothing (no trace) to be on screen:
+    the search can meet a window that is just going, or not there yet."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            run.focus()
+            break
+        except subprocess.CalledProcessError:
+            run.window_id = None
+            assert time.monotonic() < deadline, "".join(run.output[-20:])
+            time.sleep(0.3)
+    # Its page has been laid out and painted by the next frames.
+    time.sleep(1)
+
+
 def test_a_right_to_left_subject_reads_as_if_marked_by_hand(tmp_path, server):
     with private_display() as display:
         run = run_window(tmp_path / "window", display, server, (1024, 768))
@@ -102,7 +131,7 @@ def test_a_right_to_left_subject_reads_as_if_marked_by_hand(tmp_path, server):
             reference_page(row["rect"], heading))
         reference.start()
         try:
-            reference.focus()
+            shown_up(reference)
             reference_picture = reference.screenshot("rtl-subject-reference")
         finally:
             reference.close()
@@ -124,30 +153,22 @@ def body_width(picture, pane, top):
 @pytest.mark.parametrize("dark", [False, True], ids=["light", "dark"])
 def test_narrow_window_shows_one_pane_at_a_time(tmp_path, server, dark):
     theme = "dark" if dark else "light"
-    with private_display("480x800") as display:
-        run = run_window(tmp_path, display, server, (480, 800), dark)
-        try:
-            run.screenshot("narrow-list-" + theme)
-            run.key("j", "Return")
-            shown = run.wait("opened", lambda d: d["subject"] == RTL_SUBJECT)
-            # The message has the whole width; the list and folders are away.
-            assert (shown["pane"]["x"], shown["pane"]["width"]) == (0, 480)
-            run.screenshot("narrow-message-" + theme)
-        finally:
-            run.close()
+    with window_of_size(tmp_path, server, (480, 800), dark) as run:
+        run.screenshot("narrow-list-" + theme)
+        run.key("j", "Return")
+        shown = run.wait("opened", lambda d: d["subject"] == RTL_SUBJECT)
+        # The message has the whole width; the list and folders are away.
+        assert (shown["pane"]["x"], shown["pane"]["width"]) == (0, 480)
+        run.screenshot("narrow-message-" + theme)
 
 
 @pytest.mark.parametrize("dark", [False, True], ids=["light", "dark"])
 def test_wide_window_keeps_body_lines_readable(tmp_path, server, dark):
     theme = "dark" if dark else "light"
-    with private_display("2560x1440") as display:
-        run = run_window(tmp_path, display, server, (2560, 1440), dark)
-        try:
-            run.key("j", "j", "Return")
-            shown = run.wait("opened", lambda d: d["subject"] == MEASURE_SUBJECT)
-            picture = run.screenshot("wide-message-" + theme)
-        finally:
-            run.close()
+    with window_of_size(tmp_path, server, (2560, 1440), dark) as run:
+        run.key("j", "j", "Return")
+        shown = run.wait("opened", lambda d: d["subject"] == MEASURE_SUBJECT)
+        picture = run.screenshot("wide-message-" + theme)
     pane = {k: int(v) for k, v in shown["pane"].items()}
     assert pane["width"] > 1200
     top = int(shown["fromRect"]["y"] + 80)
