@@ -33,9 +33,18 @@ def connect(display, timeout=30):
         if time.monotonic() > deadline:
             raise AssertionError("no accessibility bus on %s: %s" % (display, named))
         time.sleep(0.2)
-    os.environ["AT_SPI_BUS_ADDRESS"] = found.group(1)
-    os.environ["DISPLAY"] = display
-    Atspi.init()
+    # libatspi reads the address at its start; the programs this process
+    # starts later must not inherit it.
+    saved = {key: os.environ.get(key) for key in ("AT_SPI_BUS_ADDRESS", "DISPLAY")}
+    os.environ.update(AT_SPI_BUS_ADDRESS=found.group(1), DISPLAY=display)
+    try:
+        Atspi.init()
+    finally:
+        for key, value in saved.items():
+            if value is None:
+                os.environ.pop(key, None)
+            else:
+                os.environ[key] = value
 
 
 class Node:
@@ -71,6 +80,11 @@ class Node:
         if "Value" not in self.a.get_interfaces():
             return None
         return Atspi.Value.get_current_value(self.a)
+
+    def extents(self):
+        """x, y, width and height on the screen."""
+        rect = Atspi.Component.get_extents(self.a, Atspi.CoordType.SCREEN)
+        return rect.x, rect.y, rect.width, rect.height
 
     def children(self):
         out = []

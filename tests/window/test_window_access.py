@@ -186,6 +186,28 @@ def test_keyboard_walk_through_folders_list_and_a_long_message(window):
     assert focused(page).name.startswith("Inbox")
 
 
+def test_tree_arrow_keys_collapse_expand_and_climb(window):
+    window.key("Escape")
+    press_until(window, "shift+Tab", lambda node: node.role == "tree item")
+    window.key("Home")
+    press_until(window, "Down", lambda node: node.name.startswith("Lists"))
+
+    def lists(page):
+        return next(item for item in tree_items(page)[1] if item.name.startswith("Lists"))
+    window.key("Left")
+    until(lambda page: "expanded" not in lists(page).states() and not any(
+        item.name.startswith("Announce") and "showing" in item.states()
+        for item in tree_items(page)[1]))
+    window.key("Right")
+    until(lambda page: "expanded" in lists(page).states())
+    window.key("Right")
+    assert until(lambda page: focused(page).name.startswith("Announce") or None)
+    window.key("Left")
+    assert until(lambda page: focused(page).name.startswith("Lists") or None)
+    window.key("End")
+    assert until(lambda page: focused(page).name.startswith("Sent") or None)
+
+
 def test_question_mark_lists_the_keys_and_escape_returns_the_focus(window):
     window.key("Escape")
     window.focus()
@@ -210,15 +232,31 @@ def test_pane_width_and_zoom_survive_a_restart(window, server, display):
     window.key("Right", "Right", "Right")
     assert until(lambda page: page.find("separator", "Width of the folder pane")
                  .value() == 248 or None)
+    # The list's separator drags: the list is wider by what it moved.
+    page = document()
+    before = page.find("separator", "Width of the message list").value()
+    x, y, width, height = page.find("separator", "Width of the message list").extents()
+    window.focus()
+    window._xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2),
+                    "mousedown", "1", "mousemove", "--sync", str(x + width // 2 + 30),
+                    str(y + height // 2), "mousemove", "--sync", str(x + width // 2 + 60),
+                    str(y + height // 2), "mouseup", "1")
+    dragged = until(lambda page: page.find("separator", "Width of the message list").value()
+                    != before and page.find("separator", "Width of the message list").value())
+    assert abs(dragged - before - 60) <= 2
     window.key("ctrl+plus", "ctrl+plus")
     assert window.wait("zoom", lambda d: d["factor"] == 1.2)
     window.screenshot("zoomed-light")
+    # The run ends by a signal, which leaves WebKit no time to write the
+    # page's storage out: it is given the time a person would take to quit.
+    time.sleep(2)
     window.close()
 
     again = Window(window.root, display, extra_env=atspi_tree.WINDOW_ENV)
     again.start()
     try:
-        assert again.wait("layout", timeout=60) == {"zoom": 1.2, "folders": 248, "list": None}
+        assert again.wait("layout", timeout=60) == {"zoom": 1.2, "folders": 248,
+                                                    "list": dragged}
         again.wait("zoom", lambda d: d["factor"] == 1.2)
     finally:
         again.close()

@@ -61,11 +61,11 @@ def window_of_size(root, server, size, dark):
             run.close()
 
 
-def crop(picture, rect, name):
+def crop(picture, rect, name, shift=(0, 0)):
     """The part of a screenshot inside rect (window pixels), one pixel in from
-    each side so that neither copy's edge antialiasing counts."""
+    each side so that neither copy's edge antialiasing counts, moved by shift."""
     path = ARTIFACTS / (name + ".png")
-    x, y = int(rect["x"]) + 1, int(rect["y"]) + 1
+    x, y = int(rect["x"]) + 1 + shift[0], int(rect["y"]) + 1 + shift[1]
     subprocess.run(["convert", str(picture), "-crop", "%dx%d+%d+%d" % (
         int(rect["width"]) - 2, int(rect["height"]) - 2, x, y), "+repage", str(path)], check=True)
     return path
@@ -137,8 +137,12 @@ def test_a_right_to_left_subject_reads_as_if_marked_by_hand(tmp_path, server):
             reference.close()
     for name, rect in (("row", row["rect"]), ("heading", heading)):
         ours = crop(window_picture, rect, "rtl-%s-window" % name)
-        theirs = crop(reference_picture, rect, "rtl-%s-reference" % name)
-        assert differing(ours, theirs) <= rect["width"] * rect["height"] * 0.01, name
+        # A row at a fractional place in the list's scrolled layer may be
+        # snapped a pixel away from the same row on a plain page.
+        least = min(differing(ours, crop(reference_picture, rect, "rtl-%s-reference" % name,
+                                         (dx, dy)))
+                    for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+        assert least <= rect["width"] * rect["height"] * 0.01, name
 
 
 def body_width(picture, pane, top):
