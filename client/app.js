@@ -31,6 +31,7 @@ const reader = new Reader(session, function (message) { setFlags(message, { seen
 const layout = new Layout($("main"));
 const shortcuts = new Shortcuts($("keys-help"));
 const folders = new FolderTree($("folders"), store, function (name) { chooseFolder(name); });
+folders.draw(state.folders, state.counts, state.folder);
 // How long a status line stays before it fades.
 const STATUS_SHOWN_MS = 6000;
 let statusTimer = null;

@@ -24,7 +24,9 @@ export function Shortcuts(dialog) {
   this.returnTo = null;
   var self = this;
   dialog.querySelector("h2").textContent = t("keys.title");
-  dialog.querySelector("button").textContent = t("keys.close");
+  var close = dialog.querySelector("button");
+  close.textContent = t("keys.close");
+  close.addEventListener("click", function () { dialog.close(); });
   var list = dialog.querySelector("dl");
   KEYS.forEach(function (entry) {
     var key = document.createElement("dt");
