@@ -5,11 +5,14 @@
 import { AccountForm } from "./account.js";
 import { Compose } from "./compose.js";
 import { CoreClient } from "./core_client.js";
+import { FolderTree } from "./folders.js";
 import { Format } from "./format.js";
 import { bare, t, tn, translatePage } from "./i18n.js";
+import { Layout } from "./layout.js";
 import { MessageList } from "./list.js";
 import { Reader } from "./reader.js";
 import { credentialKey, Session } from "./session.js";
+import { Shortcuts } from "./shortcuts.js";
 import { createStore, windowState } from "./store.js";
 
 const zenno = globalThis.zenno_cef;
@@ -27,23 +30,34 @@ let searchTimer = null;
 let bench = null;
 const form = new AccountForm(session, startMain);
 const reader = new Reader(session, function (message) { setFlags(message, { seen: true }); });
+const layout = new Layout($("main"));
+const shortcuts = new Shortcuts($("keys-help"));
+const folders = new FolderTree($("folders"), store, function (name) { chooseFolder(name); });
+folders.draw(state.folders, state.counts, state.folder);
+// How long a status line stays before it fades.
+const STATUS_SHOWN_MS = 6000;
+let statusTimer = null;
 
 // -- views ------------------------------------------------------------------
 
+// The status line is a live region: each new line is read out, shown for a
+// while, then fades and clears.
 store.subscribe(["status"], function () {
-  $("status").textContent = state.status;
+  var line = $("status");
+  clearTimeout(statusTimer);
+  line.textContent = state.status;
+  line.classList.toggle("shown", !!state.status);
+  if (!state.status) return;
+  statusTimer = setTimeout(function () {
+    line.classList.remove("shown");
+    statusTimer = setTimeout(function () { line.textContent = ""; }, 600);
+  }, STATUS_SHOWN_MS);
 });
 
 // The folders with their unread counts, the selected one marked; Inbox is
 // drawn by the page itself until the Core names the folders.
-store.subscribe(["folders", "counts", "folder"], function (now, changes) {
-  if (!("folders" in changes || "counts" in changes)) {
-    document.querySelectorAll(".folder").forEach(function (el) {
-      el.classList.toggle("current", el.dataset.name === now.folder);
-    });
-    return;
-  }
-  drawFolders(now.folders, now.counts, now.folder);
+store.subscribe(["folders", "counts", "folder"], function (now) {
+  folders.draw(now.folders, now.counts, now.folder);
 });
 
 // The window title and the launcher badge carry the unread mail.
@@ -63,26 +77,6 @@ function shownTexts(selector) {
 
 // -- folders --------------------------------------------------------------
 
-function drawFolders(folders, folderCounts, folder) {
-  var nav = $("folders");
-  nav.textContent = "";
-  folders.forEach(function (f) {
-    var item = document.createElement("div");
-    item.className = "folder" + (f.name === folder ? " current" : "");
-    item.dataset.name = f.name;
-    var name = document.createElement("span");
-    name.className = "name";
-    name.textContent = f.name === "INBOX" ? t("folders.inbox") : f.name;
-    var count = document.createElement("span");
-    count.className = "count";
-    count.textContent = folderCounts[f.name] ? folderCounts[f.name] : "";
-    item.appendChild(name);
-    item.appendChild(count);
-    item.addEventListener("click", function () { chooseFolder(f.name); });
-    nav.appendChild(item);
-  });
-}
-
 function refreshFolders(done) {
   var name = state.account.name;
   call("list_folders", { name: name }, function (folders) {
@@ -96,7 +90,9 @@ function refreshFolders(done) {
 }
 
 function chooseFolder(name) {
+  if (name !== state.folder) reader.clear();
   store.update({ folder: name });
+  layout.show("list");
   leaveSearch();
   reloadList();
 }
@@ -107,7 +103,10 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   if (state.searching) return;
   call("list_messages", { account: state.account.name, folder: state.folder,
                           order: "-date", offset: offset, limit: limit }, done);
-}, function (message) { reader.open(message); });
+}, function (message) {
+  reader.open(message);
+  layout.show("message");
+});
 
 var firstPainted = false;
 function firstRows(rows) {
@@ -156,6 +155,7 @@ function runSearch() {
   call("search", { account: state.account.name, query: query, limit: 500 }, function (rows) {
     if (!state.searching || $("search").value !== query) return;
     list.show(rows);
+    reader.highlight(query);
     status(rows.length === 500 ? t("search.found.more", { count: rows.length })
                                 : tn("search.found", rows.length));
     trace("search", { query: query, subjects: rows.map(function (r) { return r.subject; }) });
@@ -166,6 +166,7 @@ function leaveSearch() {
   var was = state.searching;
   store.update({ searching: false });
   $("search").value = "";
+  if (was) reader.highlight("");
   if (was) reloadList();
 }
 
@@ -213,6 +214,9 @@ function unsolicited(operation, reply) {
                      Format.text(newest.from_name) || Format.text(newest.from_addr),
                      Format.text(newest.subject),
                      newest.id, news.account, news.folder);
+    status(news.new === 1 ? t("status.newMail", { from: Format.text(newest.from_name) ||
+                                                    Format.text(newest.from_addr) })
+                           : t("status.newMails", { count: news.new }));
     trace("notified", { subject: newest.subject });
   }
 }
@@ -237,29 +241,101 @@ window.addEventListener("blur", function () {
 
 // -- keys ---------------------------------------------------------------------------
 
+// Space and Page Down read on: the open message by a screen, and from its end
+// the next unread message (Shift+Space and Page Up go back).
+function readOn(direction) {
+  reader.scrollPage(direction, function (atEnd) {
+    trace("read-on", { direction: direction, atEnd: atEnd });
+    if (!atEnd || direction < 0) return;
+    var next = list.nextUnread();
+    if (next >= 0) list.select(next, true);
+    else status(t("status.noMoreUnread"));
+  });
+}
+
+function zoom(factor) {
+  factor = layout.setZoom(factor);
+  reader.setZoom(factor);
+  trace("zoom", { factor: factor });
+}
+
+// Ctrl with a key: print and zoom.
+function controlKey(key) {
+  switch (key) {
+    case "p": case "P": if (state.message) reader.print(); return true;
+    case "+": case "=": zoom(layout.zoom() + 0.1); return true;
+    case "-": case "_": zoom(layout.zoom() - 0.1); return true;
+    case "0": zoom(1); return true;
+  }
+  return false;
+}
+
+// One handler for the whole window; the folder tree, the separators and the
+// keys dialog handle their own keys first (and mark them handled).
 document.addEventListener("keydown", function (event) {
-  var typing = /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName);
+  if (event.defaultPrevented || shortcuts.isOpen()) return;
+  var target = event.target;
+  var typing = /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName);
+  // Keys from the mail's own view come dispatched on the document.
+  var inMessage = target === document || $("reader").contains(target);
+  var inList = target === $("list");
+  if (event.ctrlKey && !event.altKey && !event.metaKey) {
+    if (controlKey(event.key)) event.preventDefault();
+    return;
+  }
   if (event.key === "Escape") {
-    if (event.target === $("search") || state.searching) {
+    if (target === $("search") || state.searching) {
       leaveSearch();
       $("search").blur();
+      $("list").focus();
+    } else if (inMessage && !$("main").hidden) {
+      layout.show("list");
       $("list").focus();
     }
     return;
   }
   if (typing || $("main").hidden || event.ctrlKey || event.altKey || event.metaKey) return;
+  // A button's own Enter and Space; the list's keys take the focus from a
+  // button (an attachment's, clicked) back to the list they move in.
+  var control = target.tagName === "BUTTON" || target.tagName === "A";
+  if (control && /^(ArrowDown|ArrowUp|j|k|Home|End)$/.test(event.key)) {
+    $("list").focus();
+    inMessage = false;
+  }
   var current = list.current();
   switch (event.key) {
-    case "ArrowDown": case "j": list.move(1); break;
-    case "ArrowUp": case "k": list.move(-1); break;
-    case "Enter": if (current) reader.open(current, event.timeStamp); break;
+    case "ArrowDown": if (inMessage && target !== document) return; list.move(1); break;
+    case "ArrowUp": if (inMessage && target !== document) return; list.move(-1); break;
+    case "j": list.move(1); break;
+    case "k": list.move(-1); break;
+    case "Home": if (inMessage) return; list.selectEdge(false); break;
+    case "End": if (inMessage) return; list.selectEdge(true); break;
+    case "PageDown": if (inList) list.movePage(1); else readOn(1); break;
+    case "PageUp": if (inList) list.movePage(-1); else readOn(-1); break;
+    case " ": if (control) return; readOn(event.shiftKey ? -1 : 1); break;
+    case "Enter":
+      if (control) return;
+      if (current) {
+        reader.open(current, event.timeStamp);
+        layout.show("message");
+      }
+      break;
     case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
     case "u": if (current) setFlags(current, { seen: !current.seen }); break;
     case "/": $("search").focus(); break;
+    case "?": shortcuts.show(); break;
     default: return;
   }
   event.preventDefault();
   trace("key", { key: event.key, selected: state.list.selected });
+});
+
+$("back-folders").textContent = t("layout.backToFolders");
+$("back-folders").addEventListener("click", function () { layout.show("folders"); });
+$("back-list").textContent = t("layout.backToList");
+$("back-list").addEventListener("click", function () {
+  layout.show("list");
+  $("list").focus();
 });
 
 // -- start ----------------------------------------------------------------------------
@@ -269,6 +345,9 @@ function startMain() {
   $("main").hidden = false;
   $("list").focus();
   trace("main", { account: state.account.name, lang: document.documentElement.lang });
+  if (layout.zoom() !== 1) zoom(layout.zoom());
+  trace("layout", { zoom: layout.zoom(), folders: layout.saved.folders || null,
+                    list: layout.saved.list || null });
   // The list first: the folders' counts are slower and can come after it.
   reloadList();
   refreshFolders();

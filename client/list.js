@@ -121,11 +121,11 @@ MessageList.prototype.rowElement = function (slot) {
     row.innerHTML = '<span class="marks"><span class="flag"></span><span class="clip">' +
         '</span></span><span class="from"><bdi class="name"></bdi><bdi class="addr"></bdi>' +
         '</span><span class="date"></span><span class="subject" dir="auto"></span>' +
-        '<span class="size"></span>';
+        '<span class="size"></span><span class="states" hidden></span>';
     row.parts = { flag: row.querySelector(".flag"), clip: row.querySelector(".clip"),
                   name: row.querySelector(".name"), addr: row.querySelector(".addr"),
                   date: row.querySelector(".date"), subject: row.querySelector(".subject"),
-                  size: row.querySelector(".size") };
+                  size: row.querySelector(".size"), states: row.querySelector(".states") };
     this.viewport.appendChild(row);
     this.pool.push(row);
   }
@@ -140,6 +140,7 @@ MessageList.prototype.draw = function () {
   }
   var range = this.visibleRange();
   this.ensureLoaded(list, range[0], range[1]);
+  var bare = !!this.store.state.settings.bench_bare;
   var slot = 0;
   for (var index = range[0]; index < range[1]; ++index, ++slot) {
     var row = this.rowElement(slot);
@@ -155,6 +156,7 @@ MessageList.prototype.draw = function () {
     row.dataset.index = index;
     row.classList.toggle("selected", selected);
     row.setAttribute("aria-selected", selected ? "true" : "false");
+    if (!bare) describeForReaders(row, index, list.total, message);
     if (!message) {
       row.classList.remove("unread", "flagged");
       row.parts.name.textContent = row.parts.addr.textContent = row.parts.subject.textContent =
@@ -177,13 +179,50 @@ MessageList.prototype.draw = function () {
     row.parts.clip.classList.toggle("on", !!(message.attachments && message.attachments.length));
   }
   for (; slot < this.pool.length; ++slot) this.pool[slot].style.display = "none";
+  if (bare) return;
+  // The selection as the list's active descendant: the focus stays on the list.
+  if (list.selected >= range[0] && list.selected < range[1])
+    this.viewport.setAttribute("aria-activedescendant", rowId(list.selected));
+  else
+    this.viewport.removeAttribute("aria-activedescendant");
 };
+
+function rowId(index) { return "message-row-" + index; }
+
+// A row's place in the whole list (only a few rows exist at a time) and what
+// its marks show, for screen readers. The row is a grid of spans, which the
+// engine leaves out of the accessibility tree unless it has a name of its own;
+// the states are its description, from a hidden span (the engine does not
+// pass aria-description on).
+function describeForReaders(row, index, total, message) {
+  row.id = rowId(index);
+  row.parts.states.id = row.id + "-states";
+  row.setAttribute("aria-describedby", row.parts.states.id);
+  row.setAttribute("aria-setsize", String(total));
+  row.setAttribute("aria-posinset", String(index + 1));
+  if (!message) {
+    row.setAttribute("aria-label", t("list.loadingRow"));
+    row.parts.states.textContent = "";
+    return;
+  }
+  var states = [t(message.seen ? "list.read" : "list.unread")];
+  if (message.flagged) states.push(t("list.flagged"));
+  if (message.attachments && message.attachments.length) states.push(t("list.attachment"));
+  row.setAttribute("aria-label", t("list.rowLabel", {
+    from: Format.text(message.from_name) || Format.text(message.from_addr) || t("list.noSender"),
+    subject: Format.text(message.subject) || t("list.noSubject"),
+    date: Format.date(message.date) }));
+  row.parts.states.textContent = states.join(", ");
+}
 
 // What a row shows, as a test reads it: each value's text and whether it is
 // an isolate of its own.
 export function describeRow(row) {
   function value(el) {
-    return { text: el.textContent, bidi: getComputedStyle(el).unicodeBidi };
+    var r = el.getBoundingClientRect();
+    return { text: el.textContent, bidi: getComputedStyle(el).unicodeBidi,
+             direction: getComputedStyle(el).direction,
+             rect: { x: r.left, y: r.top, width: r.width, height: r.height } };
   }
   return row ? { name: value(row.parts.name), addr: value(row.parts.addr),
                  subject: value(row.parts.subject) } : null;
@@ -218,6 +257,25 @@ MessageList.prototype.select = function (index, open) {
 MessageList.prototype.move = function (step) {
   var selected = this.store.state.list.selected;
   this.select(selected < 0 ? 0 : selected + step, false);
+};
+
+// Page Up and Page Down: by the rows in view, less one kept for context.
+MessageList.prototype.movePage = function (direction) {
+  var rows = Math.max(1, Math.floor(this.viewport.clientHeight / this.rowHeight) - 1);
+  this.select(Math.max(0, this.store.state.list.selected) + direction * rows, false);
+};
+
+MessageList.prototype.selectEdge = function (last) {
+  this.select(last ? this.store.state.list.total - 1 : 0, false);
+};
+
+// The first unread message after the selected one among the rows loaded.
+MessageList.prototype.nextUnread = function () {
+  var list = this.store.state.list;
+  for (var i = list.selected + 1; i < list.total; ++i) {
+    if (list.rows[i] && !list.rows[i].seen) return i;
+  }
+  return -1;
 };
 
 // A message changed (read, flagged): every copy of it shows the change.

@@ -125,7 +125,8 @@ export function Reader(session, markSeen) {
     var id = message.id;
     var calls = session.calls, keyringReads = session.keyringReads;
     session.call("open_message", { id: id }, function (opened) {
-      if (store.state.message.id !== id) return;
+      // Another message, or none: the folder changed meanwhile.
+      if (!store.state.message || store.state.message.id !== id) return;
       var shown = Object.assign({ images: opened.images }, opened.body);
       var inline = {};
       opened.inline.forEach(function (number) { inline[number] = true; });
@@ -137,6 +138,7 @@ export function Reader(session, markSeen) {
       });
       showSigned($("r-signed"), opened.signed);
       self.showBody(full, shown, false);
+      if (self.query) self.highlight(self.query);
       $("remote-load").onclick = function () {
         self.showBody(full, shown, true);
         session.trace("remote-loaded", { id: id });
@@ -160,7 +162,7 @@ export function Reader(session, markSeen) {
     function painted() {
       requestAnimationFrame(function () {
         requestAnimationFrame(function () {
-          if (state.message.id === id)
+          if (state.message && state.message.id === id)
             session.trace("body-painted", { id: id, ms: performance.now() - since });
         });
       });
@@ -231,6 +233,70 @@ export function Reader(session, markSeen) {
       } catch (e) {
         session.status(String(e.message || e));
       }
+    });
+  };
+
+  // -- what the keys do to the open message ---------------------------------
+
+  // Nothing open: the folder changed, or there is none yet.
+  P.clear = function () {
+    this.session.store.update({ message: null });
+    $("reader-message").hidden = true;
+    $("reader-empty").hidden = false;
+    $("body-text").textContent = "";
+    $("body-frame").textContent = "";
+    $("attachments").textContent = "";
+  };
+
+  // By a screen less a line, so the last line read stays in view; `done(atEnd)`
+  // says whether the body was at its end (its start, going back) already.
+  P.scrollPage = function (direction, done) {
+    var body = $("body-text");
+    var open = !$("reader-message").hidden && body.textContent !== "";
+    var atEnd = !open || (direction > 0
+        ? body.scrollTop + body.clientHeight >= body.scrollHeight - 1 : body.scrollTop <= 0);
+    if (!atEnd) {
+      var line = parseFloat(getComputedStyle(body).lineHeight) || 20;
+      body.scrollTop += direction * Math.max(line, body.clientHeight - line);
+    }
+    done(atEnd);
+  };
+
+  P.print = function () { window.print(); };
+
+  // The body is part of the page, which the caller zooms.
+  P.setZoom = function (factor) { this.zoom = factor; };
+
+  // The words of the window's search, marked in a plain-text body.
+  P.highlight = function (text) {
+    this.query = text;
+    var body = $("body-text");
+    Array.prototype.forEach.call(body.querySelectorAll("mark.found"), function (mark) {
+      mark.replaceWith(document.createTextNode(mark.textContent));
+    });
+    body.normalize();
+    var words = String(text || "").trim().toLowerCase().split(/\s+/).filter(Boolean);
+    if (!words.length) return;
+    var pattern = new RegExp(words.map(function (w) {
+      return w.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+    }).join("|"), "gi");
+    var walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT);
+    var nodes = [];
+    while (walker.nextNode()) nodes.push(walker.currentNode);
+    nodes.forEach(function (node) {
+      var value = node.nodeValue, last = 0, match, parts = document.createDocumentFragment();
+      pattern.lastIndex = 0;
+      while ((match = pattern.exec(value))) {
+        parts.appendChild(document.createTextNode(value.slice(last, match.index)));
+        var mark = document.createElement("mark");
+        mark.className = "found";
+        mark.textContent = match[0];
+        parts.appendChild(mark);
+        last = match.index + match[0].length;
+      }
+      if (!last) return;
+      parts.appendChild(document.createTextNode(value.slice(last)));
+      node.replaceWith(parts);
     });
   };
 })();

@@ -14,11 +14,12 @@ import sys
 
 
 @contextlib.contextmanager
-def private_display():
+def private_display(screen="1024x768"):
     """Starts Xvfb on a free display number (it reports the number it took) and
-    yields the DISPLAY value, ":N"; the server ends with the block."""
+    yields the DISPLAY value, ":N"; the server ends with the block. `screen`
+    is its size, WIDTHxHEIGHT (a wide window's test needs a wide screen)."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen + "x24",
                                "-nolisten", "tcp"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
