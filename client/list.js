@@ -205,7 +205,7 @@ function describeForReaders(row, index, total, message) {
     row.parts.states.textContent = "";
     return;
   }
-  var states = [t(message.seen ? "list.read" : "list.unread")];
+  var states = [message.seen ? t("list.read") : t("list.unread")];
   if (message.flagged) states.push(t("list.flagged"));
   if (message.attachments && message.attachments.length) states.push(t("list.attachment"));
   row.setAttribute("aria-label", t("list.rowLabel", {

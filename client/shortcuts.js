@@ -2,22 +2,25 @@
 // and the focus goes back to where it was.
 import { t } from "./i18n.js";
 
-const KEYS = [
-  ["\u2191 \u2193  j k", "keys.move"],
-  ["Home  End", "keys.firstLast"],
-  ["Page Up  Page Down", "keys.page"],
-  ["Enter", "keys.open"],
-  ["Space  Shift+Space", "keys.scroll"],
-  ["s", "keys.flag"],
-  ["u", "keys.unread"],
-  ["/", "keys.search"],
-  ["Escape", "keys.escape"],
-  ["Tab  Shift+Tab", "keys.tab"],
-  ["\u2190 \u2192", "keys.tree"],
-  ["Ctrl+P", "keys.print"],
-  ["Ctrl++  Ctrl+\u2212  Ctrl+0", "keys.zoom"],
-  ["?", "keys.help"],
-];
+// Each with its words in the window's language, looked up when the dialog is made.
+function keyList() {
+  return [
+    ["\u2191 \u2193  j k", t("keys.move")],
+    ["Home  End", t("keys.firstLast")],
+    ["Page Up  Page Down", t("keys.page")],
+    ["Enter", t("keys.open")],
+    ["Space  Shift+Space", t("keys.scroll")],
+    ["s", t("keys.flag")],
+    ["u", t("keys.unread")],
+    ["/", t("keys.search")],
+    ["Escape", t("keys.escape")],
+    ["Tab  Shift+Tab", t("keys.tab")],
+    ["\u2190 \u2192", t("keys.tree")],
+    ["Ctrl+P", t("keys.print")],
+    ["Ctrl++  Ctrl+\u2212  Ctrl+0", t("keys.zoom")],
+    ["?", t("keys.help")],
+  ];
+}
 
 export function Shortcuts(dialog) {
   this.dialog = dialog;
@@ -28,13 +31,13 @@ export function Shortcuts(dialog) {
   close.textContent = t("keys.close");
   close.addEventListener("click", function () { dialog.close(); });
   var list = dialog.querySelector("dl");
-  KEYS.forEach(function (entry) {
+  keyList().forEach(function (entry) {
     var key = document.createElement("dt");
     var kbd = document.createElement("kbd");
     kbd.textContent = entry[0];
     key.appendChild(kbd);
     var what = document.createElement("dd");
-    what.textContent = t(entry[1]);
+    what.textContent = entry[1];
     list.appendChild(key);
     list.appendChild(what);
   });
