@@ -215,10 +215,18 @@ atexit.register(release_all)
 
 def exit_on_termination(exception=SystemExit):
     """SIGTERM and SIGHUP raise `exception` (KeyboardInterrupt in pytest, which
-    then tears its fixtures down), so that cleanup code and atexit run."""
-    def terminated(number, frame):
-        signal.signal(number, signal.SIG_DFL)
-        raise exception(128 + number) if exception is SystemExit else exception()
+    then tears its fixtures down) and SIGINT raises KeyboardInterrupt, so that
+    cleanup code and atexit run. Later ones are ignored: a signal sent to a
+    whole process group often arrives twice, from the sender and handed on by
+    a parent, and the second must not cut the cleanup short."""
+    names = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 
-    for number in (signal.SIGTERM, signal.SIGHUP):
+    def terminated(number, frame):
+        for each in names:
+            signal.signal(each, signal.SIG_IGN)
+        if number == signal.SIGINT or exception is not SystemExit:
+            raise KeyboardInterrupt() if number == signal.SIGINT else exception()
+        raise SystemExit(128 + number)
+
+    for number in names:
         signal.signal(number, terminated)
