@@ -20,6 +20,7 @@ import os
 import shutil
 import signal
 import sys
+import time
 
 import private_run
 
@@ -76,6 +77,30 @@ def find(run):
     return processes, directories
 
 
+def find_settled(run, timeout=5.0):
+    """find(), given the processes that are ending (a server killed with its
+    parent goes a moment later) up to `timeout` seconds to go."""
+    deadline = time.monotonic() + timeout
+    while True:
+        processes, directories = find(run)
+        if not processes or time.monotonic() > deadline:
+            return processes, directories
+        time.sleep(0.1)
+
+
+def report(run, sweep_too=True):
+    """Prints what the run left, one line each, and sweeps it; returns how
+    many there were."""
+    processes, directories = find_settled(run)
+    for description in processes.values():
+        print("left running: %s" % description)
+    for path in directories:
+        print("left behind: %s" % path)
+    if sweep_too:
+        sweep(run, processes, directories)
+    return len(processes) + len(directories)
+
+
 def sweep(run, processes, directories):
     for pid in processes:
         try:
@@ -96,16 +121,9 @@ def main(argv):
     if not run:
         print("leftovers.py: no run id (ZENNO_RUN_ID): nothing to check")
         return 77
-    processes, directories = find(run)
-    for description in processes.values():
-        print("left running: %s" % description)
-    for path in directories:
-        print("left behind: %s" % path)
-    if args.sweep:
-        sweep(run, processes, directories)
-    if processes or directories:
-        print("run %s left %d processes and %d directories" % (run, len(processes),
-                                                                 len(directories)))
+    left = report(run, args.sweep)
+    if left:
+        print("run %s left %d processes or directories behind" % (run, left))
         return 1
     print("run %s left nothing behind" % run)
     return 0
