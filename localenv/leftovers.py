@@ -1,7 +1,7 @@
 """What a run left behind: its servers still running and its private
 directories still there (private_run.py says how a run marks them).
 
-    /usr/bin/python3 localenv/leftovers.py [--run ID] [--sweep]
+    /usr/bin/python3 localenv/leftovers.py [--run ID] [--sweep] [--quiet]
 
 names each of them and exits with 1 when there is any, 0 when there is none,
 and 77 when there is no run to look at (no --run and no ZENNO_RUN_ID). With
@@ -116,6 +116,7 @@ def main(argv):
     parser = argparse.ArgumentParser(prog="leftovers.py", description=__doc__.splitlines()[0])
     parser.add_argument("--run", help="the run's id (default: ZENNO_RUN_ID)")
     parser.add_argument("--sweep", action="store_true", help="end and remove what is left")
+    parser.add_argument("--quiet", action="store_true", help="say nothing when nothing is left")
     args = parser.parse_args(argv)
     run = args.run or os.environ.get(private_run.RUN_ID_VARIABLE)
     if not run:
@@ -125,7 +126,8 @@ def main(argv):
     if left:
         print("run %s left %d processes or directories behind" % (run, left))
         return 1
-    print("run %s left nothing behind" % run)
+    if not args.quiet:
+        print("run %s left nothing behind" % run)
     return 0
 
 

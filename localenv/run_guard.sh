@@ -7,12 +7,24 @@
 #                            EXIT trap runs only after CMD has stopped what it
 #                            started (bash would run a trap only once a command
 #                            in the foreground has ended)
+#   stop_child PID [SECONDS] ends a child of this shell: SIGTERM, SIGKILL
+#                            after SECONDS (default 10), and waits for it
 
 ensure_run_id() {
   if [[ ! ${ZENNO_RUN_ID:-} =~ ^[A-Za-z0-9]{1,40}$ ]]; then
     ZENNO_RUN_ID=$(date +%H%M%S)$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')
   fi
   export ZENNO_RUN_ID
+}
+
+stop_child() {
+  local pid=$1 tenths=$((${2:-10} * 10))
+  kill -TERM "$pid" 2>/dev/null || true
+  while ((tenths-- > 0)) && kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }
 
 run_forwarding() {

@@ -36,15 +36,11 @@ finish() {
   # A second signal does not cut the cleanup short.
   trap '' TERM INT HUP
   trap - EXIT
-  if [[ -n $command_pid ]] && kill -0 "$command_pid" 2>/dev/null; then
-    kill -TERM "$command_pid" 2>/dev/null || true
-    wait "$command_pid" 2>/dev/null || true
-  fi
+  [[ -n $command_pid ]] && stop_child "$command_pid"
   # The services in the reverse order of their start: the bus last.
   local index
   for ((index = ${#services[@]} - 1; index >= 0; index--)); do
-    kill -TERM "${services[index]}" 2>/dev/null || true
-    wait "${services[index]}" 2>/dev/null || true
+    stop_child "${services[index]}" 5
   done
   if [[ $status -ne 0 && -f $scratch/bus.log ]]; then
     grep -v 'Failed to set fd limit' "$scratch/bus.log" >&2 || true
