@@ -27,6 +27,7 @@ import re
 import secrets
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 
@@ -177,8 +178,9 @@ class Server:
         not end within `timeout` seconds."""
         left = end_group(self.pgid, first, timeout)
         try:
+            # Reaps the leader, which end_group cannot tell from a zombie.
             self.process.wait(timeout=1)
-        except Exception:
+        except subprocess.TimeoutExpired:
             pass
         if left:
             raise StillRunning("%s did not stop: %s" % (self.describe(), ", ".join(
