@@ -13,6 +13,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+# shellcheck source=../localenv/run_guard.sh
+source "$root/localenv/run_guard.sh"
+ensure_run_id
 
 if [ "${1:-}" = "--inside" ]; then
   # Inside the mail server's run: its account for the page, then the session,
@@ -53,7 +56,7 @@ if [ "$own" = 1 ]; then
   exec "${shell[@]}" "$page"
 fi
 
-data=$(mktemp -d "${TMPDIR:-/tmp}/zenno-window.XXXXXX")
+data=$(mktemp -d "${TMPDIR:-/tmp}/zenno-window-$ZENNO_RUN_ID-XXXXXXXX")
 if [ "$keep" = 1 ]; then
   echo "window: data directory $data" >&2
 else
@@ -61,5 +64,6 @@ else
 fi
 mkdir -p "$data/session"
 "$here/install.sh" "$data/share/Orvel/Plugin"
-"$root/scripts/mailserver" --count 300 --deliver-on "watching INBOX" -- \
+# Ended by a signal, the server and the window stop before the data go.
+run_forwarding "$root/scripts/mailserver" --count 300 --deliver-on "watching INBOX" -- \
   "$here/run_window.sh" --inside "$data" "${shell[@]}" "$page"

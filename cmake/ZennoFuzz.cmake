@@ -76,5 +76,6 @@ function(zenno_add_fuzzer name)
   add_test(NAME fuzz_smoke.${name}
     COMMAND ${_out} -runs=${ARG_RUNS} -seed=1 -max_len=4096 ${_work} ${_corpus})
   set_tests_properties(fuzz_smoke.${name} PROPERTIES
-    ENVIRONMENT "${ZENNO_TEST_ENV};${ARG_ENV}" TIMEOUT 300 LABELS "fuzz")
+    ENVIRONMENT "${ZENNO_TEST_ENV};${ARG_ENV}" TIMEOUT 300 LABELS "fuzz"
+    ${ZENNO_RUN_TEST_PROPERTIES})
 endfunction()

@@ -14,6 +14,16 @@ set(ZENNO_TEST_ENV
   # The helper the tests' shells load into their web processes.
   "ZENNO_WEB_EXTENSIONS=${ZENNO_LIBEXEC_DIR}/web-extensions")
 
+# What every test has, so that nothing it starts outlives a run: at a timeout
+# CTest sends SIGTERM first (the pytest suites then tear their fixtures down,
+# the scripts stop their servers) and SIGKILL only after the grace period; and
+# every test needs the fixture "zenno_run", whose cleanup test
+# (leftover_check, tests/CMakeLists.txt) runs after all of them and fails when
+# the run (ZENNO_RUN_ID, set by scripts/test) left a server running or a
+# private directory in place (localenv/leftovers.py).
+set(ZENNO_RUN_TEST_PROPERTIES
+  FIXTURES_REQUIRED zenno_run TIMEOUT_SIGNAL_NAME SIGTERM TIMEOUT_SIGNAL_GRACE_PERIOD 20)
+
 # Sanitizer builds: the options and suppressions every test runs with live in
 # cmake/sanitizers/. Reports end the test with a failure; what the suppressions
 # leave out is the system libraries' own behaviour, never this project's code.
@@ -87,7 +97,7 @@ function(zenno_add_gtest name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${_label})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${_label} ${ZENNO_RUN_TEST_PROPERTIES})
   list(LENGTH ARG_LABELS _count)
   if(_count GREATER 1)
     zenno_set_labels(${name} ${ARG_LABELS})
@@ -102,7 +112,9 @@ function(zenno_add_pytest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(_plugins -p no:cacheprovider)
+  # zenno_cleanup (tests/support): SIGTERM tears the fixtures down, and a
+  # suite that leaves a server of its own running fails.
+  set(_plugins -p no:cacheprovider -p zenno_cleanup)
   if(ZENNO_SANITIZE)
     # Keeps the preloaded runtime (ZENNO_PYTEST_ENV) out of the programs the
     # tests start (tests/support/zenno_sanitizer.py).
@@ -113,7 +125,7 @@ function(zenno_add_pytest name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${ZENNO_TEST_ENV};${ZENNO_PYTEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT}
-    LABELS "pytest;${ARG_LABELS}")
+    LABELS "pytest;${ARG_LABELS}" ${ZENNO_RUN_TEST_PROPERTIES})
 endfunction()
 
 # zenno_add_script_test(<name> COMMAND <cmd>... [LABELS ...] [ENV ...] [TIMEOUT <seconds>])
@@ -125,7 +137,8 @@ function(zenno_add_script_test name)
   endif()
   add_test(NAME ${name} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${ZENNO_TEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    ENVIRONMENT "${ZENNO_TEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    ${ZENNO_RUN_TEST_PROPERTIES})
 endfunction()
 
 # zenno_add_benchmark(<name> SOURCES <src>... [LIBS <lib>...])

@@ -10,6 +10,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
+# shellcheck source=../localenv/run_guard.sh
+source "$root/localenv/run_guard.sh"
+ensure_run_id
 
 if [ "${1:-}" = "--inside" ]; then
   # Inside the mail server's run: the account of this run for the page (read
@@ -32,7 +35,7 @@ if [ "${1:-}" = "--keep" ]; then
   shift
 fi
 
-data=$(mktemp -d "${TMPDIR:-/tmp}/zenno-demo.XXXXXX")
+data=$(mktemp -d "${TMPDIR:-/tmp}/zenno-demo-$ZENNO_RUN_ID-XXXXXXXX")
 if [ "$keep" = 1 ]; then
   echo "demo: data directory $data" >&2
 else
@@ -64,5 +67,6 @@ else
   shift
   command=("${shell[@]}" "$@" "$url")
 fi
-"$root/scripts/mailserver" --count 300 --deliver-on "watching INBOX" -- \
+# Ended by a signal, the server and the shell stop before the data go.
+run_forwarding "$root/scripts/mailserver" --count 300 --deliver-on "watching INBOX" -- \
   "$here/run_demo.sh" --inside "$data" "${command[@]}"

@@ -13,9 +13,12 @@ STARTTLS.
 
 As root the server runs its login and internal processes as "nobody" and the
 mail is owned by uid 65534; as an ordinary user everything runs as that user.
+
+The directories carry the run's id and the server is recorded as one of the
+run's (private_run.py); it gets SIGKILL when the thread that started it ends,
+and its own processes end with it.
 """
 
-import atexit
 import imaplib
 import os
 import secrets
@@ -24,8 +27,9 @@ import signal
 import socket
 import ssl
 import subprocess
-import tempfile
 import time
+
+import private_run
 
 DOVECOT = "/usr/sbin/dovecot"
 NOBODY_UID = 65534
@@ -81,8 +85,7 @@ def _certificates():
     costs a noticeable part of a test)."""
     global _made_certificates
     if _made_certificates is None:
-        directory = tempfile.mkdtemp(prefix="zenno-imap-tls-")
-        atexit.register(shutil.rmtree, directory, True)
+        directory = private_run.make_dir("imap-tls", for_process=True)
         make_certificates(directory)
         _made_certificates = directory
     return _made_certificates
@@ -168,9 +171,10 @@ class Dovecot:
     def __init__(self, user="ann@example.org", password=None, directory=None):
         self.user = user
         self.password = password or "pw-" + secrets.token_hex(8)
-        self.root = directory or tempfile.mkdtemp(prefix="zenno-imap-")
+        self.root = directory or private_run.make_dir("imap")
         self._owned = directory is None
         self.process = None
+        self._server = None
         try:
             self._set_up()
         except BaseException:
@@ -259,9 +263,11 @@ class Dovecot:
         self._own_mail()
         deadline = time.monotonic() + timeout
         for attempt in range(3):
-            self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
+            self.process = subprocess.Popen([*private_run.dies_with_parent(), DOVECOT, "-F",
+                                             "-c", self.config],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                             start_new_session=True)
+            self._server = private_run.Server("dovecot", self.process, self.root)
             while time.monotonic() < deadline and self.process.poll() is None:
                 if self._answers():
                     self._ever_started = True
@@ -270,7 +276,7 @@ class Dovecot:
             if self.process.poll() is None:
                 break
             error = self.process.stderr.read().decode(errors="replace") + self.log()
-            self.process.stderr.close()
+            self.stop()
             # Another program may take a port between its choice and the
             # server's first start; later starts keep the ports clients know.
             if self._ever_started or attempt == 2 or "Address already in use" not in error:
@@ -289,17 +295,16 @@ class Dovecot:
 
     def stop(self):
         """Ends the server and every process it started at once (its own
-        process group): nothing it holds outlives the directory, and a clean
-        shutdown would cost a second per test."""
+        process group) and waits until all are gone: nothing it holds outlives
+        the directory, and a clean shutdown would cost a second per test.
+        Raises private_run.StillRunning, naming them, when some stay."""
         if self.process is None:
             return
+        process, self.process = self.process, None
         try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-        self.process.stderr.close()
-        self.process = None
+            self._server.stop()
+        finally:
+            process.stderr.close()
 
     def pause(self):
         """Stops the whole server (SIGSTOP): connections open, nothing answers."""
@@ -316,9 +321,11 @@ class Dovecot:
             return ""
 
     def close(self):
-        self.stop()
-        if self._owned:
-            shutil.rmtree(self.root, ignore_errors=True)
+        try:
+            self.stop()
+        finally:
+            if self._owned:
+                private_run.remove_dir(self.root)
 
     def __enter__(self):
         return self

@@ -12,25 +12,31 @@ import signal
 import subprocess
 import sys
 
+import private_run
+
 
 @contextlib.contextmanager
-def private_display(screen="1024x768"):
+def private_display(screen="1024x768", for_process=False):
     """Starts Xvfb on a free display number (it reports the number it took) and
     yields the DISPLAY value, ":N"; the server ends with the block. `screen`
-    is its size, WIDTHxHEIGHT (a wide window's test needs a wide screen)."""
+    is its size, WIDTHxHEIGHT (a wide window's test needs a wide screen). One
+    meant to serve until the process exits says so with `for_process`."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen + "x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # SIGTERM, not SIGKILL, when the starting thread ends: the server then
+    # removes its lock file and socket itself.
+    process = subprocess.Popen([*private_run.dies_with_parent("TERM"), "Xvfb", "-displayfd",
+                                str(write_end), "-screen", "0", screen + "x24", "-nolisten", "tcp"],
+                               pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
     os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
+    server = private_run.Server("xvfb", process, for_process=for_process)
     try:
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
         assert number, "Xvfb did not start"
         yield ":" + number
     finally:
-        server.terminate()
-        server.wait(timeout=10)
+        server.stop(signal.SIGTERM)
 
 
 def display_env(env, display):

@@ -8,7 +8,7 @@ if ! unshare --pid --fork --mount-proc true 2>/dev/null; then
   echo "no private PID namespace here (needs root or user namespaces); skipped" >&2
   exit 77
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zenno-packaging.XXXXXX") || exit 1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zenno-packaging-${ZENNO_RUN_ID:-norun}-XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT

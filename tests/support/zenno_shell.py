@@ -29,7 +29,7 @@ def shell_display():
     """The private X display of this test process."""
     global _display
     if _display is None:
-        server = private_display()
+        server = private_display(for_process=True)
         _display = server.__enter__()
         atexit.register(server.__exit__, None, None, None)
     return _display
