@@ -6,7 +6,7 @@ or uses the one the page gave with `account_unlock`, which is held in memory
 for the connection's life; a login with that one (or without any) that fails
 asks the page for another through `auth_needed`. One logged-in session per
 account is kept for the connection's life and a password is only used to log
-in again; a watch keeps its own connection in IDLE.
+in again; a watch keeps its own connection (follow.py).
 """
 
 import contextlib
@@ -24,16 +24,17 @@ from . import fetchitems
 from . import folder_attributes
 from . import mailsync
 from . import part_stream
+from .connection_state import ConnectionStates
 from .core_settings import core_settings
 from .errors import RequestError
 from .filenames import part_names
-from .imap import Idle, ImapClient, ImapError, parse_reply
+from .follow import INBOX, Follower
+from .imap import CertificateRefused, ImapClient, ImapError, parse_reply
+from .session import LazyClient
+from .sync_settings import NOTIFY_FOLDERS, sync_settings
 
 DEFAULT_TIMEOUT = 30.0
-# Servers may end an IDLE after 30 minutes; it is renewed well before.
-IDLE_RENEW_SECONDS = 20 * 60
 PREVIEW_LENGTH = 200
-_CHANGE_WORDS = (b"EXISTS", b"EXPUNGE", b"FETCH")
 # What a message whose structure cannot be read is shown as: its text.
 PLAIN_TEXT = {"part": "TEXT", "type": "text/plain", "charset": "", "encoding": "7bit", "size": 0,
               "filename": "", "attachment": False, "id": "", "disposition": "",
@@ -89,6 +90,9 @@ class MailService:
         self._store = store
         self._send_unsolicited = send_unsolicited
         self._plugin_dir = plugin_dir
+        self.plugin_dir = plugin_dir
+        self.send_unsolicited = send_unsolicited
+        self.states = ConnectionStates(send_unsolicited)
         self._sessions = {}
         self._watches = {}
         self._folder_locks = {}
@@ -150,6 +154,16 @@ class MailService:
             self._send_unsolicited("auth_needed", {"account": name, "error": str(exc)})
             raise
 
+    def login(self, account, password=None):
+        """A new logged-in client of its own (a watch's)."""
+        return self._login(account, password)
+
+    @staticmethod
+    def is_final(exc):
+        """Whether trying again cannot help: the server refused the password
+        or its certificate did not verify."""
+        return isinstance(exc, (LoginRefused, MissingPassword, CertificateRefused))
+
     def account_unlock(self, args):
         """Holds the account's password in memory for logins without one."""
         account = self._account(args)
@@ -158,13 +172,13 @@ class MailService:
 
     @contextlib.contextmanager
     def _session(self, account, password=None):
-        """The account's logged-in client, held for the caller alone."""
+        """The account's logged-in client, held for the caller alone. It logs
+        in when it is first used, so that work the store can answer alone
+        needs no server; a held session the server has closed meanwhile is
+        replaced by a fresh one (session.py)."""
         session = self._sessions.setdefault(account["name"], _Session())
         with session.lock:
-            if session.client is None or not session.client.alive:
-                session.client = None
-                session.client = self._login(account, password)
-            yield session.client
+            yield LazyClient(session, lambda: self._login(account, password))
 
     def session(self, account, password=None):
         """The account's logged-in client, for other parts of the Core (a
@@ -173,6 +187,11 @@ class MailService:
 
     def _folder_lock(self, account, folder):
         return self._folder_locks.setdefault((account, folder), gevent.lock.Semaphore())
+
+    folder_lock = _folder_lock
+
+    def store(self):
+        return self._store()
 
     def account_set(self, args):
         name = _need(args, "name")
@@ -221,11 +240,7 @@ class MailService:
         name = account["name"]
         results = []
         with self._session(account, args.get("password")) as client:
-            listed = client.list_folders()
-            entries = folder_attributes.folder_entries(listed, client.personal_prefix())
-            store.set_folders(name, entries)
-            selectable = [entry[0] for entry in entries if entry[4]]
-            selectable.sort(key=lambda folder: (folder.upper() != "INBOX", folder))
+            selectable = self.refresh_folders(client, name)
             if wanted is not None:
                 missing = [f for f in wanted if f not in selectable]
                 if missing:
@@ -242,6 +257,36 @@ class MailService:
                 "changed": sum(r["changed"] for r in results),
                 "removed": sum(r["removed"] for r in results),
                 "seconds": time.perf_counter() - started}
+
+    def refresh_folders(self, client, name):
+        """Stores the server's folder list; the names of those that can be
+        selected, INBOX first."""
+        listed = client.list_folders()
+        entries = folder_attributes.folder_entries(listed, client.personal_prefix())
+        self._store().set_folders(name, entries)
+        selectable = [entry[0] for entry in entries if entry[4]]
+        selectable.sort(key=lambda folder: (folder.upper() != INBOX, folder))
+        return selectable
+
+    def announce(self, name, folder, counts):
+        """new_mail for a folder's changes, if any. The page notifies of the
+        new mail of INBOX and of the folders the settings name."""
+        if not (counts["new"] or counts["changed"] or counts["removed"]):
+            return
+        notify = folder.upper() == INBOX or \
+            folder in sync_settings(self._plugin_dir)[NOTIFY_FOLDERS]
+        self._send_unsolicited("new_mail", {
+            "account": name, "folder": folder, "new": counts["new"],
+            "changed": counts["changed"], "removed": counts["removed"], "notify": notify,
+            "unseen": self._store().unseen(name, folder),
+            "messages": self._store().newest(name, folder, counts["since_uid"]),
+        })
+
+    def connection_try(self, args):
+        """Cuts the account's waits for the next try short; its state now."""
+        name = self._account(args)["name"]
+        self.states.try_now(name)
+        return self.states.get(name)
 
     def list_folders(self, args):
         return self._store().list_folders(self._account(args)["name"])
@@ -475,17 +520,17 @@ class MailService:
         if key in self._watches and not self._watches[key].dead:
             return {"watching": folder}
         ready = gevent.event.AsyncResult()
-        watcher = gevent.spawn(self._watch_loop, account, args.get("password"), folder, ready)
+        follower = Follower(self, account, args.get("password"), folder, ready)
+        watcher = gevent.spawn(self._follow, follower)
         self._watches[key] = watcher
         watcher.link(lambda _: ready.ready() or ready.set_exception(
             RequestError("the watch of %s ended" % folder)))
         try:
-            ready.get()
+            return ready.get()
         except BaseException:
             self._watches.pop(key, None)
             watcher.kill(block=False)
             raise
-        return {"watching": folder}
 
     def unwatch(self, args):
         account = self._account(args)
@@ -495,45 +540,10 @@ class MailService:
             watcher.kill()
         return {"watching": False, "folder": folder}
 
-    def _watch_loop(self, account, password, folder, ready):
-        client = None
-        name = account["name"]
+    def _follow(self, follower):
         try:
-            client = self._login(account, password)
-            with self._folder_lock(name, folder):
-                mailsync.sync_folder(client, self._store(), name, folder)
-            idle = Idle(client)
-            ready.set(True)
-            while True:
-                response = idle.wait(IDLE_RENEW_SECONDS)
-                if response is None:
-                    idle.done()
-                    idle = Idle(client)
-                    continue
-                words = response.split(b" ", 3)
-                if len(words) < 3 or words[2].upper() not in _CHANGE_WORDS:
-                    continue
-                # Let a burst of changes arrive before the folder is synced.
-                gevent.sleep(0.05)
-                idle.done()
-                with self._folder_lock(name, folder):
-                    counts = mailsync.sync_folder(client, self._store(), name, folder)
-                if counts["new"] or counts["changed"] or counts["removed"]:
-                    self._send_unsolicited("new_mail", {
-                        "account": name, "folder": folder, "new": counts["new"],
-                        "changed": counts["changed"], "removed": counts["removed"],
-                        "unseen": self._store().unseen(name, folder),
-                        "messages": self._store().newest(name, folder, counts["since_uid"]),
-                    })
-                idle = Idle(client)
-        except (ImapError, RequestError, OSError) as exc:
-            if not ready.ready():
-                ready.set_exception(exc)
-            else:
-                self._send_unsolicited("watch_ended", {"account": name, "folder": folder,
-                                                       "error": str(exc)})
+            follower.run()
         finally:
-            if self._watches.get((name, folder)) is gevent.getcurrent():
-                del self._watches[(name, folder)]
-            if client is not None:
-                client.logout()
+            key = (follower.name, follower.folder)
+            if self._watches.get(key) is gevent.getcurrent():
+                del self._watches[key]
