@@ -22,6 +22,7 @@ import mailcodec
 from . import attachments
 from . import fetchitems
 from . import folder_attributes
+from . import kept_bodies
 from . import mailsync
 from . import part_stream
 from .connection_state import ConnectionStates
@@ -30,7 +31,7 @@ from .errors import RequestError
 from .filenames import part_names
 from .follow import INBOX, Follower
 from .imap import CertificateRefused, ImapClient, ImapError, parse_reply
-from .session import LazyClient
+from .session import LazyClient, Unreachable
 from .sync_settings import NOTIFY_FOLDERS, sync_settings
 
 DEFAULT_TIMEOUT = 30.0
@@ -83,6 +84,25 @@ def _end_session(session):
             session.lock.release()
     else:
         client.close()
+
+
+class _Copy:
+    """The decoded bytes of a part as they are written, while they stay
+    within `limit`; pieces is None past it."""
+
+    def __init__(self, limit):
+        self.limit = limit
+        self.size = 0
+        self.pieces = []
+
+    def write(self, data):
+        if self.pieces is None:
+            return
+        self.size += len(data)
+        if self.size > self.limit:
+            self.pieces = None
+        else:
+            self.pieces.append(data)
 
 
 class MailService:
@@ -351,8 +371,11 @@ class MailService:
         it is read from the server once, with the body."""
         if row.get("cc") is not None:
             return
-        items = self._fetch_one(client, row["folder"], row["uid"],
-                                b"(UID BODY.PEEK[HEADER.FIELDS (CC)])")
+        try:
+            items = self._fetch_one(client, row["folder"], row["uid"],
+                                    b"(UID BODY.PEEK[HEADER.FIELDS (CC)])")
+        except Unreachable:
+            return  # shown without it until the server is back
         block = items.get(b"BODY[HEADER.FIELDS]")
         row["cc"] = mailsync.header_recipients(block if isinstance(block, bytes) else b"", b"cc")
         self._store().set_cc(row["id"], row["cc"])
@@ -374,7 +397,26 @@ class MailService:
 
     def stream_part(self, client, row, part, target):
         """Fetches one part of the message's structure into target.write as
-        its bytes arrive, never held whole."""
+        its bytes arrive, never held whole; a kept part comes from the store.
+        A part written to a file (an attachment saved or opened) is kept too
+        when it is no larger than a part the window shows."""
+        kept = kept_bodies.kept_part(self._store(), row["id"], part["part"])
+        if kept is not None:
+            target.write_decoded(kept)
+            return
+        if hasattr(target, "on_commit"):
+            copy = _Copy(core_settings(self._plugin_dir)["part_limit"])
+            target.also = copy.write
+
+            def keep():
+                if copy.pieces is not None:
+                    kept_bodies.keep_part(self._store(), row["id"], part["part"],
+                                          b"".join(copy.pieces),
+                                          sync_settings(self._plugin_dir)["kept_limit"])
+            target.on_commit = keep
+        self._stream_part(client, row, part, target)
+
+    def _stream_part(self, client, row, part, target):
         section = part["part"].encode("ascii")
         body = re.compile(rb"BODY\[%s\](?:<\d+>)?\s*\Z" % re.escape(section), re.I)
         uid = b"%d" % row["uid"]
@@ -406,11 +448,17 @@ class MailService:
     def part_bytes(self, client, row, part, limit):
         """The decoded bytes of one part of the message's structure; raises
         PartTooLarge once more than `limit` bytes of it arrive."""
+        kept = kept_bodies.kept_part(self._store(), row["id"], part["part"])
+        if kept is not None and len(kept) <= limit:
+            return kept
         if part_stream.least_decoded_size(part) > limit:
             raise part_stream.PartTooLarge()
         buffer = part_stream.Buffer(part["encoding"], limit)
         self.stream_part(client, row, part, buffer)
-        return buffer.finish()
+        data = buffer.finish()
+        kept_bodies.keep_part(self._store(), row["id"], part["part"], data,
+                              sync_settings(self._plugin_dir)["kept_limit"])
+        return data
 
     def body(self, client, row, part=None):
         """What get_body answers for the message's `part`, else its first
@@ -431,8 +479,10 @@ class MailService:
                 next(iter(texts), None)
         # safe_name: the name the part is written under, for a save dialog to offer.
         names = part_names(parts)
+        # kept: whether it opens without the server.
+        kept = kept_bodies.kept_numbers(self._store(), row["id"])
         answer = {"id": row["id"], "part": None, "type": None, "text": "",
-                  "attachments": [dict(p, safe_name=names[p["part"]])
+                  "attachments": [dict(p, safe_name=names[p["part"]], kept=p["part"] in kept)
                                   for p in parts if p["attachment"]]}
         if chosen is None:
             return answer

@@ -8,11 +8,16 @@ gone."""
 
 import gevent.select
 
+from .errors import RequestError
 from .imap import CommandFailed, ImapError
 
 # Commands that can run again without harm: nothing of their answer has
 # reached the caller when they fail.
 _RETRIED = frozenset(["select", "command", "list_folders", "status", "personal_prefix"])
+
+
+class Unreachable(ImapError, RequestError):
+    """What the store does not hold needs the server, which cannot be reached."""
 
 
 def _readable(client):
@@ -51,7 +56,13 @@ class LazyClient:
                 client = session.client = None
         if client is None or not client.alive:
             session.client = None
-            client = session.client = self._login()
+            try:
+                client = session.client = self._login()
+            except ImapError as exc:
+                if type(exc) is not ImapError:  # refused: the server answered
+                    raise
+                raise Unreachable("the server cannot be reached (%s); what is not kept on this "
+                                  "computer needs it" % exc) from None
             self._may_retry = False  # a fresh session: no stale one to blame
         return client
 
