@@ -4,6 +4,9 @@ the server. And the first message opened after the server dropped the held
 session opens on a fresh one."""
 
 import json
+import time
+
+import apsw
 
 from conftest import MESSAGES
 
@@ -79,3 +82,32 @@ def test_kept_bodies_stay_within_their_limit(core, server, tmp_path):
     assert opens[-1] and not opens[0], opens
     assert opens == sorted(opens), opens
     assert sum(size for size, kept in zip(sizes, opens) if kept) <= limit
+
+
+def test_a_watch_fetches_the_newest_texts_ahead(core, server, tmp_path):
+    settings = tmp_path / "plugin" / "settings"
+    settings.mkdir()
+    # Every generated message counts as recent.
+    (settings / "core.json").write_text(json.dumps({"prefetch_days": 100000}))
+    assert core.call("account_set", server.account())["ok"]
+    assert core.request("watch", {"name": "test", "password": server.password,
+                                  "folder": "INBOX"})["ok"]
+    store = apsw.Connection(str(tmp_path / "plugin" / "mail.db"),
+                            flags=apsw.SQLITE_OPEN_READONLY)
+    deadline = time.monotonic() + 30
+    last = None
+    while time.monotonic() < deadline:
+        # Every message has a part kept, and no more parts come.
+        kept, parts = store.cursor().execute(
+            "SELECT count(DISTINCT message), count(*) FROM kept_parts").fetchall()[0]
+        if kept == MESSAGES and parts == last:
+            break
+        last = parts
+        time.sleep(0.5)
+    store.close()
+    assert kept == MESSAGES, kept
+    server.stop()
+    rows = core.request("list_messages", {"limit": 1000})["result"]
+    for row in rows:
+        reply = open_message(core, server, row["id"])
+        assert reply["ok"] and reply["result"]["body"]["type"].startswith("text/"), reply

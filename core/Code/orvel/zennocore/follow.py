@@ -80,6 +80,10 @@ class Follower:
                 if client is not None:
                     client.logout()
 
+    def _synced(self):
+        self.mail.states.online(self.name, synced=True)
+        self.mail.prefetch.start(self.account, self.password)
+
     def _sync(self, client, folder):
         with self.mail.folder_lock(self.name, folder):
             counts = mailsync.sync_folder(client, self.mail.store(), self.name, folder)
@@ -93,7 +97,7 @@ class Follower:
         self._sync(client, self.folder)
         if self.others:
             self._round(client)
-        self.mail.states.online(self.name, synced=True)
+        self._synced()
         self.backoff.reset()
         next_round = time.monotonic() + self.settings["status_interval"]
         idle = Idle(client)
@@ -109,7 +113,7 @@ class Follower:
                 if self.others and time.monotonic() >= next_round:
                     self._round(client)
                     next_round = time.monotonic() + self.settings["status_interval"]
-                    self.mail.states.online(self.name, synced=True)
+                    self._synced()
                 idle = Idle(client)
                 continue
             if not _changed(response):
@@ -118,7 +122,7 @@ class Follower:
             gevent.sleep(0.05)
             idle.done()
             self._sync(client, self.folder)
-            self.mail.states.online(self.name, synced=True)
+            self._synced()
             idle = Idle(client)
 
     def _round(self, client):

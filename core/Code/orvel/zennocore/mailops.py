@@ -31,6 +31,7 @@ from .errors import RequestError
 from .filenames import part_names
 from .follow import INBOX, Follower
 from .imap import CertificateRefused, ImapClient, ImapError, parse_reply
+from .prefetch import Prefetcher
 from .session import LazyClient, Unreachable
 from .sync_settings import NOTIFY_FOLDERS, sync_settings
 
@@ -113,6 +114,7 @@ class MailService:
         self.plugin_dir = plugin_dir
         self.send_unsolicited = send_unsolicited
         self.states = ConnectionStates(send_unsolicited)
+        self.prefetch = Prefetcher(self)
         self._sessions = {}
         self._watches = {}
         self._folder_locks = {}
@@ -120,6 +122,7 @@ class MailService:
         self._credentials = {}
 
     def close(self):
+        self.prefetch.stop()
         watchers = list(self._watches.values())
         self._watches.clear()
         if watchers:
