@@ -4,8 +4,10 @@
 // What it shows is the store's (store.js): the views below draw from it.
 import { AccountForm } from "./account.js";
 import { Compose } from "./compose.js";
+import { ConnectionState } from "./connection.js";
 import { CoreClient } from "./core_client.js";
 import { Format } from "./format.js";
+import { t } from "./i18n.js";
 import { MessageList } from "./list.js";
 import { Reader } from "./reader.js";
 import { credentialKey, Session } from "./session.js";
@@ -24,6 +26,10 @@ let searchTimer = null;
 let bench = null;
 const form = new AccountForm(session, startMain);
 const reader = new Reader(session, function (message) { setFlags(message, { seen: true }); });
+// The server's reachability beside the status line; the Core retries, not the page.
+const connection = new ConnectionState(session, $("status").parentNode, function () {
+  watchInbox();
+});
 
 // -- views ------------------------------------------------------------------
 
@@ -186,16 +192,21 @@ function unsolicited(operation, reply) {
       form.show(state.account, news.error);
     return;
   }
+  if (operation === "connection") {
+    connection.update(news);
+    return;
+  }
   if (operation === "watch_ended") {
-    status("Watch ended: " + news.error + "; retrying");
-    setTimeout(watchInbox, 5000);
+    // The Core tries again by itself; an end is for good ("Try now" restarts it).
+    connection.ended(news);
     return;
   }
   if (operation !== "new_mail") return;
   trace("new_mail", { folder: news.folder, new: news.new, unseen: news.unseen });
   if (news.folder === state.folder && !state.searching) reloadList(true);
   refreshFolders();
-  if (news.new && news.messages.length) {
+  // Notifications for INBOX, and the folders the settings add (the Core says).
+  if (news.new && news.messages.length && news.notify !== false) {
     var newest = news.messages[0];
     zenno.notify(news.new === 1 ? "New mail" : news.new + " new messages",
                      Format.text(newest.from_name) || Format.text(newest.from_addr),
@@ -272,6 +283,10 @@ function startMain() {
     trace("synced", { messages: result.messages, new: result.new });
     reloadList(true);
     refreshFolders(function () { watchInbox(); });
+  }, function (error) {
+    // The watch syncs once the server answers, and keeps trying until it does.
+    status(t("connection.sync_failed", { error: error }));
+    watchInbox();
   });
 }
 

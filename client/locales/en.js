@@ -2,4 +2,10 @@
 // string is used ("reader.loading"); values may hold "{name}" placeholders.
 export const en = {
   "reader.loading": "Loading\u2026",
+  // Staying in sync: the connection state beside the status line.
+  "connection.try_now": "Try now",
+  "connection.connecting": "Offline \u2013 trying again in {seconds} s.",
+  "connection.offline": "Not connected: {error}.",
+  "connection.last_sync": "Last synced at {time}.",
+  "connection.sync_failed": "Sync failed: {error}",
 };
