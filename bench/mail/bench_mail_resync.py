@@ -13,7 +13,6 @@ DIR is the build tree (default: $ZENNO_BUILD_DIR, else build/ beside this
 checkout). Each figure is the median of R rounds, each round 100 new flag
 changes before each of the three.
 """
-import argparse
 import os
 import pathlib
 import random
@@ -27,6 +26,7 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "bench" / "common"), str(ROOT / "localenv"), str(ROOT / "tests" / "support")]
 import bench_report  # noqa: E402
+import mail_bench  # noqa: E402
 from dovecot import Dovecot  # noqa: E402
 
 NAME = "bench_mail_resync"
@@ -111,15 +111,8 @@ def check_store(core, imap):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("ZENNO_BUILD_DIR") or
-                        str(ROOT / "build"))
-    parser.add_argument("--count", type=int, default=20000 if bench_report.quick() else 100000)
-    parser.add_argument("--rounds", type=int, default=3 if bench_report.quick() else 7)
-    args = parser.parse_args()
-    core_dir = pathlib.Path(args.build) / "lib" / "zenno" / "Core"
-    os.environ["ZENNO_CORE_DIR"] = str(core_dir)
-    sys.path[:0] = [str(pathlib.Path(args.build) / "python")]
+    quick = bench_report.quick()
+    args = mail_bench.arguments(__doc__, 20000 if quick else 100000, 3 if quick else 7)
     import core_connection  # noqa: F401  (puts the Core on sys.path)
     from zennocore import imap as core_imap
 
