@@ -145,7 +145,8 @@ def raw_flag_check(server, count):
 
 
 def main():
-    args = mail_bench.arguments(__doc__, 5000 if bench_report.quick() else 20000, 2 if bench_report.quick() else 3)
+    quick = bench_report.quick()
+    args = mail_bench.arguments(__doc__, 5000 if quick else 20000, 2 if quick else 3)
     core_dir = args.core_dir
     import core_connection  # noqa: F401  (puts the Core on sys.path)
     from zennocore import mailsync
