@@ -12,6 +12,7 @@ import pytest
 import mailgen
 from dovecot import Dovecot, append
 from test_watch import wait_unsolicited
+from withheld import dovecot_without
 
 
 @pytest.fixture
@@ -127,15 +128,25 @@ def test_a_refused_login_is_not_retried(quick, server):
     assert pending(core, "connection") == []
 
 
-def test_mail_delivered_to_another_folder_reaches_the_store(quick, server):
-    core = quick
-    assert core.call("account_set", server.account())["ok"]
-    watch(core, server)
-    imap = server.client()
-    uid = append(imap, "Archive", b"Subject: filed away\r\n\r\nx\r\n")
-    imap.logout()
-    news = wait_unsolicited(core, "new_mail", 15)["result"]
-    assert (news["folder"], news["new"], news["notify"]) == ("Archive", 1, False)
-    assert [m["uid"] for m in news["messages"]] == [uid]
-    rows = core.call("list_messages", {"folder": "Archive", "limit": 1000})["result"]
-    assert uid in [row["uid"] for row in rows]
+@pytest.mark.parametrize("notify", [True, False], ids=["notify", "status-round"])
+def test_mail_delivered_to_another_folder_reaches_the_store(core, tmp_path, notify):
+    # With NOTIFY the server tells at once: no STATUS round would come in time.
+    settings = tmp_path / "plugin" / "settings"
+    settings.mkdir(exist_ok=True)
+    (settings / "core.json").write_text(json.dumps({"status_interval": 3600 if notify else 1}))
+    with dovecot_without(() if notify else ("NOTIFY",)) as server:
+        assert core.call("account_set", server.account())["ok"]
+        watch(core, server)
+        imap = server.client()
+        uid = append(imap, "Archive", b"Subject: filed away\r\n\r\nx\r\n")
+        imap.logout()
+        news = wait_unsolicited(core, "new_mail", 15)["result"]
+        assert (news["folder"], news["new"], news["notify"]) == ("Archive", 1, False)
+        assert [m["uid"] for m in news["messages"]] == [uid]
+        rows = core.request("list_messages", {"folder": "Archive", "limit": 1000})["result"]
+        assert uid in [row["uid"] for row in rows]
+        # The watched folder is still watched.
+        imap = server.client()
+        append(imap, "INBOX", b"Subject: and one more\r\n\r\nx\r\n")
+        imap.logout()
+        assert wait_unsolicited(core, "new_mail", 15)["result"]["folder"] == "INBOX"

@@ -1,8 +1,9 @@
 """A watch: a connection of its own that keeps a folder in IDLE and, for the
-INBOX, follows the account's other folders with a STATUS round every few
-minutes (`status_interval`), syncing only those whose UIDNEXT, MESSAGES,
-UIDVALIDITY or HIGHESTMODSEQ moved. Each change goes to the page as
-`new_mail`.
+INBOX, follows the account's other folders: through NOTIFY (RFC 5465) where
+the server offers it, whose STATUS responses name the folder that changed,
+else with a STATUS round every few minutes (`status_interval`), syncing only
+those whose UIDNEXT, MESSAGES, UIDVALIDITY or HIGHESTMODSEQ moved. Each
+change goes to the page as `new_mail`.
 
 A connection that fails is tried again after a backoff (backoff.py), and
 each (re)connection syncs the folder and does a STATUS round first, so what
@@ -19,7 +20,7 @@ from . import mailsync
 from .backoff import Backoff
 from .core_log import log
 from .errors import RequestError
-from .imap import CertificateRefused, CommandFailed, Idle, ImapError
+from .imap import CertificateRefused, CommandFailed, Idle, ImapError, mailbox_name, parse_reply
 from .sync_settings import sync_settings
 
 # Servers may end an IDLE after 30 minutes; it is renewed well before.
@@ -27,6 +28,19 @@ IDLE_RENEW_SECONDS = 20 * 60
 _CHANGE_WORDS = (b"EXISTS", b"EXPUNGE", b"FETCH")
 # The folder the page shows first, and whose new mail is announced.
 INBOX = "INBOX"
+# Changes in the selected folder come as usual; those of the others as STATUS.
+NOTIFY_SET = (b"NOTIFY SET (selected (MessageNew MessageExpunge FlagChange)) "
+              b"(personal (MessageNew MessageExpunge FlagChange))")
+
+
+def _status_folder(response):
+    """The folder an unsolicited STATUS response names, else None."""
+    if response[2:9].upper() != b"STATUS ":
+        return None
+    items = parse_reply(response[9:], None)
+    if not items or not isinstance(items[0], bytes):
+        return None
+    return mailbox_name(items[0])[0]
 
 
 def _changed(response):
@@ -93,8 +107,20 @@ class Follower:
             self.mail.announce(self.name, folder, counts)
         return counts
 
+    def _notify(self, client):
+        """Whether the server tells of the other folders' changes by itself."""
+        if "NOTIFY" not in client.capabilities:
+            return False
+        try:
+            client.command(NOTIFY_SET)
+        except CommandFailed as exc:
+            log("NOTIFY refused: %s" % exc)
+            return False
+        return True
+
     def _connected(self, client):
         self._sync(client, self.folder)
+        notified = self.others and self._notify(client)
         if self.others:
             self._round(client)
         self._synced()
@@ -105,22 +131,29 @@ class Follower:
             self.ready.set({"watching": self.folder})
         while True:
             wait = IDLE_RENEW_SECONDS
-            if self.others:
+            if self.others and not notified:
                 wait = max(0.0, min(wait, next_round - time.monotonic()))
             response = idle.wait(wait)
             if response is None:
                 idle.done()
-                if self.others and time.monotonic() >= next_round:
+                if self.others and not notified and time.monotonic() >= next_round:
                     self._round(client)
                     next_round = time.monotonic() + self.settings["status_interval"]
                     self._synced()
                 idle = Idle(client)
                 continue
-            if not _changed(response):
+            other = _status_folder(response) if notified else None
+            if other is None and not _changed(response):
                 continue
             # Let a burst of changes arrive before the folder is synced.
             gevent.sleep(0.05)
-            idle.done()
+            others = {other} if other is not None and other != self.folder else set()
+            idle.done(lambda data: others.add(_status_folder(data)))
+            for folder in sorted(f for f in others if f and f != self.folder):
+                try:
+                    self._sync(client, folder)
+                except CommandFailed as exc:
+                    log("%s: not followed: %s" % (folder, exc))
             self._sync(client, self.folder)
             self._synced()
             idle = Idle(client)

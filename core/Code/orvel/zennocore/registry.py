@@ -191,7 +191,8 @@ OPERATIONS = [
         "store, as the server answered; one of `seen` and `flagged` is needed", server=True),
     Operation("watch", "mail.watch", [may("name", "string"), _PASSWORD, need("folder", "string")],
               "`watching`: the folder, once it is synced and in IDLE (for INBOX, the other "
-              "folders followed by a STATUS round every `status_interval` seconds), or with "
+              "folders followed through NOTIFY, else a STATUS round every `status_interval` "
+              "seconds), or with "
               "`connection: \"connecting\"` when the server cannot be reached: the watch tries "
               "again with a backoff (1 s doubling to `backoff_cap`, 60 s), and each change "
               "arrives as `new_mail` with request id 0; a refused login or certificate fails it",
