@@ -7,6 +7,7 @@ import json
 import time
 
 import apsw
+import pytest
 
 from conftest import MESSAGES
 
@@ -54,7 +55,13 @@ def test_a_message_read_opens_with_the_server_down(core, server):
     assert core.call("count_messages")["result"] == MESSAGES
 
 
-def test_the_first_message_opened_after_a_drop_opens(core, server):
+@pytest.mark.parametrize("seen_before_use", [True, False], ids=["checked", "retried"])
+def test_the_first_message_opened_after_a_drop_opens(core, server, monkeypatch,
+                                                     seen_before_use):
+    from zennocore import session
+    if not seen_before_use:
+        # The closed socket goes unnoticed: the read fails and runs again.
+        monkeypatch.setattr(session, "_readable", lambda client: False)
     rows = synced_rows(core, server)
     # The held session's server goes away and comes back.
     server.stop()

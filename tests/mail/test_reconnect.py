@@ -128,6 +128,27 @@ def test_a_refused_login_is_not_retried(quick, server):
     assert pending(core, "connection") == []
 
 
+def test_a_watch_cut_off_mid_sync_keeps_the_last_good_state_and_completes(quick, server,
+                                                                         relay):
+    core = quick
+    assert core.call("account_set", server.account())["ok"]
+    assert core.request("sync", {"name": "test", "password": server.password})["ok"]
+    before = core.request("count_messages", {"folder": "INBOX"})["result"]
+    imap = server.client()
+    for n in range(20):
+        append(imap, "INBOX", b"Subject: later %d\r\n\r\n%s\r\n" % (n, b"x" * 2000))
+    imap.logout()
+    # Every connection is cut at the first of the new messages.
+    cut = relay(server.imap_port, after=b"BODYSTRUCTURE")
+    assert core.call("account_set", server.account(security="none", port=cut.port))["ok"]
+    assert watch(core, server)["connection"] == "connecting"
+    states(core, "connecting")
+    assert core.request("count_messages", {"folder": "INBOX"})["result"] == before
+    cut.after = None  # the next try goes through
+    states(core, "online")
+    assert core.request("count_messages", {"folder": "INBOX"})["result"] == before + 20
+
+
 @pytest.mark.parametrize("notify", [True, False], ids=["notify", "status-round"])
 def test_mail_delivered_to_another_folder_reaches_the_store(core, tmp_path, notify):
     # With NOTIFY the server tells at once: no STATUS round would come in time.
