@@ -26,7 +26,7 @@ let searchTimer = null;
 let bench = null;
 const form = new AccountForm(session, startMain);
 const reader = new Reader(session, function (message) { setFlags(message, { seen: true }); });
-// The server's reachability beside the status line; the Core retries, not the page.
+// The server's reachability under the toolbar; the Core retries, not the page.
 const connection = new ConnectionState(session, $("status").parentNode, function () {
   watchInbox();
 });

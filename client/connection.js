@@ -1,4 +1,4 @@
-// Whether the Core reaches the server, shown quietly beside the status line:
+// Whether the Core reaches the server, shown quietly in a thin line under the toolbar:
 // nothing while online; "Offline" with the time of the next try and "Try
 // now" while the Core waits to try again; the error when trying again cannot
 // help. The Core does the trying (the `connection` answers with request id
@@ -6,7 +6,7 @@
 // had ended for good.
 import { t } from "./i18n.js";
 
-export function ConnectionState(session, parent, restart) {
+export function ConnectionState(session, after, restart) {
   this.session = session;
   this.restart = restart;
   this.state = null;
@@ -19,8 +19,8 @@ export function ConnectionState(session, parent, restart) {
   this.button = document.createElement("button");
   this.button.type = "button";
   this.button.textContent = t("connection.try_now");
-  this.element.append(this.text, " ", this.button);
-  parent.appendChild(this.element);
+  this.element.append(this.text, this.button);
+  after.insertAdjacentElement("afterend", this.element);
   var self = this;
   this.button.addEventListener("click", function () { self.tryNow(); });
 }
@@ -31,6 +31,7 @@ function clock(seconds) {
 
 ConnectionState.prototype.update = function (state) {
   this.state = state;
+  this.session.store.update({ connection: state.state });
   clearInterval(this.timer);
   this.timer = null;
   if (state.state === "online" || state.state === "unknown") {
@@ -47,17 +48,17 @@ ConnectionState.prototype.update = function (state) {
   this.session.trace("connection", { state: state.state, error: state.error || "" });
 };
 
+// Short on the toolbar; the error and the last sync in its tooltip.
 ConnectionState.prototype.draw = function () {
   var state = this.state;
-  var since = state.last_sync ? " " + t("connection.last_sync", { time: clock(state.last_sync) })
-      : "";
   if (state.state === "connecting") {
     var left = Math.max(0, Math.round(state.next_try - Date.now() / 1000));
-    this.text.textContent = t("connection.connecting", { seconds: left }) + since;
+    this.text.textContent = t("connection.connecting", { seconds: left });
   } else {
-    this.text.textContent = t("connection.offline", { error: state.error || "" }) + since;
+    this.text.textContent = t("connection.offline", { error: state.error || "" });
   }
-  this.element.title = state.error || "";
+  var since = state.last_sync ? t("connection.last_sync", { time: clock(state.last_sync) }) : "";
+  this.element.title = [state.error || "", since].filter(Boolean).join("\n");
 };
 
 // A watch that ended for good (a refused login or certificate).

@@ -4,8 +4,9 @@ export const en = {
   "reader.loading": "Loading\u2026",
   // Staying in sync: the connection state beside the status line.
   "connection.try_now": "Try now",
-  "connection.connecting": "Offline \u2013 trying again in {seconds} s.",
+  "connection.connecting": "Offline, retrying in {seconds} s",
   "connection.offline": "Not connected: {error}.",
   "connection.last_sync": "Last synced at {time}.",
   "connection.sync_failed": "Sync failed: {error}",
+  "connection.needs_server": "Not kept on this computer: it opens once the server is back.",
 };
