@@ -25,10 +25,13 @@ NAME = "bench_mail_offline"
 
 
 def copies(count):
-    """`count` copies of the window benchmark's HTML mail, newest first."""
+    """`count` copies of the window benchmark's HTML mail, newest first, sent
+    years ago: older than what a watch fetches ahead, so that the anchor's
+    copies come from the server."""
     import bench_window
     rich = bench_window.opening_mails()[0]
     folder, raw, flags, when = rich
+    raw = raw.replace(b" 2035 ", b" 2020 ")
     return [(folder, raw.replace(bench_window.HTML_SUBJECT.encode(),
                                  b"%s %d" % (bench_window.HTML_SUBJECT.encode(), n)),
              flags, when - n * 60) for n in range(count)]
