@@ -182,7 +182,7 @@ OPERATIONS = [
         _ID, _PASSWORD, may("part", "string", "e.g. \"1.2\"")],
         "`text` of the part decoded to Unicode (HTML as it is), its `part`, `type`, `size` "
         "(decoded bytes), and `attachments` (each with the `safe_name` `open_attachment` "
-        "writes it under); without `part`, the first plain-text part, else the first HTML "
+        "writes it under, and `kept`: whether it is kept for reading without the server); without `part`, the first plain-text part, else the first HTML "
         "part; a part that is not text comes as Base64 `data`; a part past `part_limit` "
         "comes as `too_large: true` with its `size` and no text", server=True),
     Operation("set_flags", "mail.set_flags", [
