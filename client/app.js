@@ -4,6 +4,7 @@
 // What it shows is the store's (store.js): the views below draw from it.
 import { AccountForm } from "./account.js";
 import { Compose } from "./compose.js";
+import { ConnectionState } from "./connection.js";
 import { CoreClient } from "./core_client.js";
 import { FolderTree } from "./folders.js";
 import { Format } from "./format.js";
@@ -37,6 +38,10 @@ folders.draw(state.folders, state.counts, state.folder);
 // How long a status line stays before it fades.
 const STATUS_SHOWN_MS = 6000;
 let statusTimer = null;
+// The server's reachability under the toolbar; the Core retries, not the page.
+const connection = new ConnectionState(session, document.querySelector(".middle .toolbar"), function () {
+  watchInbox();
+});
 
 // -- views ------------------------------------------------------------------
 
@@ -199,16 +204,21 @@ function unsolicited(operation, reply) {
       form.show(state.account, news.error);
     return;
   }
+  if (operation === "connection") {
+    connection.update(news);
+    return;
+  }
   if (operation === "watch_ended") {
-    status(t("status.watchEnded", { error: news.error }));
-    setTimeout(watchInbox, 5000);
+    // The Core tries again by itself; an end is for good ("Try now" restarts it).
+    connection.ended(news);
     return;
   }
   if (operation !== "new_mail") return;
   trace("new_mail", { folder: news.folder, new: news.new, unseen: news.unseen });
   if (news.folder === state.folder && !state.searching) reloadList(true);
   refreshFolders();
-  if (news.new && news.messages.length) {
+  // Notifications for INBOX, and the folders the settings add (the Core says).
+  if (news.new && news.messages.length && news.notify !== false) {
     var newest = news.messages[0];
     zenno.notify(tn("notify.newMail", news.new),
                      Format.text(newest.from_name) || Format.text(newest.from_addr),
@@ -363,6 +373,10 @@ function startMain() {
     trace("synced", { messages: result.messages, new: result.new });
     reloadList(true);
     refreshFolders(function () { watchInbox(); });
+  }, function (error) {
+    // The watch syncs once the server answers, and keeps trying until it does.
+    status(t("connection.sync_failed", { error: error }));
+    watchInbox();
   });
 }
 

@@ -103,6 +103,11 @@ export function Reader(session, markSeen) {
       item.appendChild(size);
       item.appendChild(save);
       item.appendChild(open);
+      // Not kept on this computer while the server is away: it needs the server.
+      if (part.kept === false && /^(connecting|offline)$/.test(self.session.store.state.connection)) {
+        item.classList.add("needs-server");
+        item.title = t("connection.needs_server");
+      }
       holder.appendChild(item);
     });
   };
@@ -205,7 +210,8 @@ export function Reader(session, markSeen) {
                return { name: item.querySelector(".name").textContent,
                         bidi: getComputedStyle(item.querySelector(".name")).unicodeBidi,
                         size: item.querySelector(".size").textContent,
-                        save: rect(buttons[0]), open: rect(buttons[1]) };
+                        save: rect(buttons[0]), open: rect(buttons[1]),
+                        needsServer: item.classList.contains("needs-server") };
              }) };
   };
 

@@ -34,6 +34,7 @@ export function windowState() {
     list: emptyList(),   // the message list's window onto the folder (list.js)
     message: null,       // the message open in the reading pane
     status: "",
+    connection: "unknown", // whether the Core reaches the server (connection.js)
   };
 }
 

@@ -11,7 +11,6 @@ Usage: /usr/bin/python3 bench/mail/bench_mail_sync.py [--build DIR] [--count N] 
 DIR is the build tree (default: $ZENNO_BUILD_DIR, else build/ beside this
 checkout). Each figure is the best of R rounds, Core and anchors taking turns.
 """
-import argparse
 import email.parser
 import email.policy
 import imaplib
@@ -29,6 +28,7 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "bench" / "common"), str(ROOT / "localenv"), str(ROOT / "tests" / "support")]
 import bench_report  # noqa: E402
+import mail_bench  # noqa: E402
 import mailgen  # noqa: E402
 from dovecot import Dovecot  # noqa: E402
 
@@ -145,15 +145,9 @@ def raw_flag_check(server, count):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("ZENNO_BUILD_DIR") or
-                        str(ROOT / "build"))
-    parser.add_argument("--count", type=int, default=5000 if bench_report.quick() else 20000)
-    parser.add_argument("--rounds", type=int, default=2 if bench_report.quick() else 3)
-    args = parser.parse_args()
-    core_dir = pathlib.Path(args.build) / "lib" / "zenno" / "Core"
-    os.environ["ZENNO_CORE_DIR"] = str(core_dir)
-    sys.path[:0] = [str(pathlib.Path(args.build) / "python")]
+    quick = bench_report.quick()
+    args = mail_bench.arguments(__doc__, 5000 if quick else 20000, 2 if quick else 3)
+    core_dir = args.core_dir
     import core_connection  # noqa: F401  (puts the Core on sys.path)
     from zennocore import mailsync
 

@@ -33,7 +33,6 @@ export const de = {
   "reader.frame": "Nachricht",
   "status.syncing": "Wird abgeglichen\u2026",
   "status.coreStopped": "Der Core wurde beendet.",
-  "status.watchEnded": "Beobachtung beendet: {error}; neuer Versuch folgt",
   "status.failed": "{operation} fehlgeschlagen: {error}",
   "notify.newMail.one": "Neue E-Mail",
   "notify.newMail.other": "{count} neue Nachrichten",
@@ -117,4 +116,12 @@ export const de = {
   "keys.print": "Nachricht drucken",
   "keys.zoom": "Größer, kleiner, normale Größe",
   "keys.help": "Diese Liste",
+
+  // Staying in sync: the connection state beside the status line.
+  "connection.try_now": "Jetzt versuchen",
+  "connection.connecting": "Offline, neuer Versuch in {seconds} s",
+  "connection.offline": "Nicht verbunden: {error}.",
+  "connection.last_sync": "Zuletzt abgeglichen um {time}.",
+  "connection.sync_failed": "Abgleich fehlgeschlagen: {error}",
+  "connection.needs_server": "Nicht auf diesem Rechner: \u00f6ffnet sich, sobald der Server wieder da ist.",
 };

@@ -34,7 +34,6 @@ export const en = {
   "reader.frame": "Message",
   "status.syncing": "Syncing\u2026",
   "status.coreStopped": "The Core has stopped.",
-  "status.watchEnded": "Watch ended: {error}; retrying",
   "status.failed": "{operation} failed: {error}",
   "notify.newMail.one": "New mail",
   "notify.newMail.other": "{count} new messages",
@@ -118,4 +117,12 @@ export const en = {
   "keys.print": "Print the message",
   "keys.zoom": "Larger, smaller, normal size",
   "keys.help": "This list",
+
+  // Staying in sync: the connection state beside the status line.
+  "connection.try_now": "Try now",
+  "connection.connecting": "Offline, retrying in {seconds} s",
+  "connection.offline": "Not connected: {error}.",
+  "connection.last_sync": "Last synced at {time}.",
+  "connection.sync_failed": "Sync failed: {error}",
+  "connection.needs_server": "Not kept on this computer: it opens once the server is back.",
 };

@@ -92,16 +92,16 @@ def test_first_sync_stores_every_message_as_the_parsers_read_it(synced):
     assert core.call("count_messages")["result"] == MESSAGES
 
 
-def test_second_sync_with_nothing_new_checks_only_flags_and_uids(synced, sent_commands):
+def test_second_sync_with_nothing_new_is_one_select_a_folder(synced, sent_commands):
     core, server, first = synced
     second = sync(core, server)
     assert (second["new"], second["changed"], second["removed"]) == (0, 0, 0)
     assert second["messages"] == MESSAGES
-    verbs = [b" ".join(c.split(b" ")[:2 if c.startswith(b"UID") else 1]) for c in sent_commands]
+    verbs = [c.split(b" ")[0] for c in sent_commands]
     folders = len(first["folders"])
-    # The session of the first sync is kept: no second login.
-    assert verbs == [b"LIST"] + [b"SELECT", b"UID FETCH"] * folders, sent_commands
-    assert all(c.endswith(b"(UID FLAGS)") for c in sent_commands if c.startswith(b"UID"))
+    # The session of the first sync is kept: no second login; QRESYNC tells
+    # with each SELECT that nothing changed.
+    assert verbs == [b"LIST"] + [b"SELECT"] * folders, sent_commands
 
 
 def test_changes_on_the_server_reach_the_store(synced):

@@ -19,21 +19,28 @@ DEFAULTS = {
 }
 
 
-def core_settings(plugin_dir):
-    """The limits: the defaults, with what the file sets over them."""
-    settings = dict(DEFAULTS)
+def stored_settings(plugin_dir):
+    """What the file holds: {} without a plug-in directory or file."""
     if not plugin_dir:
-        return settings
+        return {}
     name = "/".join(CORE_SETTINGS)
     try:
         with open(os.path.join(plugin_dir, *CORE_SETTINGS), encoding="utf-8") as source:
             stored = json.load(source)
     except FileNotFoundError:
-        return settings
+        return {}
     except (OSError, ValueError) as error:
         raise RequestError("%s cannot be read: %s" % (name, error))
     if not isinstance(stored, dict):
         raise RequestError("%s holds no settings" % name)
+    return stored
+
+
+def core_settings(plugin_dir):
+    """The limits: the defaults, with what the file sets over them."""
+    settings = dict(DEFAULTS)
+    stored = stored_settings(plugin_dir)
+    name = "/".join(CORE_SETTINGS)
     for key in DEFAULTS:
         value = stored.get(key)
         if value is None:

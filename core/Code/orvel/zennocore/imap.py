@@ -57,6 +57,10 @@ class CommandFailed(ImapError):
     """The server answered NO or BAD."""
 
 
+class CertificateRefused(ImapError):
+    """The server's certificate did not verify: trying again cannot help."""
+
+
 class _Deadline(Exception):
     pass
 
@@ -200,6 +204,7 @@ class ImapClient:
         self.wire_names = {}
         self._listed = False
         self._personal_prefix = None
+        self.enabled = None  # what ENABLE turned on: None until it was asked
 
     # -- connection -------------------------------------------------------
 
@@ -230,6 +235,9 @@ class ImapClient:
         except _Deadline:
             self.close()
             raise ImapError(self._late())
+        except gevent.ssl.SSLCertVerificationError as exc:
+            self.close()
+            raise CertificateRefused(_describe(exc))
         except (OSError, ValueError) as exc:
             self.close()
             raise ImapError(_describe(exc))
@@ -536,23 +544,69 @@ class ImapClient:
             self._personal_prefix = found[0] if found else ""
         return self._personal_prefix
 
-    def select(self, folder, readonly=False):
-        """SELECT or EXAMINE; returns {exists, uidvalidity, uidnext, highestmodseq}."""
-        state = {"exists": 0, "uidvalidity": None, "uidnext": None}
+    def enable_modseq(self):
+        """Turns on QRESYNC (which brings CONDSTORE) where the server offers
+        it, once per session; answers "qresync", "condstore" or None."""
+        if self.enabled is None:
+            self.enabled = set()
+            if "QRESYNC" in self.capabilities and "ENABLE" in self.capabilities:
+                def on_enabled(data):
+                    if data[2:10].upper() == b"ENABLED ":
+                        self.enabled.update(_capability_set(data[10:]))
+                self.command(b"ENABLE QRESYNC", on_enabled)
+        if "QRESYNC" in self.enabled:
+            return "qresync"
+        if "CONDSTORE" in self.capabilities:
+            return "condstore"
+        return None
+
+    def select(self, folder, readonly=False, condstore=False, qresync=None, on_change=None):
+        """SELECT or EXAMINE; returns {exists, uidvalidity, uidnext,
+        highestmodseq} (highestmodseq None where the server keeps none or
+        CONDSTORE is off). qresync=(uidvalidity, modseq) asks for the changes
+        since then (RFC 7162): each VANISHED and FETCH response goes to
+        on_change."""
+        state = {"exists": 0, "uidvalidity": None, "uidnext": None, "highestmodseq": None}
 
         def on_select(data):
             words = data.split(b" ", 3)
             if len(words) >= 3 and words[2].upper() == b"EXISTS":
                 state["exists"] = int(words[1])
-            code = re.match(rb"\* OK \[(UIDVALIDITY|UIDNEXT) (\d+)\]", data, re.I)
+            elif on_change is not None and len(words) >= 2 and (
+                    words[1].upper() == b"VANISHED" or (
+                    len(words) >= 3 and words[2].upper() == b"FETCH")):
+                on_change(data)
+            code = re.match(rb"\* OK \[(UIDVALIDITY|UIDNEXT|HIGHESTMODSEQ) (\d+)\]", data, re.I)
             if code:
                 state[code.group(1).decode().lower()] = int(code.group(2))
 
         verb = b"EXAMINE " if readonly else b"SELECT "
+        extra = b""
+        if qresync is not None:
+            extra = b" (QRESYNC (%d %d))" % qresync
+        elif condstore and "CONDSTORE" in self.capabilities:
+            extra = b" (CONDSTORE)"
         self.selected = None
-        self.command(verb + self._mailbox(folder), on_select)
+        self.command(verb + self._mailbox(folder) + extra, on_select)
         self.selected = folder
         return state
+
+    def status(self, folder, items=b"UIDNEXT MESSAGES UIDVALIDITY"):
+        """STATUS of a folder: {item name, lower case: number}."""
+        found = {}
+
+        def on_status(data):
+            if data[2:9].upper() != b"STATUS ":
+                return
+            values = _parser.parse(data[9:], None)
+            if values and isinstance(values[-1], list):
+                pairs = values[-1]
+                for key, value in zip(pairs[::2], pairs[1::2]):
+                    if isinstance(key, bytes) and isinstance(value, bytes) and value.isdigit():
+                        found[key.decode("ascii", "replace").lower()] = int(value)
+
+        self.command(b"STATUS " + self._mailbox(folder) + b" (" + items + b")", on_status)
+        return found
 
     def _mailbox(self, folder):
         """A folder's name as the server listed it. A fresh connection lists

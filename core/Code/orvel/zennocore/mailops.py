@@ -6,7 +6,7 @@ or uses the one the page gave with `account_unlock`, which is held in memory
 for the connection's life; a login with that one (or without any) that fails
 asks the page for another through `auth_needed`. One logged-in session per
 account is kept for the connection's life and a password is only used to log
-in again; a watch keeps its own connection in IDLE.
+in again; a watch keeps its own connection (follow.py).
 """
 
 import contextlib
@@ -22,18 +22,21 @@ import mailcodec
 from . import attachments
 from . import fetchitems
 from . import folder_attributes
+from . import kept_bodies
 from . import mailsync
 from . import part_stream
+from .connection_state import ConnectionStates
 from .core_settings import core_settings
 from .errors import RequestError
 from .filenames import part_names
-from .imap import Idle, ImapClient, ImapError, parse_reply
+from .follow import INBOX, Follower
+from .imap import CertificateRefused, ImapClient, ImapError, parse_reply
+from .prefetch import Prefetcher
+from .session import LazyClient, Unreachable
+from .sync_settings import NOTIFY_FOLDERS, sync_settings
 
 DEFAULT_TIMEOUT = 30.0
-# Servers may end an IDLE after 30 minutes; it is renewed well before.
-IDLE_RENEW_SECONDS = 20 * 60
 PREVIEW_LENGTH = 200
-_CHANGE_WORDS = (b"EXISTS", b"EXPUNGE", b"FETCH")
 # What a message whose structure cannot be read is shown as: its text.
 PLAIN_TEXT = {"part": "TEXT", "type": "text/plain", "charset": "", "encoding": "7bit", "size": 0,
               "filename": "", "attachment": False, "id": "", "disposition": "",
@@ -84,11 +87,34 @@ def _end_session(session):
         client.close()
 
 
+class _Copy:
+    """The decoded bytes of a part as they are written, while they stay
+    within `limit`; pieces is None past it."""
+
+    def __init__(self, limit):
+        self.limit = limit
+        self.size = 0
+        self.pieces = []
+
+    def write(self, data):
+        if self.pieces is None:
+            return
+        self.size += len(data)
+        if self.size > self.limit:
+            self.pieces = None
+        else:
+            self.pieces.append(data)
+
+
 class MailService:
     def __init__(self, store, send_unsolicited, plugin_dir=None):
         self._store = store
         self._send_unsolicited = send_unsolicited
         self._plugin_dir = plugin_dir
+        self.plugin_dir = plugin_dir
+        self.send_unsolicited = send_unsolicited
+        self.states = ConnectionStates(send_unsolicited)
+        self.prefetch = Prefetcher(self)
         self._sessions = {}
         self._watches = {}
         self._folder_locks = {}
@@ -96,6 +122,7 @@ class MailService:
         self._credentials = {}
 
     def close(self):
+        self.prefetch.stop()
         watchers = list(self._watches.values())
         self._watches.clear()
         if watchers:
@@ -150,6 +177,16 @@ class MailService:
             self._send_unsolicited("auth_needed", {"account": name, "error": str(exc)})
             raise
 
+    def login(self, account, password=None):
+        """A new logged-in client of its own (a watch's)."""
+        return self._login(account, password)
+
+    @staticmethod
+    def is_final(exc):
+        """Whether trying again cannot help: the server refused the password
+        or its certificate did not verify."""
+        return isinstance(exc, (LoginRefused, MissingPassword, CertificateRefused))
+
     def account_unlock(self, args):
         """Holds the account's password in memory for logins without one."""
         account = self._account(args)
@@ -158,13 +195,13 @@ class MailService:
 
     @contextlib.contextmanager
     def _session(self, account, password=None):
-        """The account's logged-in client, held for the caller alone."""
+        """The account's logged-in client, held for the caller alone. It logs
+        in when it is first used, so that work the store can answer alone
+        needs no server; a held session the server has closed meanwhile is
+        replaced by a fresh one (session.py)."""
         session = self._sessions.setdefault(account["name"], _Session())
         with session.lock:
-            if session.client is None or not session.client.alive:
-                session.client = None
-                session.client = self._login(account, password)
-            yield session.client
+            yield LazyClient(session, lambda: self._login(account, password))
 
     def session(self, account, password=None):
         """The account's logged-in client, for other parts of the Core (a
@@ -173,6 +210,11 @@ class MailService:
 
     def _folder_lock(self, account, folder):
         return self._folder_locks.setdefault((account, folder), gevent.lock.Semaphore())
+
+    folder_lock = _folder_lock
+
+    def store(self):
+        return self._store()
 
     def account_set(self, args):
         name = _need(args, "name")
@@ -221,11 +263,7 @@ class MailService:
         name = account["name"]
         results = []
         with self._session(account, args.get("password")) as client:
-            listed = client.list_folders()
-            entries = folder_attributes.folder_entries(listed, client.personal_prefix())
-            store.set_folders(name, entries)
-            selectable = [entry[0] for entry in entries if entry[4]]
-            selectable.sort(key=lambda folder: (folder.upper() != "INBOX", folder))
+            selectable = self.refresh_folders(client, name)
             if wanted is not None:
                 missing = [f for f in wanted if f not in selectable]
                 if missing:
@@ -242,6 +280,36 @@ class MailService:
                 "changed": sum(r["changed"] for r in results),
                 "removed": sum(r["removed"] for r in results),
                 "seconds": time.perf_counter() - started}
+
+    def refresh_folders(self, client, name):
+        """Stores the server's folder list; the names of those that can be
+        selected, INBOX first."""
+        listed = client.list_folders()
+        entries = folder_attributes.folder_entries(listed, client.personal_prefix())
+        self._store().set_folders(name, entries)
+        selectable = [entry[0] for entry in entries if entry[4]]
+        selectable.sort(key=lambda folder: (folder.upper() != INBOX, folder))
+        return selectable
+
+    def announce(self, name, folder, counts):
+        """new_mail for a folder's changes, if any. The page notifies of the
+        new mail of INBOX and of the folders the settings name."""
+        if not (counts["new"] or counts["changed"] or counts["removed"]):
+            return
+        notify = folder.upper() == INBOX or \
+            folder in sync_settings(self._plugin_dir)[NOTIFY_FOLDERS]
+        self._send_unsolicited("new_mail", {
+            "account": name, "folder": folder, "new": counts["new"],
+            "changed": counts["changed"], "removed": counts["removed"], "notify": notify,
+            "unseen": self._store().unseen(name, folder),
+            "messages": self._store().newest(name, folder, counts["since_uid"]),
+        })
+
+    def connection_try(self, args):
+        """Cuts the account's waits for the next try short; its state now."""
+        name = self._account(args)["name"]
+        self.states.try_now(name)
+        return self.states.get(name)
 
     def list_folders(self, args):
         return self._store().list_folders(self._account(args)["name"])
@@ -306,8 +374,11 @@ class MailService:
         it is read from the server once, with the body."""
         if row.get("cc") is not None:
             return
-        items = self._fetch_one(client, row["folder"], row["uid"],
-                                b"(UID BODY.PEEK[HEADER.FIELDS (CC)])")
+        try:
+            items = self._fetch_one(client, row["folder"], row["uid"],
+                                    b"(UID BODY.PEEK[HEADER.FIELDS (CC)])")
+        except Unreachable:
+            return  # shown without it until the server is back
         block = items.get(b"BODY[HEADER.FIELDS]")
         row["cc"] = mailsync.header_recipients(block if isinstance(block, bytes) else b"", b"cc")
         self._store().set_cc(row["id"], row["cc"])
@@ -329,7 +400,26 @@ class MailService:
 
     def stream_part(self, client, row, part, target):
         """Fetches one part of the message's structure into target.write as
-        its bytes arrive, never held whole."""
+        its bytes arrive, never held whole; a kept part comes from the store.
+        A part written to a file (an attachment saved or opened) is kept too
+        when it is no larger than a part the window shows."""
+        kept = kept_bodies.kept_part(self._store(), row["id"], part["part"])
+        if kept is not None:
+            target.write_decoded(kept)
+            return
+        if hasattr(target, "on_commit"):
+            copy = _Copy(core_settings(self._plugin_dir)["part_limit"])
+            target.also = copy.write
+
+            def keep():
+                if copy.pieces is not None:
+                    kept_bodies.keep_part(self._store(), row["id"], part["part"],
+                                          b"".join(copy.pieces),
+                                          sync_settings(self._plugin_dir)["kept_limit"])
+            target.on_commit = keep
+        self._stream_part(client, row, part, target)
+
+    def _stream_part(self, client, row, part, target):
         section = part["part"].encode("ascii")
         body = re.compile(rb"BODY\[%s\](?:<\d+>)?\s*\Z" % re.escape(section), re.I)
         uid = b"%d" % row["uid"]
@@ -361,11 +451,17 @@ class MailService:
     def part_bytes(self, client, row, part, limit):
         """The decoded bytes of one part of the message's structure; raises
         PartTooLarge once more than `limit` bytes of it arrive."""
+        kept = kept_bodies.kept_part(self._store(), row["id"], part["part"])
+        if kept is not None and len(kept) <= limit:
+            return kept
         if part_stream.least_decoded_size(part) > limit:
             raise part_stream.PartTooLarge()
         buffer = part_stream.Buffer(part["encoding"], limit)
         self.stream_part(client, row, part, buffer)
-        return buffer.finish()
+        data = buffer.finish()
+        kept_bodies.keep_part(self._store(), row["id"], part["part"], data,
+                              sync_settings(self._plugin_dir)["kept_limit"])
+        return data
 
     def body(self, client, row, part=None):
         """What get_body answers for the message's `part`, else its first
@@ -389,8 +485,10 @@ class MailService:
                 next(iter(texts), None)
         # safe_name: the name the part is written under, for a save dialog to offer.
         names = part_names(parts)
+        # kept: whether it opens without the server.
+        kept = kept_bodies.kept_numbers(self._store(), row["id"])
         answer = {"id": row["id"], "part": None, "type": None, "text": "",
-                  "attachments": [dict(p, safe_name=names[p["part"]])
+                  "attachments": [dict(p, safe_name=names[p["part"]], kept=p["part"] in kept)
                                   for p in parts if p["attachment"]]}
         if chosen is None:
             return answer
@@ -478,17 +576,17 @@ class MailService:
         if key in self._watches and not self._watches[key].dead:
             return {"watching": folder}
         ready = gevent.event.AsyncResult()
-        watcher = gevent.spawn(self._watch_loop, account, args.get("password"), folder, ready)
+        follower = Follower(self, account, args.get("password"), folder, ready)
+        watcher = gevent.spawn(self._follow, follower)
         self._watches[key] = watcher
         watcher.link(lambda _: ready.ready() or ready.set_exception(
             RequestError("the watch of %s ended" % folder)))
         try:
-            ready.get()
+            return ready.get()
         except BaseException:
             self._watches.pop(key, None)
             watcher.kill(block=False)
             raise
-        return {"watching": folder}
 
     def unwatch(self, args):
         account = self._account(args)
@@ -498,45 +596,10 @@ class MailService:
             watcher.kill()
         return {"watching": False, "folder": folder}
 
-    def _watch_loop(self, account, password, folder, ready):
-        client = None
-        name = account["name"]
+    def _follow(self, follower):
         try:
-            client = self._login(account, password)
-            with self._folder_lock(name, folder):
-                mailsync.sync_folder(client, self._store(), name, folder)
-            idle = Idle(client)
-            ready.set(True)
-            while True:
-                response = idle.wait(IDLE_RENEW_SECONDS)
-                if response is None:
-                    idle.done()
-                    idle = Idle(client)
-                    continue
-                words = response.split(b" ", 3)
-                if len(words) < 3 or words[2].upper() not in _CHANGE_WORDS:
-                    continue
-                # Let a burst of changes arrive before the folder is synced.
-                gevent.sleep(0.05)
-                idle.done()
-                with self._folder_lock(name, folder):
-                    counts = mailsync.sync_folder(client, self._store(), name, folder)
-                if counts["new"] or counts["changed"] or counts["removed"]:
-                    self._send_unsolicited("new_mail", {
-                        "account": name, "folder": folder, "new": counts["new"],
-                        "changed": counts["changed"], "removed": counts["removed"],
-                        "unseen": self._store().unseen(name, folder),
-                        "messages": self._store().newest(name, folder, counts["since_uid"]),
-                    })
-                idle = Idle(client)
-        except (ImapError, RequestError, OSError) as exc:
-            if not ready.ready():
-                ready.set_exception(exc)
-            else:
-                self._send_unsolicited("watch_ended", {"account": name, "folder": folder,
-                                                       "error": str(exc)})
+            follower.run()
         finally:
-            if self._watches.get((name, folder)) is gevent.getcurrent():
-                del self._watches[(name, folder)]
-            if client is not None:
-                client.logout()
+            key = (follower.name, follower.folder)
+            if self._watches.get(key) is gevent.getcurrent():
+                del self._watches[key]

@@ -304,6 +304,20 @@ class MailStore:
                        "highest_uid = excluded.highest_uid",
                        (account, folder, uidvalidity, uidnext, highest_uid))
 
+    @staticmethod
+    def set_folder_modseq(cursor, account, folder, modseq):
+        cursor.execute("UPDATE folders SET highestmodseq = ? WHERE account = ? AND name = ?",
+                       (modseq, account, folder))
+
+    @staticmethod
+    def flags_of(cursor, account, folder, uids):
+        """{uid: flags text} of those of `uids` the store holds."""
+        if not uids:
+            return {}
+        return dict(cursor.execute(
+            "SELECT uid, flags FROM messages WHERE account = ? AND folder = ? AND uid IN "
+            "(SELECT value FROM json_each(?))", (account, folder, json.dumps(uids))))
+
     def set_structure(self, message_id, parts):
         with self.writing() as cursor:
             cursor.execute("UPDATE messages SET structure = ? WHERE id = ?",

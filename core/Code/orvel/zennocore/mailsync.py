@@ -1,8 +1,12 @@
 """Syncing one folder of a logged-in IMAP session into the store.
 
-The store keeps each folder's UIDVALIDITY and highest UID. A sync checks the
-flags and UIDs of the known messages in one UID FETCH (flag changes and
-expunges), then fetches what lies above the highest UID in batches, all
+The store keeps each folder's UIDVALIDITY, highest UID and, where the server
+has CONDSTORE, its HIGHESTMODSEQ. A sync learns the flag changes and expunges
+among the known messages: with QRESYNC from the SELECT itself (the changes
+since the stored HIGHESTMODSEQ, RFC 7162), with CONDSTORE alone from a UID
+FETCH of the flags changed since then, else from one UID FETCH of every known
+message's flags; so where the server offers them, a resync costs what
+changed, not what the folder holds. Then it fetches what lies above the highest UID in batches, all
 batches sent at once so that the server keeps writing while replies are
 parsed and stored. The whole folder is one step of the store: a sync that
 fails leaves the folder as it was. Only replies for the UIDs asked are
@@ -200,18 +204,32 @@ def _uid_ranges(low, high):
 def sync_folder(client, store, account, folder):
     """Brings one folder of the store up to date; returns counts of what
     changed: messages (now stored), new, changed, removed."""
-    status = client.select(folder)
+    mode = client.enable_modseq()
+    state = store.folder_state(account, folder)
+    since = _stored_modseq(state) if mode else None
+    reported = []  # what the server told of the changes since `since`
+    if mode == "qresync" and since is not None:
+        status = client.select(folder, qresync=(state["uidvalidity"], since),
+                               on_change=reported.append)
+    else:
+        status = client.select(folder, condstore=mode is not None)
     uidvalidity = status["uidvalidity"]
     uidnext = status["uidnext"]
+    modseq = status["highestmodseq"]
     with store.writing() as cursor:
-        state = store.folder_state(account, folder)
         highest = state["highest_uid"] if state else 0
         if state is None or state["uidvalidity"] != uidvalidity:
             # The server renumbered the folder: what we hold means nothing now.
             store.reset_folder(cursor, account, folder)
             highest = 0
+            since = None
         changed = removed = 0
-        if highest and status["exists"]:
+        if since is not None and modseq is not None and highest:
+            if mode != "qresync":
+                client.command(b"UID FETCH 1:%d (UID FLAGS) (CHANGEDSINCE %d)" % (highest, since),
+                               reported.append)
+            changed, removed = _apply_changes(store, cursor, account, folder, highest, reported)
+        elif highest and status["exists"]:
             changed, removed = _check_known(client, store, cursor, account, folder, highest)
         elif highest:
             known = store.known_flags(cursor, account, folder)
@@ -219,11 +237,89 @@ def sync_folder(client, store, account, folder):
             removed = len(known)
         new, top = _fetch_new(client, store, cursor, account, folder, highest, uidnext,
                               status["exists"])
-        store.set_folder_state(cursor, account, folder, uidvalidity, uidnext, max(highest, top))
         messages = cursor.execute("SELECT COUNT(*) FROM messages WHERE account = ? AND "
                                   "folder = ?", (account, folder)).fetchall()[0][0]
+        if mode == "condstore" and since is not None and messages != status["exists"]:
+            # CONDSTORE alone tells no expunges: the UIDs the server holds do.
+            gone = _expunged(client, store, cursor, account, folder, highest)
+            removed += gone
+            messages -= gone
+        store.set_folder_state(cursor, account, folder, uidvalidity, uidnext, max(highest, top))
+        store.set_folder_modseq(cursor, account, folder, modseq)
     return {"messages": messages, "new": new, "changed": changed, "removed": removed,
             "since_uid": highest}
+
+
+def _stored_modseq(state):
+    if state is None or not state["uidvalidity"]:
+        return None
+    return state.get("highestmodseq") or None
+
+
+def _uid_set(text):
+    """The UIDs of a sequence set such as b"1:3,7" (no "*")."""
+    uids = []
+    for piece in text.split(b","):
+        low, _, high = piece.partition(b":")
+        if not low.isdigit() or (high and not high.isdigit()):
+            continue
+        low, high = int(low), int(high or low)
+        if low > high:
+            low, high = high, low
+        uids.extend(range(low, high + 1))
+    return uids
+
+
+def _flag_update(data):
+    """(uid, flags text) of a FETCH response that carries both, else None."""
+    _, items = fetchitems.items_of(_parse(data, None))
+    if not items:
+        return None
+    uid = items.get(b"UID")
+    flags = items.get(b"FLAGS")
+    if uid is None or not uid.isdigit() or not isinstance(flags, list):
+        return None
+    return int(uid), flags_text(flags)
+
+
+def _apply_changes(store, cursor, account, folder, highest, reported):
+    """Stores the flag changes and expunges the server reported (FETCH and
+    VANISHED responses) among the UIDs up to `highest`; (changed, removed)."""
+    flags = {}
+    gone = []
+    for data in reported:
+        if data[2:11].upper() == b"VANISHED ":
+            rest = data[11:].strip()
+            if rest.upper().startswith(b"(EARLIER)"):
+                rest = rest[9:].strip()
+            gone.extend(uid for uid in _uid_set(rest) if uid <= highest)
+            continue
+        update = _flag_update(data)
+        if update is not None and update[0] <= highest:
+            flags[update[0]] = update[1]
+    stored = store.flags_of(cursor, account, folder, list(flags))
+    changes = [(text, "\\Seen" in text, "\\Flagged" in text, uid)
+               for uid, text in flags.items() if uid in stored and stored[uid] != text]
+    store.update_flags(cursor, account, folder, changes)
+    removed = len(store.flags_of(cursor, account, folder, gone))
+    store.remove_uids(cursor, account, folder, gone)
+    return len(changes), removed
+
+
+def _expunged(client, store, cursor, account, folder, highest):
+    """Removes the stored messages up to `highest` that the server no longer
+    holds; how many."""
+    present = set()
+
+    def on_search(data):
+        if data[2:9].upper() == b"SEARCH ":
+            present.update(int(word) for word in data[9:].split() if word.isdigit())
+
+    client.command(b"UID SEARCH UID 1:%d" % highest, on_search)
+    gone = [uid for uid in store.known_flags(cursor, account, folder)
+            if uid <= highest and uid not in present]
+    store.remove_uids(cursor, account, folder, gone)
+    return len(gone)
 
 
 def _check_known(client, store, cursor, account, folder, highest):

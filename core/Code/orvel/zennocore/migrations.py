@@ -132,10 +132,37 @@ def _folder_attributes(cursor):
     _add_columns(cursor, "folders", folder_attributes.COLUMNS)
 
 
+# Bodies read from the server, kept for reading without it: decoded bytes
+# of one part of one message, dropped with the message, oldest read first
+# when the store holds more than its limit.
+KEPT_PARTS = """
+CREATE TABLE kept_parts (
+    message INTEGER NOT NULL,
+    part TEXT NOT NULL,
+    data BLOB NOT NULL,
+    size INTEGER NOT NULL,
+    read_at REAL NOT NULL,
+    PRIMARY KEY (message, part)
+);
+CREATE INDEX kept_parts_read_at ON kept_parts(read_at);
+CREATE TRIGGER kept_parts_delete AFTER DELETE ON messages BEGIN
+    DELETE FROM kept_parts WHERE message = old.id;
+END;
+"""
+
+
+def _kept_and_modseq(cursor):
+    """Each folder's HIGHESTMODSEQ of its last sync (CONDSTORE; NULL where the
+    server keeps none), and the kept bodies."""
+    _add_columns(cursor, "folders", [("highestmodseq", "INTEGER")])
+    cursor.execute(KEPT_PARTS)
+
+
 # (version, step): in order, each step reaching its version from the one before.
 STEPS = [
     (1, _versioned),
     (2, _folder_attributes),
+    (3, _kept_and_modseq),
 ]
 
 

@@ -127,6 +127,10 @@ class Buffer:
     def write(self, data):
         self._decoder.write(data)
 
+    def write_decoded(self, data):
+        """Bytes already decoded (a part kept in the store)."""
+        self._keep(data)
+
     def finish(self):
         self._decoder.finish()
         return b"".join(self.pieces)
@@ -143,19 +147,27 @@ class File:
         handle, self.temporary = tempfile.mkstemp(prefix=".zenno-", dir=os.path.dirname(path))
         self._file = os.fdopen(handle, "wb")
         self._decoder = decoder(encoding, self._out)
+        self.also = None  # a second reader of the decoded bytes
+        self.on_commit = None  # called once the file is in place
 
     def _out(self, data):
         self.size += len(data)
         self._file.write(data)
+        if self.also is not None:
+            self.also(data)
 
     def write(self, data):
         self._decoder.write(data)
+
+    write_decoded = _out
 
     def commit(self):
         self._decoder.finish()
         self._file.close()
         os.chmod(self.temporary, self.mode)
         os.replace(self.temporary, self.path)
+        if self.on_commit is not None:
+            self.on_commit()
 
     def discard(self):
         self._file.close()

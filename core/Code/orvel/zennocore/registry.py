@@ -191,7 +191,7 @@ OPERATIONS = [
         _ID, _PASSWORD, may("part", "string", "e.g. \"1.2\"")],
         "`text` of the part decoded to Unicode (HTML as it is), its `part`, `type`, `size` "
         "(decoded bytes), and `attachments` (each with the `safe_name` `open_attachment` "
-        "writes it under); without `part`, the first plain-text part, else the first HTML "
+        "writes it under, and `kept`: whether it is kept for reading without the server); without `part`, the first plain-text part, else the first HTML "
         "part; a part that is not text comes as Base64 `data`; a part past `part_limit` "
         "comes as `too_large: true` with its `size` and no text", server=True),
     Operation("set_flags", "mail.set_flags", [
@@ -199,8 +199,16 @@ OPERATIONS = [
         "`id`, `seen`, `flagged`, `flags`: stored on the server (`UID STORE`) and then in the "
         "store, as the server answered; one of `seen` and `flagged` is needed", server=True),
     Operation("watch", "mail.watch", [may("name", "string"), _PASSWORD, need("folder", "string")],
-              "`watching`: the folder, once it is synced and in IDLE; then each change arrives "
-              "as an answer with request id 0", server=True),
+              "`watching`: the folder, once it is synced and in IDLE (for INBOX, the other "
+              "folders followed through NOTIFY, else a STATUS round every `status_interval` "
+              "seconds), or with "
+              "`connection: \"connecting\"` when the server cannot be reached: the watch tries "
+              "again with a backoff (1 s doubling to `backoff_cap`, 60 s), and each change "
+              "arrives as `new_mail` with request id 0; a refused login or certificate fails it",
+              server=True),
+    Operation("connection_try", "mail.connection_try", [may("name", "string")],
+              "the account's connection state (as `connection`); the watches waiting to try "
+              "the server again try it now"),
     Operation("unwatch", "mail.unwatch", [may("name", "string"), need("folder", "string")],
               "`watching: false`"),
     Operation("search", "client.search", [
@@ -282,9 +290,13 @@ OPERATIONS = [
 UNSOLICITED = [
     ("new_mail", "`account`, `folder`, `new`, `changed`, `removed`, `unseen` (the folder's "
      "unseen messages now), `messages` (listing rows of the new messages, newest first, at "
-     "most 10); the changes are in the store when it arrives"),
-    ("watch_ended", "`account`, `folder`, `error`: the watch's connection failed; `watch` "
-     "starts it again"),
+     "most 10), `notify` (true for INBOX and the folders of the `notify_folders` setting); "
+     "the changes are in the store when it arrives"),
+    ("watch_ended", "`account`, `folder`, `error`: the watch ended for good (a refused login "
+     "or certificate, a folder that cannot be selected); `watch` starts it again"),
+    ("connection", "`account`, `state` (\"online\"; \"connecting\" with `next_try`, epoch "
+     "seconds, and the last `error`; \"offline\" with the `error` when trying again cannot "
+     "help), `last_sync` (epoch seconds of the last completed sync, or null)"),
     ("auth_needed", "`account`, `error`: a login without a password in the request (with the "
      "one `account_unlock` gave, or none) failed; the request that needed it answers "
      "`ok: false` too, and the page asks the user"),
