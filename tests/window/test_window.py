@@ -222,7 +222,7 @@ def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, site,
     frame = shown["frame"]
     window.click(frame["x"] + 40, frame["y"] + 20)
     assert wait_for_file(window.browser_log), window.helper_log()
-    assert window.browser_log.read_text().split() == [web + "/link?zennoexternal=true"]
+    assert window.browser_log.read_text().split() == [web + "/link"]
     assert site.requests == []
 
     # Asked for, the mail's remote images and styles load; its scripts still never run.

@@ -12,7 +12,12 @@ from .mailstore import SEARCH_LIMIT
 
 CLIENT_SETTINGS = ("settings", "client.json")
 _CLIENT_SETTING_KINDS = {"trace": (bool,), "bench": (str,), "scrollStep": (int, float),
-                         "account": (dict,), "connect": (bool,)}
+                         "account": (dict,), "connect": (bool,),
+                         # the mail's own view: its memory limit, the weight
+                         # past which a mail waits for "Show anyway", and a
+                         # PDF file that printing writes instead of the dialog
+                         "mailViewMemoryMiB": (int,), "heavyBytes": (int,),
+                         "heavyElements": (int,), "printTo": (str,)}
 
 
 class ClientOperations:
