@@ -225,6 +225,13 @@ document.addEventListener("keydown", function (event) {
     }
     return;
   }
+  // Printing the open message (the mail's own view prints itself).
+  if (!typing && event.ctrlKey && event.key === "p") {
+    event.preventDefault();
+    reader.print();
+    trace("key", { key: "print" });
+    return;
+  }
   if (typing || $("main").hidden || event.ctrlKey || event.altKey || event.metaKey) return;
   var current = list.current();
   switch (event.key) {
@@ -234,6 +241,12 @@ document.addEventListener("keydown", function (event) {
     case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
     case "u": if (current) setFlags(current, { seen: !current.seen }); break;
     case "/": $("search").focus(); break;
+    // A page of the body; at its end the caller learns so.
+    case " ": case "PageDown": case "PageUp":
+      reader.scrollPage(event.key === "PageUp" || event.shiftKey ? -1 : 1, function (atEnd) {
+        trace("scrolled", { atEnd: atEnd });
+      });
+      break;
     default: return;
   }
   event.preventDefault();

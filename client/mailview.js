@@ -413,18 +413,15 @@ export const MailView = (function () {
     return "<!DOCTYPE html>\n" + doc.documentElement.outerHTML;
   }
 
+  // HTML keeps the direction its author gave it: dir="auto" on a body makes
+  // the engine weigh the direction again at each element parsed (a mail of
+  // many elements then takes minutes to parse).
   function cleaned(doc, remote, lookup, exact) {
     var state = pass(remote, exact);
     if (eachInline(doc, lookup)) state.changed = true;
     var ours = ensureHeader(doc, remote, state);
     cleanElement(doc.documentElement, state);
     cleanTree(doc.documentElement, state, ours);
-    // Right-to-left mail reads right unless it says its own direction.
-    if (exact && doc.body && !doc.body.hasAttribute("dir") &&
-        !doc.documentElement.hasAttribute("dir")) {
-      doc.body.setAttribute("dir", "auto");
-      state.changed = true;
-    }
     return state;
   }
 

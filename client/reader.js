@@ -108,13 +108,14 @@ export function Reader(session, markSeen) {
     var self = this;
     var session = this.session;
     surface.on("painted", function () {
-      var painted = self.painting;
+      var waiting = self.painting;
+      if (!waiting || !self.drawn || self.drawn.message.id !== waiting.id) return;
       self.painting = null;
-      if (painted) painted();
+      waiting.painted();
     });
+    surface.on("printed", function (detail) { session.trace("printed", { detail: detail }); });
     surface.on("gone", function (why) {
       var shown = self.drawn;
-      self.painting = null;
       session.trace("mail-view-gone", { id: shown ? shown.message.id : null, why: why });
       if (!shown || session.store.state.message.id !== shown.message.id) return;
       self.offer(shown, why === "memory" ? t("mailview.tooHeavy") : t("mailview.crashed"),
@@ -131,6 +132,7 @@ export function Reader(session, markSeen) {
   // and the mail's text.
   P.offer = function (shown, notice, limit) {
     var self = this;
+    this.offered = shown.message.id;
     var text = $("body-text");
     text.textContent = "";
     this.surface.clear();
@@ -158,14 +160,16 @@ export function Reader(session, markSeen) {
     bar.appendChild(anyway);
     bar.appendChild(plain);
     text.appendChild(bar);
-    this.session.trace("mail-heavy", { id: shown.message.id, notice: notice });
+    var r = anyway.getBoundingClientRect();
+    this.session.trace("mail-heavy", { id: shown.message.id, notice: notice,
+                                       anyway: { x: r.left, y: r.top, width: r.width,
+                                                 height: r.height } });
   };
 
   P.draw = function (shown, doc) {
     var frameHolder = $("body-frame");
     if (this.slot.parentNode !== frameHolder) frameHolder.appendChild(this.slot);
     this.drawn = shown;
-    this.painting = shown.painted || null;
     this.surface.show(doc.html, this.limit(shown.message));
   };
 
@@ -184,7 +188,7 @@ export function Reader(session, markSeen) {
     text.textContent = "";
     if (surface) {
       this.drawn = null;
-      this.painting = null;
+      this.offered = null;
       if (this.slot.parentNode !== frameHolder) frameHolder.textContent = "";
       surface.clear();
     } else {
@@ -304,10 +308,11 @@ export function Reader(session, markSeen) {
         });
       });
     }
-    // The mail's own view says when it has drawn the document.
-    if (this.drawn && this.drawn.message.id === id) {
-      this.drawn.painted = painted;
-      this.painting = painted;
+    // The mail's own view says when it has drawn the document (a heavy one
+    // once the person has asked for it).
+    var waits = this.drawn ? this.drawn.message.id === id : this.offered === id;
+    if (this.surface && waits) {
+      this.painting = { id: id, painted: painted };
       return;
     }
     var frame = $("body-frame").firstChild;
@@ -381,6 +386,7 @@ export function Reader(session, markSeen) {
              text: (drawn && drawn.plain ? drawn.document.text : $("body-text").textContent)
                  .slice(0, 2000),
              frame: rect(frame),
+             view: drawn ? rect(this.slot) : null,
              mailView: this.surface ? { shown: this.surface.shown, placed: this.surface.placed }
                                     : null,
              remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),

@@ -37,6 +37,10 @@ constexpr char kScrollScript[] =
     "  return 'moved';"
     "})(%d)";
 
+// A document that took longer to load keeps its process busy after it:
+// the next document gets a new one.
+constexpr gint64 kSlowLoad = G_USEC_PER_SEC;
+
 // The scripts of the view's own, out of the document's sight.
 constexpr char kWorld[] = "zenno-document-view";
 
@@ -134,6 +138,7 @@ void DocumentView::Make(int memory_limit_mib) {
 void DocumentView::Drop() {
   if (view_) {
     g_signal_handlers_disconnect_by_data(view_, this);
+    webkit_web_view_terminate_web_process(view_);
     if (gtk_widget_has_focus(GTK_WIDGET(view_))) gtk_widget_grab_focus(GTK_WIDGET(main_view_));
     gtk_widget_hide(GTK_WIDGET(view_));
     // Destroyed from the loop, never inside one of its own signals.
@@ -154,7 +159,11 @@ void DocumentView::Drop() {
 
 void DocumentView::Show(const std::string& html, int memory_limit_mib) {
   if (memory_limit_mib <= 0) memory_limit_mib = 512;
-  if (!view_ || memory_limit_mib != limit_) Make(memory_limit_mib);
+  // A process still busy with the last document (loading, or laying out
+  // one that took long to load) is ended rather than waited for.
+  if (!view_ || memory_limit_mib != limit_ || loading_ || slow_) Make(memory_limit_mib);
+  slow_ = false;
+  started_ = g_get_monotonic_time();
   // The view shows again once the new document has replaced the old one.
   shown_ = false;
   loading_ = true;
@@ -298,6 +307,7 @@ void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     self->UpdateVisibility();
   } else if (event == WEBKIT_LOAD_FINISHED && self->shown_) {
     self->loading_ = false;
+    self->slow_ = g_get_monotonic_time() - self->started_ > kSlowLoad;
     if (!self->find_.empty()) self->Act("find", std::string(self->find_));
     self->event_("painted", "");
   }

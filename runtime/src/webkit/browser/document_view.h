@@ -60,6 +60,8 @@ class DocumentView {
   bool visible_ = false;
   bool shown_ = false;    // the present document is one handed over
   bool loading_ = false;  // a document handed over has not finished loading
+  bool slow_ = false;     // the last document took long to load
+  gint64 started_ = 0;    // when the present document was handed over
   double zoom_ = 1.0;
   std::string find_;
 };
