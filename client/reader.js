@@ -312,7 +312,11 @@ export function Reader(session, markSeen) {
     // once the person has asked for it).
     var waits = this.drawn ? this.drawn.message.id === id : this.offered === id;
     if (this.surface && waits) {
-      this.painting = { id: id, painted: painted };
+      // The view's own frames are out when it says so.
+      this.painting = { id: id, painted: function () {
+        if (state.message.id === id)
+          session.trace("body-painted", { id: id, ms: performance.now() - since });
+      } };
       return;
     }
     var frame = $("body-frame").firstChild;

@@ -66,6 +66,28 @@ void OnScrolled(GObject* source, GAsyncResult* result, gpointer data) {
   delete call;
 }
 
+// Two frames of the view's own after the load: the document is on screen.
+constexpr char kPaintedScript[] =
+    "await new Promise(function (done) {"
+    "  requestAnimationFrame(function () { requestAnimationFrame(done); });"
+    "});"
+    "return true;";
+
+struct PaintCall {
+  DocumentView::EventSink event;
+};
+
+void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
+  PaintCall* call = static_cast<PaintCall*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+      WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+  call->event("painted", "");
+  delete call;
+}
+
 struct PrintCall {
   DocumentView::EventSink event;
   bool failed = false;
@@ -131,6 +153,8 @@ void DocumentView::Make(int memory_limit_mib) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnTerminated), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+  // Nothing dropped on a mail goes anywhere.
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
   gtk_overlay_add_overlay(overlay_, GTK_WIDGET(view_));
   UpdateVisibility();
 }
@@ -234,6 +258,12 @@ void DocumentView::Scroll(int direction) {
   g_free(script);
 }
 
+void DocumentView::WhenPainted() {
+  webkit_web_view_call_async_javascript_function(view_, kPaintedScript, -1, nullptr, kWorld,
+                                                 nullptr, nullptr, OnPainted,
+                                                 new PaintCall{event_});
+}
+
 void DocumentView::Print(const std::string& path) {
   if (!view_ || !shown_) {
     event_("printed", "nothing to print");
@@ -309,7 +339,7 @@ void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     self->loading_ = false;
     self->slow_ = g_get_monotonic_time() - self->started_ > kSlowLoad;
     if (!self->find_.empty()) self->Act("find", std::string(self->find_));
-    self->event_("painted", "");
+    self->WhenPainted();
   }
 }
 

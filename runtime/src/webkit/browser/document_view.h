@@ -36,6 +36,8 @@ class DocumentView {
   void Drop();
   void UpdateVisibility();
   void Scroll(int direction);
+  // "painted" once the loaded document's first frames are out.
+  void WhenPainted();
   void Print(const std::string& path);
 
   static gboolean OnChildPosition(GtkOverlay*, GtkWidget* widget, GdkRectangle* out,
