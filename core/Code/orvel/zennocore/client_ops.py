@@ -52,8 +52,9 @@ class ClientOperations:
         """The mail window's settings of this installation, from a file of the
         plug-in directory that no page is served from (settings/client.json):
         trace, bench, scrollStep, the account to pre-fill and whether to
-        connect to it at once. Only those, never a password; {} without the
-        file."""
+        connect to it at once, and the mail view's limits (mailViewMemoryMiB,
+        heavyBytes, heavyElements, printTo). Only those, never a password; {}
+        without the file."""
         path = os.path.join(self._plugin_dir, *CLIENT_SETTINGS)
         try:
             with open(path, encoding="utf-8") as source:
