@@ -2,7 +2,6 @@
 in a web process without the helper, with a memory limit. A mail that is too
 heavy ends only that view; the window, its keys and the Core go on."""
 import json
-import os
 import pathlib
 import subprocess
 import time
@@ -14,7 +13,6 @@ from test_window import fake_opener, wait_for_file
 from window_session import ARTIFACTS, Window, write_config
 from xvfb import private_display
 
-DATE = "Date: %s, 0%d Mar 2026 09:00:00 +0000\n"
 ARABIC = "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645 \u0641\u064a \u0627\u0644\u0627\u062c\u062a\u0645\u0627\u0639 \u063a\u062f\u0627\n\u0627\u0644\u0633\u0627\u0639\u0629 \u0627\u0644\u062a\u0627\u0633\u0639\u0629"
 
 
