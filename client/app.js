@@ -239,16 +239,6 @@ function watchInbox() {
        });
 }
 
-// A click into a mail's frame takes the focus into it, where the keys would
-// never reach the page: it comes back to the list once the click is over
-// (taken back at once, it would cancel the click on a link).
-window.addEventListener("blur", function () {
-  setTimeout(function () {
-    var focused = document.activeElement;
-    if (focused && focused.tagName === "IFRAME") $("list").focus();
-  }, 400);
-});
-
 // -- keys ---------------------------------------------------------------------------
 
 // Space and Page Down read on: the open message by a screen, and from its end

@@ -13,6 +13,10 @@
 // changes nothing. The frame cannot be handed a tree (it has no
 // allow-same-origin), only a string that it parses like DOMParser does: as an
 // HTML document with scripting off.
+//
+// In the window the document goes to the mail's own view instead (see
+// mail_surface.js), which hands a clicked link to the desktop itself: there
+// the links stay exactly as the mail has them.
 import { t } from "./i18n.js";
 
 export const MailView = (function () {
@@ -76,10 +80,10 @@ export const MailView = (function () {
   // is not a navigation of the frame, so the page's own policy, which keeps
   // every web page out of its frames, still holds. Any scheme the browser
   // should not be handed goes.
-  function outboundHref(href) {
+  function outboundHref(href, exact) {
     var url = String(href || "").trim();
     if (!/^(https?:|mailto:)/i.test(url)) return null;
-    if (url.indexOf(EXTERNAL) >= 0) return url;
+    if (exact || url.indexOf(EXTERNAL) >= 0) return url;
     var hash = url.indexOf("#");
     var base = hash >= 0 ? url.slice(0, hash) : url;
     var rest = hash >= 0 ? url.slice(hash) : "";
@@ -150,8 +154,10 @@ export const MailView = (function () {
   // A clean pass: `remote` is the user's switch, `found` says the mail has
   // remote content that the switch would load, `changed` that the pass
   // changed the document.
-  function pass(remote) {
-    return { remote: !!remote, found: false, changed: false };
+  // `exact`: links keep the mail's own URLs (the mail's own view);
+  // `elements` counts what the pass met, for the weight of a mail.
+  function pass(remote, exact) {
+    return { remote: !!remote, exact: !!exact, found: false, changed: false, elements: 0 };
   }
 
   // An image or background the frame may load.
@@ -306,7 +312,8 @@ export const MailView = (function () {
       state.changed = true;
     }
     if (name === "a" || name === "area") {
-      var out = el.hasAttribute("href") ? outboundHref(el.getAttribute("href")) : null;
+      var out = el.hasAttribute("href") ? outboundHref(el.getAttribute("href"), state.exact)
+                                        : null;
       if (out === null) {
         ["href", "target", "rel"].forEach(function (key) { removeAttribute(el, key, state); });
       } else {
@@ -355,6 +362,7 @@ export const MailView = (function () {
         node.remove();
         state.changed = true;
       } else {
+        state.elements++;
         cleanElement(node, state);
         if (node.localName === "style") cleanSheet(node, state);
         else next = node.firstChild || next;
@@ -407,8 +415,11 @@ export const MailView = (function () {
     return "<!DOCTYPE html>\n" + doc.documentElement.outerHTML;
   }
 
-  function cleaned(doc, remote, lookup) {
-    var state = pass(remote);
+  // HTML keeps the direction its author gave it: dir="auto" on a body makes
+  // the engine weigh the direction again at each element parsed (a mail of
+  // many elements then takes minutes to parse).
+  function cleaned(doc, remote, lookup, exact) {
+    var state = pass(remote, exact);
     if (eachInline(doc, lookup)) state.changed = true;
     var ours = ensureHeader(doc, remote, state);
     cleanElement(doc.documentElement, state);
@@ -423,15 +434,22 @@ export const MailView = (function () {
     return body.textContent;
   }
 
-  // The mail's text alone, for HTML that never settled.
-  function plainDocument(text) {
+  // The mail's text alone, for HTML that never settled and for plain-text
+  // mail in the mail's own view (`exact`: with its web addresses as links, as
+  // written, and the direction its text has).
+  function plainDocument(text, exact) {
     var doc = parsed("<!DOCTYPE html><html><head></head><body></body></html>");
     ensureHeader(doc, false, pass(false));
     var holder = doc.createElement("div");
     holder.setAttribute("style", "white-space: pre-wrap");
-    holder.textContent = text;
+    if (exact) {
+      doc.body.setAttribute("dir", "auto");
+      fillText(holder, text, true);
+    } else {
+      holder.textContent = text;
+    }
     doc.body.appendChild(holder);
-    return { html: serialized(doc), remote: false, plain: true };
+    return { html: serialized(doc), remote: false, plain: true, bytes: text.length, elements: 0 };
   }
 
   // The document for the frame. `images` maps Content-IDs to the data: URLs
@@ -439,22 +457,29 @@ export const MailView = (function () {
   // remote content that the switch would show. The mail's own string is
   // never the answer: the frame parses srcdoc as no-quirks, whatever its
   // doctype.
-  function frameDocument(html, remote, images) {
+  // `exact` as for pass(); the answer's `bytes` and `elements` say how heavy
+  // the mail is to draw.
+  function frameDocument(html, remote, images, exact) {
     var lookup = function (cid) {
       return images && Object.prototype.hasOwnProperty.call(images, cid) ? images[cid] : null;
     };
     var source = String(html);
     var found = false;
     var text = null;
+    var elements = 0;
     for (var round = 0; round < PASSES; ++round) {
       var doc = parsed(source);
-      var state = cleaned(doc, remote, lookup);
+      var state = cleaned(doc, remote, lookup, exact);
       found = found || state.found;
       if (text === null) text = bodyText(doc);
-      if (!state.changed && round > 0) return { html: source, remote: found, plain: false };
+      elements = Math.max(elements, state.elements);
+      if (!state.changed && round > 0) {
+        return { html: source, remote: found, plain: false, bytes: source.length,
+                 elements: elements, text: text };
+      }
       source = serialized(doc);
     }
-    return plainDocument(text);
+    return plainDocument(text, exact);
   }
 
   // The Content-IDs the mail's HTML shows, each once, in order.
@@ -471,7 +496,8 @@ export const MailView = (function () {
 
   // Plain text as text nodes, with its web addresses as links that leave the
   // client.
-  function fillText(container, text) {
+  function fillText(container, text, exact) {
+    var document = container.ownerDocument;
     container.textContent = "";
     var pattern = /\bhttps?:\/\/[^\s<>"']+[^\s<>"'.,;:!?)\]]/g;
     var last = 0;
@@ -479,7 +505,7 @@ export const MailView = (function () {
     while ((match = pattern.exec(text)) !== null) {
       container.appendChild(document.createTextNode(text.slice(last, match.index)));
       var link = document.createElement("a");
-      link.href = outboundHref(match[0]);
+      link.setAttribute("href", outboundHref(match[0], exact));
       link.textContent = match[0];
       container.appendChild(link);
       last = match.index + match[0].length;
@@ -498,6 +524,12 @@ export const MailView = (function () {
     return frame;
   }
 
+  // A plain-text body as a document of the mail's own view.
+  function textDocument(text) {
+    return plainDocument(String(text), true);
+  }
+
   return { frameDocument: frameDocument, inlineReferences: inlineReferences, fillText: fillText,
-           makeFrame: makeFrame, outboundHref: outboundHref, policy: policy };
+           makeFrame: makeFrame, outboundHref: outboundHref, policy: policy,
+           textDocument: textDocument };
 })();

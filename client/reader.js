@@ -13,6 +13,7 @@ import { clearForwarded, showForwarded } from "./forwarded.js";
 import { t } from "./i18n.js";
 import { describeInvitation, showInvitation } from "./invitation.js";
 import { describeRow } from "./list.js";
+import { MailSurface } from "./mail_surface.js";
 import { MailView } from "./mailview.js";
 import { showSigned } from "./signed_mark.js";
 
@@ -20,6 +21,11 @@ export function Reader(session, markSeen) {
   this.session = session;
   this.markSeen = markSeen;
   this.desktop = null;
+  // The mail's own view (null outside the window's page: a frame then).
+  this.surface = undefined;
+  // Messages the person chose to show past the weight limit: id -> the
+  // view's memory limit to draw them with.
+  this.forced = {};
 }
 
 (function () {
@@ -49,12 +55,117 @@ export function Reader(session, markSeen) {
     $("r-date").textContent = Format.full(message.date);
   };
 
+  // Past these a mail is drawn only when the person asks (settings can move
+  // them): the bytes of its cleaned HTML and the elements it has.
+  var HEAVY_BYTES = 2 * 1024 * 1024;
+  var HEAVY_ELEMENTS = 30000;
+  // The memory limit of the mail's own view in MiB, and how much more
+  // "Show anyway" gives a mail that went past it.
+  var VIEW_LIMIT = 512;
+  var FORCED_FACTOR = 4;
+
+  P.mailSurface = function () {
+    if (this.surface === undefined) {
+      var slot = document.createElement("div");
+      slot.id = "mail-view-slot";
+      slot.className = "mail-view-slot";
+      var surface = this.surface = MailSurface.create(slot);
+      this.slot = surface ? slot : null;
+      if (surface) this.listenToSurface(surface);
+    }
+    return this.surface;
+  };
+
+  P.listenToSurface = function (surface) {
+    var self = this;
+    var session = this.session;
+    surface.on("painted", function () {
+      var waiting = self.painting;
+      if (!waiting || !self.drawn || self.drawn.message.id !== waiting.id) return;
+      self.painting = null;
+      waiting.painted();
+    });
+    surface.on("printed", function (detail) { session.trace("printed", { detail: detail }); });
+    surface.on("gone", function (why) {
+      var shown = self.drawn;
+      session.trace("mail-view-gone", { id: shown ? shown.message.id : null, why: why });
+      if (!shown || session.store.state.message.id !== shown.message.id) return;
+      self.offer(shown, why === "memory" ? t("mailview.tooHeavy") : t("mailview.crashed"),
+                 self.limit(shown.message) * FORCED_FACTOR);
+    });
+  };
+
+  P.limit = function (message) {
+    var settings = this.session.store.state.settings || {};
+    return this.forced[message.id] || settings.mailViewMemoryMiB || VIEW_LIMIT;
+  };
+
+  // A notice in place of the body with "Show anyway" (drawn with `limit`)
+  // and the mail's text.
+  P.offer = function (shown, notice, limit) {
+    var self = this;
+    this.offered = shown.message.id;
+    var text = $("body-text");
+    text.textContent = "";
+    this.surface.clear();
+    var bar = document.createElement("div");
+    bar.id = "body-heavy";
+    bar.className = "heavy";
+    var words = document.createElement("span");
+    words.textContent = notice;
+    var anyway = document.createElement("button");
+    anyway.id = "body-show-anyway";
+    anyway.textContent = t("mailview.showAnyway");
+    anyway.addEventListener("click", function () {
+      self.forced[shown.message.id] = limit;
+      text.textContent = "";
+      self.draw(shown, shown.document);
+    });
+    var plain = document.createElement("button");
+    plain.id = "body-show-text";
+    plain.textContent = t("mailview.showText");
+    plain.addEventListener("click", function () {
+      text.textContent = "";
+      self.draw(shown, MailView.textDocument(shown.document.text || ""));
+    });
+    bar.appendChild(words);
+    bar.appendChild(anyway);
+    bar.appendChild(plain);
+    text.appendChild(bar);
+    var r = anyway.getBoundingClientRect();
+    this.session.trace("mail-heavy", { id: shown.message.id, notice: notice,
+                                       anyway: { x: r.left, y: r.top, width: r.width,
+                                                 height: r.height } });
+  };
+
+  P.draw = function (shown, doc) {
+    var frameHolder = $("body-frame");
+    if (this.slot.parentNode !== frameHolder) frameHolder.appendChild(this.slot);
+    this.drawn = shown;
+    this.surface.show(doc.html, this.limit(shown.message));
+  };
+
+  // Too heavy to draw before the person says so.
+  P.heavy = function (doc) {
+    var settings = this.session.store.state.settings || {};
+    return doc.bytes > (settings.heavyBytes || HEAVY_BYTES) ||
+           doc.elements > (settings.heavyElements || HEAVY_ELEMENTS);
+  };
+
   P.showBody = function (message, body, remote) {
     var self = this;
     var text = $("body-text");
     var frameHolder = $("body-frame");
+    var surface = this.mailSurface();
     text.textContent = "";
-    frameHolder.textContent = "";
+    if (surface) {
+      this.drawn = null;
+      this.offered = null;
+      if (this.slot.parentNode !== frameHolder) frameHolder.textContent = "";
+      surface.clear();
+    } else {
+      frameHolder.textContent = "";
+    }
     $("remote-bar").hidden = true;
     if (body.too_large) {
       // Past what the Core shows: the part can still be saved.
@@ -68,11 +179,23 @@ export function Reader(session, markSeen) {
       text.appendChild(document.createTextNode(t("reader.tooLarge") + " "));
       text.appendChild(save);
     } else if (body.type === "text/html") {
-      var shown = MailView.frameDocument(body.text, remote, body.images);
+      var shown = MailView.frameDocument(body.text, remote, body.images, !!surface);
+      $("remote-bar").hidden = remote || !shown.remote;
+      if (surface) {
+        var drawing = { message: message, document: shown };
+        if (!this.forced[message.id] && this.heavy(shown)) {
+          this.offer(drawing, t("mailview.heavy"), this.limit(message));
+        } else {
+          this.draw(drawing, shown);
+        }
+        return;
+      }
       var frame = MailView.makeFrame();
       frame.srcdoc = shown.html;
       frameHolder.appendChild(frame);
-      $("remote-bar").hidden = remote || !shown.remote;
+    } else if (surface) {
+      this.draw({ message: message, plain: true, document: { text: body.text || "" } },
+                MailView.textDocument(body.text || ""));
     } else {
       MailView.fillText(text, body.text || "");
     }
@@ -121,7 +244,8 @@ export function Reader(session, markSeen) {
     store.update({ message: message });
     this.showHeaders(message, null);
     $("body-text").textContent = t("reader.loading");
-    $("body-frame").textContent = "";
+    if (this.mailSurface()) this.surface.clear();
+    else $("body-frame").textContent = "";
     this.showAttachments(message, message.attachments);
     // What the message holds besides its body: shown once it is read.
     clearForwarded();
@@ -172,9 +296,60 @@ export function Reader(session, markSeen) {
         });
       });
     }
+    // The mail's own view says when it has drawn the document (a heavy one
+    // once the person has asked for it).
+    var waits = this.drawn ? this.drawn.message.id === id : this.offered === id;
+    if (this.surface && waits) {
+      // The view's own frames are out when it says so.
+      this.painting = { id: id, painted: function () {
+        if (state.message.id === id)
+          session.trace("body-painted", { id: id, ms: performance.now() - since });
+      } };
+      return;
+    }
     var frame = $("body-frame").firstChild;
-    if (frame) frame.addEventListener("load", painted, { once: true });
+    if (frame && frame.tagName === "IFRAME") frame.addEventListener("load", painted, { once: true });
     else painted();
+  };
+
+  // The keys' actions on the body. In the mail's own view they act on that
+  // view; else on the page's own body.
+  // `done(atEnd)` once: atEnd when the body was at its end (or start) already.
+  P.scrollPage = function (direction, done) {
+    var surface = this.mailSurface();
+    if (surface && surface.shown) {
+      surface.scroll(direction, done);
+      return;
+    }
+    var text = $("body-text");
+    var before = text.scrollTop;
+    var max = text.scrollHeight - text.clientHeight;
+    var atEnd = direction > 0 ? before >= max - 1 : before <= 0;
+    if (!atEnd) text.scrollTop = before + direction * Math.max(40, text.clientHeight * 0.875);
+    done(atEnd);
+  };
+
+  // A test setting prints to a PDF file instead of the dialog.
+  P.print = function () {
+    var surface = this.mailSurface();
+    if (surface && surface.shown) {
+      surface.act("print", this.session.store.state.settings.printTo || "");
+    } else {
+      window.print();
+    }
+  };
+
+  P.setZoom = function (factor) {
+    this.zoom = factor;
+    var surface = this.mailSurface();
+    if (surface) surface.act("zoom", factor);
+  };
+
+  P.highlight = function (text) {
+    this.query = text;
+    var surface = this.mailSurface();
+    if (surface) surface.act("find", text || "");
+    else markFound($("body-text"), text);
   };
 
   // What the reading pane shows, as a test reads it.
@@ -190,6 +365,11 @@ export function Reader(session, markSeen) {
       });
     }
     var subject = $("r-subject");
+    // The body's text when the mail's own view shows text, and the view's
+    // rectangle when it shows HTML, as for the frame.
+    var drawn = this.drawn && this.drawn.message.id === id ? this.drawn : null;
+    var frame = $("body-frame").firstChild;
+    frame = drawn ? (drawn.plain ? null : this.slot) : frame;
     return { id: id, type: shown.type, subject: subject.textContent,
              subjectTitle: subject.title, subjectDir: subject.dir, subjectRect: rect(subject),
              images: Object.keys(shown.images || {}),
@@ -202,8 +382,12 @@ export function Reader(session, markSeen) {
              labels: Array.prototype.map.call(document.querySelectorAll(".headers .label"),
                                               function (el) { return el.textContent; }),
              listRow: describeRow(document.querySelector("#list .row.selected")),
-             text: $("body-text").textContent.slice(0, 2000),
-             frame: rect($("body-frame").firstChild),
+             text: (drawn && drawn.plain ? drawn.document.text : $("body-text").textContent)
+                 .slice(0, 2000),
+             frame: rect(frame),
+             view: drawn ? rect(this.slot) : null,
+             mailView: this.surface ? { shown: this.surface.shown, placed: this.surface.placed }
+                                    : null,
              remoteButton: $("remote-bar").hidden ? null : rect($("remote-load")),
              attachments: Array.prototype.map.call($("attachments").children, function (item) {
                var buttons = item.querySelectorAll("button");
@@ -252,31 +436,12 @@ export function Reader(session, markSeen) {
     $("body-text").textContent = "";
     $("body-frame").textContent = "";
     $("attachments").textContent = "";
+    var surface = this.mailSurface();
+    if (surface) surface.clear();
   };
 
-  // By a screen less a line, so the last line read stays in view; `done(atEnd)`
-  // says whether the body was at its end (its start, going back) already.
-  P.scrollPage = function (direction, done) {
-    var body = $("body-text");
-    var open = !$("reader-message").hidden && body.textContent !== "";
-    var atEnd = !open || (direction > 0
-        ? body.scrollTop + body.clientHeight >= body.scrollHeight - 1 : body.scrollTop <= 0);
-    if (!atEnd) {
-      var line = parseFloat(getComputedStyle(body).lineHeight) || 20;
-      body.scrollTop += direction * Math.max(line, body.clientHeight - line);
-    }
-    done(atEnd);
-  };
-
-  P.print = function () { window.print(); };
-
-  // The body is part of the page, which the caller zooms.
-  P.setZoom = function (factor) { this.zoom = factor; };
-
-  // The words of the window's search, marked in a plain-text body.
-  P.highlight = function (text) {
-    this.query = text;
-    var body = $("body-text");
+  // The words of the window's search, marked in a plain-text body of the page.
+  function markFound(body, text) {
     Array.prototype.forEach.call(body.querySelectorAll("mark.found"), function (mark) {
       mark.replaceWith(document.createTextNode(mark.textContent));
     });

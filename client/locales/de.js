@@ -124,4 +124,11 @@ export const de = {
   "connection.last_sync": "Zuletzt abgeglichen um {time}.",
   "connection.sync_failed": "Abgleich fehlgeschlagen: {error}",
   "connection.needs_server": "Nicht auf diesem Rechner: \u00f6ffnet sich, sobald der Server wieder da ist.",
+
+  // The mail's own view
+  "mailview.heavy": "Diese Nachricht ist sehr gro\u00df und kann lange zum Anzeigen brauchen.",
+  "mailview.tooHeavy": "Diese Nachricht war zu schwer zum Anzeigen.",
+  "mailview.crashed": "Die Ansicht dieser Nachricht ist abgest\u00fcrzt.",
+  "mailview.showAnyway": "Trotzdem anzeigen",
+  "mailview.showText": "Als reinen Text anzeigen",
 };

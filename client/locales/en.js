@@ -125,4 +125,11 @@ export const en = {
   "connection.last_sync": "Last synced at {time}.",
   "connection.sync_failed": "Sync failed: {error}",
   "connection.needs_server": "Not kept on this computer: it opens once the server is back.",
+
+  // The mail's own view
+  "mailview.heavy": "This message is very large and may take long to show.",
+  "mailview.tooHeavy": "This message was too heavy to show.",
+  "mailview.crashed": "The view of this message crashed.",
+  "mailview.showAnyway": "Show anyway",
+  "mailview.showText": "Show as plain text",
 };

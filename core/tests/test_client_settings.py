@@ -30,6 +30,10 @@ def settings_reply(connection, plugin, text):
     # A setting of the wrong kind is left out, not passed on.
     ({"trace": "yes", "bench": 1, "scrollStep": True, "connect": 1, "account": "ann"}, {}),
     ({"scrollStep": 12.5}, {"scrollStep": 12.5}),
+    # The mail view's limits: whole numbers, and a file to print to.
+    ({"mailViewMemoryMiB": 1024, "heavyBytes": 100, "heavyElements": 10, "printTo": "/tmp/a.pdf"},
+     {"mailViewMemoryMiB": 1024, "heavyBytes": 100, "heavyElements": 10, "printTo": "/tmp/a.pdf"}),
+    ({"mailViewMemoryMiB": True, "heavyBytes": "100", "heavyElements": 1.5, "printTo": 1}, {}),
 ])
 def test_settings_come_from_the_file_without_passwords(connection, tmp_path, stored,
                                                        expected):

@@ -92,6 +92,34 @@ class OpenInBrowserTest : public ::testing::Test {
   helper_test::TempHome home_;
 };
 
+TEST(WithoutExternalMarkerTest, GivesBackTheUrlTheMarkWasAddedTo) {
+  const struct {
+    std::string marked;
+    std::string url;
+  } cases[] = {
+      {"https://www.example.org/?zennoexternal=true", "https://www.example.org/"},
+      {"https://www.example.org/a?b=1&zennoexternal=true", "https://www.example.org/a?b=1"},
+      {"https://www.example.org/?&zennoexternal=true", "https://www.example.org/?"},
+      {"https://www.example.org/p?zennoexternal=true#top", "https://www.example.org/p#top"},
+      {"mailto:ann@example.org?subject=Hi&zennoexternal=true",
+       "mailto:ann@example.org?subject=Hi"},
+      // The mail's own text stays as it is: the mark is only ever the last
+      // parameter of the query.
+      {"https://www.example.org/?zennoexternal=true&x=1",
+       "https://www.example.org/?zennoexternal=true&x=1"},
+      {"https://www.example.org/?xzennoexternal=true", "https://www.example.org/?xzennoexternal=true"},
+      {"https://www.example.org/zennoexternal=true", "https://www.example.org/zennoexternal=true"},
+      {"https://www.example.org/#?zennoexternal=true",
+       "https://www.example.org/#?zennoexternal=true"},
+      {"zennoexternal=true", "zennoexternal=true"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marked);
+    EXPECT_EQ(withoutExternalMarker(c.marked), c.url);
+  }
+}
+
 TEST_F(OpenInBrowserTest, RefusesWhatIsNoWebOrMailUrlAndLogsIt) {
   // None of these reaches the system: other schemes could open or run
   // something local, and the rest are no URL at all.
@@ -114,8 +142,8 @@ TEST_F(OpenInBrowserTest, RefusesWhatIsNoWebOrMailUrlAndLogsIt) {
   const std::string text = log();
   EXPECT_NE(text.find("helper/src/links/urlhandling.cc, open_in_browser ("), std::string::npos)
       << text;
-  EXPECT_NE(text.find("Unable to open URL in external browser: file:///etc/passwd?zennoexternal="
-                      "true, error -1\n"),
+  // Logged without the client's mark, as it would have been handed out.
+  EXPECT_NE(text.find("Unable to open URL in external browser: file:///etc/passwd, error -1\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Unable to open URL in external browser: smb://server/share, error -1\n"),

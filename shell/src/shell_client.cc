@@ -9,6 +9,7 @@
 #include "install_requests.h"
 #include "json_values.h"
 #include "load_errors.h"
+#include "mail_view.h"
 #include "protocol/messages.h"
 
 namespace zenno_shell {
@@ -118,6 +119,8 @@ bool ShellClient::OnProcessMessageReceived(CefRefPtr<CefRenderProcessHost> host,
     AnswerWithDialog(host, message);
   } else if (IsInstallRequest(message)) {
     PerformInstallRequest(message);
+  } else {
+    PerformMailViewRequest(host, browser_id_, message);
   }
   PerformDesktopRequest(message, options_);
   if (name == kShutdownRequest) Finish(kExitShutdown);
@@ -170,6 +173,17 @@ void ShellClient::OnLoadError(CefRefPtr<CefRenderProcessHost>, int browser_id, i
   if (!is_main || browser_id != browser_id_) return;
   std::fprintf(stderr, "%s\n", LoadFailureMessage(url.ToString(), error).c_str());
   Finish(kExitLoadFailed);
+}
+
+void ShellClient::OnDocumentEvent(CefRefPtr<CefRenderProcessHost> host, int browser_id,
+                                  const CefString& event, const CefString& detail) {
+  if (finished_ || browser_id != browser_id_) return;
+  host->SendProcessMessage(browser_id_, MailViewEvent(event.ToString(), detail.ToString()));
+}
+
+void ShellClient::OnDocumentLinkClicked(CefRefPtr<CefRenderProcessHost>, int,
+                                        const CefString& url) {
+  if (!finished_) OpenMailViewLink(url.ToString());
 }
 
 bool ShellClient::OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost>, int,

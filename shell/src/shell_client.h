@@ -52,6 +52,11 @@ class ShellClient : public CefRenderProcessHostClient {
                    bool is_main, const CefString& url, cef_errorcode_t error) override;
   void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> host,
                                  cef_termination_status_t status, int exit_code) override;
+  // The mail's own view: its events go to the page, its links to the desktop.
+  void OnDocumentEvent(CefRefPtr<CefRenderProcessHost> host, int browser_id,
+                       const CefString& event, const CefString& detail) override;
+  void OnDocumentLinkClicked(CefRefPtr<CefRenderProcessHost> host, int browser_id,
+                             const CefString& url) override;
   // The window's main frame goes only to the client's own pages (those of
   // clientpages/client_pages.h for the page it opened on).
   bool OnMainFrameNavigation(CefRefPtr<CefRenderProcessHost> host, int browser_id,

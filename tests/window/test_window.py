@@ -222,7 +222,7 @@ def test_html_mail_runs_no_script_and_loads_nothing_remote(window, server, site,
     frame = shown["frame"]
     window.click(frame["x"] + 40, frame["y"] + 20)
     assert wait_for_file(window.browser_log), window.helper_log()
-    assert window.browser_log.read_text().split() == [web + "/link?zennoexternal=true"]
+    assert window.browser_log.read_text().split() == [web + "/link"]
     assert site.requests == []
 
     # Asked for, the mail's remote images and styles load; its scripts still never run.
@@ -252,7 +252,9 @@ def test_search_and_escape(window):
 def test_a_drop_never_replaces_the_window(window, site, web, dropped):
     site.requests.clear()
     shown = len(window.output)
-    drag_source.drag(window.display, dropped.format(web=web), (560, 300))
+    # Over the list: the reading pane's body is the mail's own view, which
+    # takes no drops at all.
+    drag_source.drag(window.display, dropped.format(web=web), (380, 300))
     # Still the window, and still answering keys; nothing of the drop loaded.
     window.key("j")
     window.wait("key", lambda d: d["key"] == "j")

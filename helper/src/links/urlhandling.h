@@ -12,7 +12,12 @@ bool url_is_external(const std::string& url);
 // The same rule against the given start page instead of AppGetStartPage().
 bool url_is_external_for(const std::string& url, const std::string& startPage);
 
-// Hands an http, https or mailto `url` to the user's default application for
+// `url` without the mark that the window's mail frames put on a link to
+// send it outside ("?zennoexternal=true" or "&zennoexternal=true", before any
+// fragment): the URL as the mail had it.
+std::string withoutExternalMarker(const std::string& url);
+
+// Hands an http, https or mailto `url` (without the external mark) to the user's default application for
 // it and returns at once; true when the system accepted it. Any other URL is
 // refused and never launched. A failure or refusal is logged.
 bool open_in_browser(const std::string& url);

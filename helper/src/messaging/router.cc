@@ -6,6 +6,7 @@
 #include "jsbridge/utf.h"
 #include "objects/desktop_object.h"
 #include "objects/listener_registry.h"
+#include "objects/mail_view_object.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -74,6 +75,7 @@ const Route kRoutes[] = {
     {kOpenComposerWindowRequest, openComposer},
     {kNetworkTestRequest, networkTest},
     {kOAuthTokenMessageRequest, oauthToken},
+    {kMailViewEventRequest, MailViewObject::deliverEvent},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "corehost/core_object.h"
 #include "objects/desktop_object.h"
+#include "objects/mail_view_object.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Module {
 const Module kModules[] = {
     {"core", &JSObjectImpl<CoreObject>::CreateObject},
     {"desktop", &JSObjectImpl<DesktopObject>::CreateObject},
+    {"mailview", &JSObjectImpl<MailViewObject>::CreateObject},
 };
 
 }  // namespace

@@ -82,6 +82,40 @@ struct ReplaceRenderProcessRequestArgs {
   enum : int { kURL };
 };
 
+// The mail's own view: a second web view over the reading pane, with a web
+// process of its own that has no extension (no native objects), no script and
+// a memory limit. The page draws nothing of the mail itself; it reports where
+// the view goes and hands it finished documents. No replies; what happens to
+// the view comes back as kMailViewEventRequest.
+//
+// Show `kHTML` (a whole document, loaded with an opaque origin) in the view.
+// `kMemoryLimit` is the view's web process limit in MiB: a view whose process
+// runs with another limit is replaced by one with this limit.
+inline constexpr char kMailViewShowRequest[] = "Zenno.MailView.Show.Request";
+struct MailViewShowRequestArgs {
+  static constexpr char kTypes[] = "si";
+  enum : int { kHTML, kMemoryLimit };
+};
+
+// Where the view goes, in the page's CSS pixels from the top left of the
+// window's view (the page multiplies its own zoom in); hidden when
+// `kVisible` is false or the rectangle is empty.
+inline constexpr char kMailViewPlaceRequest[] = "Zenno.MailView.Place.Request";
+struct MailViewPlaceRequestArgs {
+  static constexpr char kTypes[] = "iiiib";
+  enum : int { kX, kY, kWidth, kHeight, kVisible };
+};
+
+// An action on the view: "scroll" (`kArgument` "1" a page down, "-1" a page
+// up; answered with the event "scrolled"), "zoom" (the factor, "1" is 100 %),
+// "find" (the text to highlight, "" clears), "print" (a file path to print
+// to as PDF, "" for the print dialog), "clear" (an empty document).
+inline constexpr char kMailViewActionRequest[] = "Zenno.MailView.Action.Request";
+struct MailViewActionRequestArgs {
+  static constexpr char kTypes[] = "ss";
+  enum : int { kAction, kArgument };
+};
+
 // Browser process to render process.
 
 inline constexpr char kInstallCoreReply[] = "Zenno.InstallCore.Reply";
@@ -127,6 +161,17 @@ inline constexpr char kNetworkTestRequest[] = "Zenno.NetworkTest.Request";
 struct NetworkTestRequestArgs {
   static constexpr char kTypes[] = "i";
   enum : int { kNumber };
+};
+
+// What became of the mail's view, for the page: `kEvent` "painted" (the
+// document shown has loaded), "scrolled" (`kDetail` "end" when it was already
+// at its end or start before the scroll, else "moved"), "gone" (its web
+// process ended: `kDetail` "memory" past its limit, "crashed" otherwise),
+// "printed" (`kDetail` "ok" or the error).
+inline constexpr char kMailViewEventRequest[] = "Zenno.MailView.Event.Request";
+struct MailViewEventRequestArgs {
+  static constexpr char kTypes[] = "ss";
+  enum : int { kEvent, kDetail };
 };
 
 // Both directions, with different arguments: the page's OAuth window title and

@@ -94,6 +94,15 @@ class CefRenderProcessHostClient : public virtual CefBase {
   // its exit status, or the signal number for the killed and crashed cases.
   virtual void OnRenderProcessTerminated(CefRefPtr<CefRenderProcessHost> /*host*/,
                                          cef_termination_status_t /*status*/, int /*exit_code*/) {}
+  // The browser's document view (see ShowDocument): `event` is "painted",
+  // "scrolled" (`detail` "end" or "moved"), "gone" (`detail` "memory" or
+  // "crashed") or "printed" (`detail` "ok" or the error).
+  virtual void OnDocumentEvent(CefRefPtr<CefRenderProcessHost> /*host*/, int /*browser_id*/,
+                               const CefString& /*event*/, const CefString& /*detail*/) {}
+  // A person clicked a link of the document view to `url`, exactly as the
+  // document has it. Nothing else in that view navigates.
+  virtual void OnDocumentLinkClicked(CefRefPtr<CefRenderProcessHost> /*host*/,
+                                     int /*browser_id*/, const CefString& /*url*/) {}
 };
 
 // One render process and the channel to it. Call every method on the thread
@@ -127,6 +136,29 @@ class CefRenderProcessHost : public virtual CefBase {
   virtual int GetProcessId() = 0;
   // Whether the channel is still open.
   virtual bool IsConnected() = 0;
+
+  // A browser's document view: a second view over a rectangle of its window,
+  // drawn by a web process of its own that loads no extension and runs no
+  // script, with a memory limit; the browser's keys pressed there go to the
+  // browser's own view. Shows `html` (a whole document, opaque origin) in it,
+  // made anew when `memory_limit_mib` differs from its present limit or its
+  // process has ended. False when the browser is gone.
+  virtual bool ShowDocument(int /*browser_id*/, const CefString& /*html*/,
+                            int /*memory_limit_mib*/) {
+    return false;
+  }
+  // Places the document view at the browser view's rectangle (its pixels), or
+  // hides it.
+  virtual bool PlaceDocument(int /*browser_id*/, int /*x*/, int /*y*/, int /*width*/,
+                             int /*height*/, bool /*visible*/) {
+    return false;
+  }
+  // "scroll" ("1" or "-1"), "zoom" (factor), "find" (text), "print" (a PDF
+  // path, or "" for the dialog), "clear".
+  virtual bool DocumentAction(int /*browser_id*/, const CefString& /*action*/,
+                              const CefString& /*argument*/) {
+    return false;
+  }
 };
 
 #endif  // ZENNO_RUNTIME_INCLUDE_RUNTIME_CEF_BROWSER_HOST_H_

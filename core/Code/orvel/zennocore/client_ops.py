@@ -12,7 +12,12 @@ from .mailstore import SEARCH_LIMIT
 
 CLIENT_SETTINGS = ("settings", "client.json")
 _CLIENT_SETTING_KINDS = {"trace": (bool,), "bench": (str,), "scrollStep": (int, float),
-                         "account": (dict,), "connect": (bool,)}
+                         "account": (dict,), "connect": (bool,),
+                         # the mail's own view: its memory limit, the weight
+                         # past which a mail waits for "Show anyway", and a
+                         # PDF file that printing writes instead of the dialog
+                         "mailViewMemoryMiB": (int,), "heavyBytes": (int,),
+                         "heavyElements": (int,), "printTo": (str,)}
 
 
 class ClientOperations:
@@ -47,8 +52,9 @@ class ClientOperations:
         """The mail window's settings of this installation, from a file of the
         plug-in directory that no page is served from (settings/client.json):
         trace, bench, scrollStep, the account to pre-fill and whether to
-        connect to it at once. Only those, never a password; {} without the
-        file."""
+        connect to it at once, and the mail view's limits (mailViewMemoryMiB,
+        heavyBytes, heavyElements, printTo). Only those, never a password; {}
+        without the file."""
         path = os.path.join(self._plugin_dir, *CLIENT_SETTINGS)
         try:
             with open(path, encoding="utf-8") as source:

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "webkit/browser/acceleration.h"
 #include "webkit/browser/browser_runtime.h"
 #include "webkit/browser/desktop_languages.h"
+#include "webkit/browser/document_view.h"
 #include "webkit/browser/load_error.h"
 #include "webkit/browser/scheme_bridge.h"
 #include "webkit/common/user_message.h"
@@ -99,7 +101,10 @@ class WebKitProcessHost : public CefRenderProcessHost {
     v.window = gtk_application_window_new(Application());
     gtk_window_set_default_size(GTK_WINDOW(v.window), width_, height_);
     gtk_window_set_title(GTK_WINDOW(v.window), "Zenno");
-    gtk_container_add(GTK_CONTAINER(v.window), GTK_WIDGET(v.view));
+    // The overlay carries the browser's document view over the page.
+    v.overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(v.overlay), GTK_WIDGET(v.view));
+    gtk_container_add(GTK_CONTAINER(v.window), v.overlay);
     g_signal_connect(v.view, "user-message-received", G_CALLBACK(OnUserMessage), &v);
     g_signal_connect(v.view, "load-changed", G_CALLBACK(OnLoadChanged), &v);
     g_signal_connect(v.view, "load-failed", G_CALLBACK(OnLoadFailed), &v);
@@ -154,6 +159,28 @@ class WebKitProcessHost : public CefRenderProcessHost {
     return 0;
   }
 
+  bool ShowDocument(int browser_id, const CefString& html, int memory_limit_mib) override {
+    DocumentView* document = Document(browser_id);
+    if (!document) return false;
+    document->Show(html.ToString(), memory_limit_mib);
+    return true;
+  }
+
+  bool PlaceDocument(int browser_id, int x, int y, int width, int height, bool visible) override {
+    DocumentView* document = Document(browser_id);
+    if (!document) return false;
+    document->Place(x, y, width, height, visible);
+    return true;
+  }
+
+  bool DocumentAction(int browser_id, const CefString& action,
+                      const CefString& argument) override {
+    DocumentView* document = Document(browser_id);
+    if (!document) return false;
+    document->Act(action.ToString(), argument.ToString());
+    return true;
+  }
+
   int GetProcessId() override { return 0; }
   bool IsConnected() override { return !closed_ && !terminated_; }
 
@@ -166,7 +193,9 @@ class WebKitProcessHost : public CefRenderProcessHost {
     WebKitProcessHost* host = nullptr;
     int id = 0;
     GtkWidget* window = nullptr;
+    GtkWidget* overlay = nullptr;
     WebKitWebView* view = nullptr;
+    std::unique_ptr<DocumentView> document;  // made when first asked for
     bool committed = false;
     bool failed = false;
     std::string requested;  // the URL asked for, as given
@@ -187,8 +216,28 @@ class WebKitProcessHost : public CefRenderProcessHost {
     return closed_ || it == views_.end() ? nullptr : &it->second;
   }
 
+  // The browser's document view, made on first use.
+  DocumentView* Document(int browser_id) {
+    View* v = Find(browser_id);
+    if (!v || !v->window) return nullptr;
+    if (!v->document) {
+      CefRefPtr<WebKitProcessHost> self(this);
+      int id = v->id;
+      v->document = std::make_unique<DocumentView>(
+          GTK_OVERLAY(v->overlay), v->view,
+          [self, id](const std::string& event, const std::string& detail) {
+            if (self->Find(id)) self->client_->OnDocumentEvent(self.get(), id, event, detail);
+          },
+          [self, id](const std::string& url) {
+            if (self->Find(id)) self->client_->OnDocumentLinkClicked(self.get(), id, url);
+          });
+    }
+    return v->document.get();
+  }
+
   void DestroyView(View* v) {
     if (!v->window) return;
+    v->document.reset();
     g_signal_handlers_disconnect_by_data(v->view, v);
     g_signal_handlers_disconnect_by_data(v->window, v);
     gtk_widget_destroy(v->window);
