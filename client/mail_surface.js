@@ -14,6 +14,9 @@ export function MailSurface(module, slot) {
   this.shown = false;
   this.handlers = {};
   this.scrolls = [];
+  // Scrolls asked for while a mail loads, sent once it is painted.
+  this.waiting = [];
+  this.loading = false;
   var self = this;
   module.listen(function (event, detail) { self.dispatch(event, detail); });
   var sync = function () { self.sync(); };
@@ -51,9 +54,12 @@ MailSurface.create = function (slot) {
       if (done) done(detail === "end");
       return;
     }
+    if (event === "painted") this.flushWaiting();
     if (event === "gone") {
       this.shown = false;
+      this.loading = false;
       this.scrolls.splice(0).forEach(function (done) { done(true); });
+      this.waiting.splice(0).forEach(function (asked) { asked.done(true); });
     }
     var handler = this.handlers[event];
     if (handler) handler(detail);
@@ -61,6 +67,9 @@ MailSurface.create = function (slot) {
 
   P.show = function (html, limit) {
     this.shown = true;
+    // Keys that scroll wait for the new mail: until then the view holds the
+    // last one, or nothing.
+    this.loading = true;
     this.module.show(html, Math.max(64, Math.round(limit)));
     this.placed = "";
     this.sync();
@@ -94,8 +103,18 @@ MailSurface.create = function (slot) {
       done(true);
       return;
     }
+    if (this.loading) {
+      this.waiting.push({ direction: direction, done: done });
+      return;
+    }
     this.scrolls.push(done);
     this.module.act("scroll", direction < 0 ? "-1" : "1");
+  };
+
+  P.flushWaiting = function () {
+    this.loading = false;
+    var self = this;
+    this.waiting.splice(0).forEach(function (asked) { self.scroll(asked.direction, asked.done); });
   };
 
   P.act = function (action, argument) { this.module.act(action, String(argument)); };

@@ -440,8 +440,14 @@ export const MailView = (function () {
   function plainDocument(text, exact) {
     var doc = parsed("<!DOCTYPE html><html><head></head><body></body></html>");
     ensureHeader(doc, false, pass(false));
+    // Plain text has no colours of its own: it follows the desktop's scheme,
+    // as the window does (an HTML mail keeps the light page it was written on).
+    var scheme = doc.createElement("style");
+    scheme.textContent = ":root { color-scheme: light dark; }";
+    doc.head.appendChild(scheme);
     var holder = doc.createElement("div");
-    holder.setAttribute("style", "white-space: pre-wrap");
+    // Lines of a readable length however wide the pane is.
+    holder.setAttribute("style", "white-space: pre-wrap; max-width: 80ch");
     if (exact) {
       doc.body.setAttribute("dir", "auto");
       fillText(holder, text, true);

@@ -86,6 +86,11 @@ export function Reader(session, markSeen) {
       waiting.painted();
     });
     surface.on("printed", function (detail) { session.trace("printed", { detail: detail }); });
+    // A click into the mail: the keys it passes on are the message's.
+    surface.on("focused", function () {
+      var active = document.activeElement;
+      if (active && active !== document.body) active.blur();
+    });
     surface.on("gone", function (why) {
       var shown = self.drawn;
       session.trace("mail-view-gone", { id: shown ? shown.message.id : null, why: why });

@@ -167,7 +167,8 @@ struct NetworkTestRequestArgs {
 // document shown has loaded), "scrolled" (`kDetail` "end" when it was already
 // at its end or start before the scroll, else "moved"), "gone" (its web
 // process ended: `kDetail` "memory" past its limit, "crashed" otherwise),
-// "printed" (`kDetail` "ok" or the error).
+// "printed" (`kDetail` "ok" or the error), "focused" (the user clicked into it:
+// the keys it passes on to the page are the message's).
 inline constexpr char kMailViewEventRequest[] = "Zenno.MailView.Event.Request";
 struct MailViewEventRequestArgs {
   static constexpr char kTypes[] = "ss";

@@ -150,6 +150,7 @@ void DocumentView::Make(int memory_limit_mib) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(view_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnTerminated), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
@@ -327,6 +328,13 @@ gboolean DocumentView::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   gtk_widget_grab_focus(main);
   gtk_widget_event(main, reinterpret_cast<GdkEvent*>(event));
   return TRUE;
+}
+
+gboolean DocumentView::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+  // The page lets go of its own focused element: the keys the view passes on
+  // are then the message's, not the list's or a button's.
+  static_cast<DocumentView*>(data)->event_("focused", "");
+  return FALSE;
 }
 
 void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
