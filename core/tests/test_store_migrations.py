@@ -201,7 +201,7 @@ def test_folder_attributes_step_keeps_the_folders_of_a_version_1_store(tmp_path,
     before = (rows(path, MESSAGES), rows(path, FOLDERS))
 
     store = MailStore(path)
-    assert rows(path, "PRAGMA user_version") == [(2,)]
+    assert rows(path, "PRAGMA user_version") == [(migrations.latest(),)]
     assert (rows(path, MESSAGES), rows(path, FOLDERS)) == before
     account = before[1][0][0]
     listed = store.list_folders(account)

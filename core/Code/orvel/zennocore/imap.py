@@ -554,6 +554,10 @@ class ImapClient:
         self.selected = folder
         return state
 
+    def mailbox_argument(self, folder):
+        """A folder's name as a command's argument (see _mailbox)."""
+        return self._mailbox(folder)
+
     def _mailbox(self, folder):
         """A folder's name as the server listed it. A fresh connection lists
         the folders before it names one whose listed bytes may differ."""

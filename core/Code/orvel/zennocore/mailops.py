@@ -94,6 +94,9 @@ class MailService:
         self._folder_locks = {}
         # Account name: the password account_unlock gave. Never on disk.
         self._credentials = {}
+        # Called with (account, client) after each new session logs in, before
+        # its first request (the pending actions are sent there).
+        self.after_login = []
 
     def close(self):
         watchers = list(self._watches.values())
@@ -150,11 +153,18 @@ class MailService:
             self._send_unsolicited("auth_needed", {"account": name, "error": str(exc)})
             raise
 
+    def account_of(self, args, key="name"):
+        """The account a request names under `key` (the first one without)."""
+        return self._account(args, key)
+
     def account_unlock(self, args):
         """Holds the account's password in memory for logins without one."""
         account = self._account(args)
         self._credentials[account["name"]] = args["password"]
         return {"name": account["name"]}
+
+    def has_password(self, name):
+        return name in self._credentials
 
     @contextlib.contextmanager
     def _session(self, account, password=None):
@@ -164,6 +174,8 @@ class MailService:
             if session.client is None or not session.client.alive:
                 session.client = None
                 session.client = self._login(account, password)
+                for hook in self.after_login:
+                    hook(account, session.client)
             yield session.client
 
     def session(self, account, password=None):
