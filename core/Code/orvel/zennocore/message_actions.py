@@ -63,15 +63,23 @@ class MessageActions:
 
     @contextlib.contextmanager
     def server(self, account, password):
-        """The account's session; Offline when the server cannot be reached."""
-        with contextlib.ExitStack() as stack:
-            try:
-                client = stack.enter_context(self._mail.session(account, password))
-            except (LoginRefused, MissingPassword, CommandFailed):
-                raise
-            except (ImapError, OSError) as exc:
-                raise Offline(str(exc)) from None
-            yield client
+        """The account's session; Offline when the server cannot be reached.
+        A held session is tried with NOOP first: one the server dropped
+        (stopped, network gone) gives way to a new login, so that an action
+        is either sent whole or kept pending, never cut by a dead session."""
+        for attempt in (0, 1):
+            with contextlib.ExitStack() as stack:
+                try:
+                    client = stack.enter_context(self._mail.session(account, password))
+                    client.command(b"NOOP")
+                except (LoginRefused, MissingPassword, CommandFailed):
+                    raise
+                except (ImapError, OSError) as exc:
+                    if attempt:
+                        raise Offline(str(exc)) from None
+                    continue
+                yield client
+                return
 
     def _selection(self, args):
         ids = args.get("ids")
