@@ -3,6 +3,7 @@
 // by a sync at start and a watch of INBOX; the keys, search and new mail.
 // What it shows is the store's (store.js): the views below draw from it.
 import { AccountForm } from "./account.js";
+import { Actions } from "./actions.js";
 import { Compose } from "./compose.js";
 import { CoreClient } from "./core_client.js";
 import { Format } from "./format.js";
@@ -98,6 +99,9 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   call("list_messages", { account: state.account.name, folder: state.folder,
                           order: "-date", offset: offset, limit: limit }, done);
 }, function (message) { reader.open(message); });
+// Selections, the actions on them, their undo and the folder editing.
+var actions = new Actions({ session: session, store: store, list: list, reload: reloadList,
+                            refreshFolders: refreshFolders });
 
 var firstPainted = false;
 function firstRows(rows) {
@@ -186,6 +190,10 @@ function unsolicited(operation, reply) {
       form.show(state.account, news.error);
     return;
   }
+  if (operation === "action_dropped") {
+    actions.dropped(news);
+    return;
+  }
   if (operation === "watch_ended") {
     status("Watch ended: " + news.error + "; retrying");
     setTimeout(watchInbox, 5000);
@@ -227,6 +235,11 @@ window.addEventListener("blur", function () {
 
 document.addEventListener("keydown", function (event) {
   var typing = /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName);
+  if (!typing && !$("main").hidden && actions.handleKey(event)) {
+    event.preventDefault();
+    trace("key", { key: event.key, selected: state.list.selected });
+    return;
+  }
   if (event.key === "Escape") {
     if (event.target === $("search") || state.searching) {
       leaveSearch();

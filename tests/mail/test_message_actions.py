@@ -137,6 +137,10 @@ def test_action_moves_the_selection_on_the_server_and_undo_puts_it_back(
     listed = core.call("list_messages", {"folder": target, "limit": 5000})["result"]
     assert {r["subject"] for r in listed} >= {"message %d" % n for n in numbers}
     assert all(r["uid"] for r in listed)
+    # Nor does the next sync take them for new mail.
+    assert call(core, "sync", name="test", password=server.password)["new"] == 0
+    again = core.call("list_messages", {"folder": target, "limit": 5000})["result"]
+    assert {r["id"] for r in again} == {r["id"] for r in listed}
 
     assert call(core, "undo", token=answer["undo"], password=server.password)["undone"] == count
     assert on_server(server, "INBOX") == before

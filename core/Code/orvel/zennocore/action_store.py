@@ -50,6 +50,26 @@ def relocate(store, moves):
                            [(folder, uid, i) for i, folder, uid in moves if folder is not None])
 
 
+def took_over(store, account, folder, before, uids):
+    """The messages moved into a folder with these new UIDs are already in
+    the store: when nothing else arrived in it since its last sync (its
+    UIDNEXT then is the one before the move), or it was empty and never
+    synced, its sync starts above them rather than fetch them again as new
+    mail. before: the folder's STATUS from before the move."""
+    if not uids or "uidnext" not in before or "uidvalidity" not in before:
+        return
+    top = max(uids)
+    with store.writing() as cursor:
+        cursor.execute("UPDATE folders SET highest_uid = ?, uidnext = ? WHERE account = ? AND "
+                       "name = ? AND uidvalidity = ? AND uidnext = ? AND highest_uid < ?",
+                       (top, top + 1, account, folder, before["uidvalidity"], before["uidnext"],
+                        top))
+        if before.get("messages") == 0:
+            cursor.execute("UPDATE folders SET uidvalidity = ?, highest_uid = ?, uidnext = ? "
+                           "WHERE account = ? AND name = ? AND uidvalidity IS NULL",
+                           (before["uidvalidity"], top, top + 1, account, folder))
+
+
 def set_flags(store, changes):
     """changes: [(id, flags text)]."""
     with store.writing() as cursor:

@@ -178,18 +178,21 @@ class MessageActions:
             if row["uid"] is not None and row["folder"] != target:
                 groups.setdefault(row["folder"], []).append(row)
         items = []
-        moves = []
         for source, group in groups.items():
+            moves = []
             uids = [row["uid"] for row in group]
             changed = self._keywords(client, source, group, keywords) if keywords else {}
-            mapping = server_moves.move(client, source, uids, target)
+            before = []
+            mapping = server_moves.move(client, source, uids, target, before)
             for row in group:
                 new = mapping.get(row["uid"]) if mapping is not None else None
                 gone = mapping is not None and new is None
                 moves.append((row["id"], None if new is None else target, new))
                 undo = reverse.get(row["id"], []) if reverse else changed.get(row["id"], [])
                 items.append((source, target, new, undo, gone, row["id"]))
-        action_store.relocate(store, moves)
+            action_store.relocate(store, moves)
+            if mapping:
+                action_store.took_over(store, account, target, before[0], mapping.values())
         return items
 
     def _keywords(self, client, folder, group, changes):
@@ -317,7 +320,9 @@ class MessageActions:
             if new is not None:
                 by_route.setdefault((target, source), []).append((new, reverse))
         for (target, source), entries in by_route.items():
-            mapping = server_moves.move(client, target, [uid for uid, _ in entries], source)
+            before = []
+            mapping = server_moves.move(client, target, [uid for uid, _ in entries], source,
+                                        before)
             moves = []
             for uid, _ in entries:
                 row = action_store.row_at(store, account, target, uid)
@@ -325,6 +330,8 @@ class MessageActions:
                 if row is not None:
                     moves.append((row["id"], source if again is not None else None, again))
             action_store.relocate(store, moves)
+            if mapping:
+                action_store.took_over(store, account, source, before[0], mapping.values())
             back += len(mapping) if mapping is not None else len(entries)
             flag_items = [(source, mapping.get(uid), reverse) for uid, reverse in entries
                           if reverse and mapping and mapping.get(uid) is not None]

@@ -7,6 +7,8 @@ server with neither keeps the originals flagged \\Deleted: a plain EXPUNGE
 would also remove messages another client marked deleted, so the originals
 are only left out of the store."""
 
+import re
+
 from . import fetchitems
 from . import mailsync
 from . import uid_batches
@@ -33,10 +35,30 @@ def _select(client, folder):
         client.select(folder)
 
 
-def move(client, folder, uids, target):
+def status(client, folder):
+    """{"uidnext", "uidvalidity", "messages"} of the folder (STATUS)."""
+    found = {}
+
+    def on_status(data):
+        if data[:9].upper() != b"* STATUS ":
+            return
+        for word in (b"UIDNEXT", b"UIDVALIDITY", b"MESSAGES"):
+            match = re.search(word + rb" (\d+)", data, re.I)
+            if match:
+                found[word.decode().lower()] = int(match.group(1))
+
+    client.command(b"STATUS %s (UIDNEXT UIDVALIDITY MESSAGES)" % client.mailbox_argument(folder),
+                   on_status)
+    return found
+
+
+def move(client, folder, uids, target, before=None):
     """Moves the UIDs of `folder` to `target`; {old UID: new UID} as COPYUID
     said, or None when the server did not say (a message missing from the
-    answer is gone from the folder)."""
+    answer is gone from the folder). `before`, when given, is a list that
+    gets the target's STATUS from before the move."""
+    if before is not None:
+        before.append(status(client, target))
     _select(client, folder)
     mapping = {}
     said = []
