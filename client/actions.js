@@ -82,6 +82,11 @@ Actions.prototype.handleKey = function (event) {
     case "!": this.act("junk_messages", { junk: true }, "actions.junked"); return true;
     case "m": this.chooseFolder(); return true;
     case "x": if (list.selected >= 0) this.selection.toggle(list, list.selected); return true;
+    case "s": case "u":
+      // With rows marked, the flag keys take them all; else the list's own key.
+      if (!this.selection.count(list)) return false;
+      this.flagSelection(key === "s" ? "flagged" : "seen");
+      return true;
     case "z": this.undoBar.undo(); return true;
     case "ArrowDown": case "ArrowUp": case "j": case "k": case "Escape":
       // Moving on (or away) without Shift leaves the marks behind.
@@ -133,6 +138,30 @@ Actions.prototype.send = function (operation, args, words) {
     self.session.status(t("actions.failed", { error: error }));
     self.session.trace("action-failed", { operation: operation, error: error });
     self.reload(true);
+  });
+};
+
+// The marked rows flagged (or read) as the selected row is not, like `s` and
+// `u` on one row.
+Actions.prototype.flagSelection = function (flag) {
+  var self = this;
+  var list = this.store.state.list;
+  var current = list.selected >= 0 ? list.rows[list.selected] : null;
+  var value = !(current && current[flag]);
+  this.selection.ids(list, function (done) { self.allRows(done); }, function (ids) {
+    if (!ids.length) return;
+    var args = { ids: ids };
+    args[flag] = value;
+    self.session.call("set_flags", args, function (result) {
+      var words = flag === "seen" ? (value ? "actions.read" : "actions.unread")
+          : (value ? "actions.flagged" : "actions.unflagged");
+      self.undoBar.show(t(plural(words, ids.length), { count: ids.length }), result.undo,
+                        result.pending ? t("actions.pending") : "");
+      self.session.trace("acted", { operation: "set_flags", pending: !!result.pending,
+                                    undo: !!result.undo, total: list.total, listed: 0 });
+      self.reload(true);
+      self.refreshFolders();
+    });
   });
 };
 
@@ -217,6 +246,7 @@ Actions.prototype.folderCall = function (operation, args, text) {
                     function (result) {
     self.undoBar.show(text, result.undo);
     self.session.trace("folder", { operation: operation, folder: result.folder });
+    if (args.folder === state.folder) self.reload(true);
     self.refreshFolders();
   }, function (error) {
     self.session.status(t("actions.failed", { error: error }));

@@ -88,19 +88,25 @@ FolderEditor.prototype.menu = function (name, x, y) {
   var box = this.menuBox;
   var self = this;
   box.textContent = "";
-  [["folders.rename", function () { self.rename(name); }],
+  [["folders.mark_read", function () { self.markRead(name); }],
+   ["folders.rename", function () { self.rename(name); }],
    ["folders.delete", function () { self.remove(name); }]].forEach(function (entry) {
     var item = document.createElement("button");
     item.type = "button";
     item.setAttribute("role", "menuitem");
     item.textContent = t(entry[0]);
-    item.disabled = name === "INBOX";
+    item.disabled = name === "INBOX" && entry[0] !== "folders.mark_read";
     item.addEventListener("click", function () { box.hidden = true; entry[1](); });
     box.appendChild(item);
   });
   box.style.left = x + "px";
   box.style.top = y + "px";
   box.hidden = false;
+};
+
+FolderEditor.prototype.markRead = function (folder) {
+  this.actions.folderCall("mark_all_read", { folder: folder },
+                          t("folders.marked_read", { name: this.actions.folderDisplay(folder) }));
 };
 
 FolderEditor.prototype.create = function () {

@@ -86,3 +86,19 @@ def test_an_action_while_the_server_is_down_waits_and_is_sent_when_it_is_back(wi
     # The Core tries again by itself, with growing pauses.
     assert wait_for(lambda: len(subjects_in(server, "Trash")) == 1 and
                     len(subjects_in(server, "INBOX")) == before - 1, timeout=40)
+
+
+def test_the_flag_key_takes_every_marked_row(window, server):
+    def flagged():
+        imap = server.client()
+        try:
+            imap.select("INBOX", readonly=True)
+            return len(imap.search(None, "FLAGGED")[1][0].split())
+        finally:
+            imap.logout()
+
+    before = flagged()
+    window.key("k", "shift+Down", "shift+Down")
+    window.key("s")
+    assert window.wait("acted", lambda d: d["operation"] == "set_flags")["undo"]
+    assert flagged() == before + 3
