@@ -2,7 +2,8 @@
 """Times the reference Core moving 10,000 selected messages (every other one
 of a folder of 20,000) to another folder, from the request to the store
 updated, beside imaplib sending the same UID MOVE command lines on a session
-of its own, on the same server in the same run.
+of its own, on the same server in the same run. Both start from a logged-in
+session with another folder selected, so both select the source first.
 
 Usage: /usr/bin/python3 bench/mail/bench_mail_move.py [--build DIR] [--count N] [--rounds R]
 
@@ -36,13 +37,17 @@ def raw_message(n):
 
 
 def anchor_move(server, folder, uids, target):
-    """imaplib on a logged-in session: the Core's command lines for the same UIDs."""
+    """imaplib on a logged-in session with another folder selected, as the
+    Core's is: SELECT of the source, then the Core's command lines for the
+    same UIDs. Its folders are synced by the Core too, so that the server
+holds the same cached fields for them (a move copies those)."""
     from zennocore import uid_batches
     context = ssl.create_default_context(cafile=server.ca_file)
     imap = imaplib.IMAP4_SSL(server.host, server.imaps_port, ssl_context=context)
     imap.login(server.user, server.password)
-    imap.select(folder)
+    imap.select(target)
     started = time.perf_counter()
+    imap.select(folder)
     for line in uid_batches.commands(b"UID MOVE", uids, target.encode()):
         status, data = imap._simple_command(*line.decode().split(" ", 1))
         assert status == "OK", data
@@ -56,7 +61,7 @@ def main():
     parser.add_argument("--build", default=os.environ.get("ZENNO_BUILD_DIR") or
                         str(ROOT / "build"))
     parser.add_argument("--count", type=int, default=4000 if bench_report.quick() else 20000)
-    parser.add_argument("--rounds", type=int, default=2 if bench_report.quick() else 3)
+    parser.add_argument("--rounds", type=int, default=2 if bench_report.quick() else 5)
     args = parser.parse_args()
     core_dir = pathlib.Path(args.build) / "lib" / "zenno" / "Core"
     os.environ["ZENNO_CORE_DIR"] = str(core_dir)
@@ -76,7 +81,7 @@ def main():
         try:
             assert conn.call("account_set", server.account(name="bench"))["ok"]
             synced = conn.request("sync", {"name": "bench", "password": server.password,
-                                           "folders": sources[:args.rounds] + ["Target"]},
+                                           "folders": sources + ["Target"]},
                                   timeout=900)
             assert synced["ok"], synced
             core, anchor = [], []

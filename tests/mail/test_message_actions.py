@@ -256,3 +256,11 @@ def test_folders_are_made_renamed_and_deleted_with_their_messages_and_undone(cor
     call(core, "undo", token=deleted["undo"], password=server.password)
     assert on_server(server, "Work") == {"<m9000@test>": set()}
     assert "<m9000@test>" not in on_server(server, "Trash")
+
+
+def test_not_junk_takes_a_message_out_of_the_junk_folder_with_the_keyword(core, server):
+    rows = synced(core, server)
+    junked = call(core, "junk_messages", ids=ids_of(rows, [6]), password=server.password)
+    back = call(core, "junk_messages", ids=junked["ids"], junk=False, password=server.password)
+    assert back["folder"] == "INBOX" and on_server(server, "Junk") == {}
+    assert on_server(server, "INBOX")["<m6@test>"] == {"\\Seen", "$NotJunk"}
