@@ -121,7 +121,10 @@ Actions.prototype.send = function (operation, args, words) {
   var self = this;
   var count = args.ids.length;
   this.session.call(operation, args, function (result) {
-    if (result.needs_confirm) { self.confirmForever(operation, args, words, result.needs_confirm); return; }
+    if (result.needs_confirm) {
+      self.confirmForever(operation, args, words, result.needs_confirm);
+      return;
+    }
     var text = result.deleted && !result.moved ? t(plural("actions.deleted", result.deleted),
                                                    { count: result.deleted })
         : t(plural(words, count), { count: count, folder: self.folderDisplay(args.folder) });

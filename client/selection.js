@@ -34,8 +34,8 @@ Selection.prototype.toggle = function (list, index) {
   if (!row) return;
   this.unfold(list);
   // The row selected before the first mark is part of what is marked.
-  if (!this.marked.size && list.selected >= 0 && list.selected !== index && list.rows[list.selected])
-    this.marked.add(list.rows[list.selected].id);
+  var current = list.selected >= 0 ? list.rows[list.selected] : null;
+  if (!this.marked.size && current && list.selected !== index) this.marked.add(current.id);
   if (this.marked.has(row.id)) this.marked.delete(row.id);
   else this.marked.add(row.id);
   this.anchor = index;

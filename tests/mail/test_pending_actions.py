@@ -47,7 +47,8 @@ def test_offline_actions_survive_a_restart_and_arrive_once_in_order(tmp_path):
             state = core.call("pending_actions", {})["result"]
             assert state["pending"] == []
             assert [(d["action"], d["messages"]) for d in state["dropped"]] == [("move", 1)]
-            assert (b"action_dropped", {"ok": True, "result": state["dropped"][0]}) in core.unsolicited
+            note = (b"action_dropped", {"ok": True, "result": state["dropped"][0]})
+            assert note in core.unsolicited
             call(core, "sync", name="test", password=server.password)  # nothing sent again
             everywhere = {}
             for folder in ("INBOX", "Work", "Trash", "Archive"):

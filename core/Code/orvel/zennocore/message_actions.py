@@ -169,7 +169,7 @@ class MessageActions:
                 "gone": sum(1 for item in items if item[4]), "undo": token,
                 "pending": False, "ids": [item[5] for item in moved]}
 
-    def _move(self, client, account, rows, target, keywords=(), reverse=None):
+    def _move(self, client, account, rows, target, keywords=()):
         """Moves the rows' messages to target; [(source folder, target, new
         UID or None, flag changes to reverse, gone, id)]."""
         store = self._store()
@@ -188,8 +188,8 @@ class MessageActions:
                 new = mapping.get(row["uid"]) if mapping is not None else None
                 gone = mapping is not None and new is None
                 moves.append((row["id"], None if new is None else target, new))
-                undo = reverse.get(row["id"], []) if reverse else changed.get(row["id"], [])
-                items.append((source, target, new, undo, gone, row["id"]))
+                items.append((source, target, new, changed.get(row["id"], []), gone,
+                              row["id"]))
             action_store.relocate(store, moves)
             if mapping:
                 action_store.took_over(store, account, target, before[0], mapping.values())
