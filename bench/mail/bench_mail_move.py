@@ -8,9 +8,10 @@ session with another folder selected, so both select the source first.
 Usage: /usr/bin/python3 bench/mail/bench_mail_move.py [--build DIR] [--count N] [--rounds R]
 
 DIR is the build tree (default: $ZENNO_BUILD_DIR, else build/ beside this
-checkout). Each round moves from folders of their own (the Core's and the
-anchor's alike), so every round starts from the same state; the figure is
-the best round.
+checkout). Each round moves from folders of their own into empty folders of
+their own (the Core's and the anchor's alike), so every round starts from the
+same state, once the store's search index has been filled after the sync;
+the figure is the best round.
 """
 import argparse
 import os
@@ -73,17 +74,27 @@ def main():
     chosen = list(range(1, args.count + 1, 2))  # every other UID: a scattered selection
     plugin = tempfile.mkdtemp(prefix="zenno-bench-move-")
     with Dovecot(user="bench@example.org") as server:
+        targets = ["To" + folder for folder in sources]
         server.fill([(folder, raw_message(n), "", 1800000000 + n)
-                     for folder in sources + ["Target"] for n in range(
-                         1 if folder == "Target" else args.count)])
+                     for folder in sources for n in range(args.count)])
         server.start()
+        imap = server.client()
+        for target in targets:
+            imap.create(target)
+        imap.logout()
         conn = Connection(plugin)
         try:
             assert conn.call("account_set", server.account(name="bench"))["ok"]
             synced = conn.request("sync", {"name": "bench", "password": server.password,
-                                           "folders": sources + ["Target"]},
+                                           "folders": sources + targets},
                                   timeout=900)
             assert synced["ok"], synced
+            # The index fills in the background after a first sync: moves are
+            # timed once it is full, as they are a minute after the first sync.
+            store = conn.core._mail_store()
+            deadline = time.monotonic() + 300
+            while store._search_fill_from() is not None and time.monotonic() < deadline:
+                time.sleep(0.2)
             core, anchor = [], []
             for round_ in range(args.rounds):
                 folder = "Core%d" % round_
@@ -92,13 +103,14 @@ def main():
                 by_uid = {row["uid"]: row["id"] for row in rows}
                 ids = [by_uid[uid] for uid in chosen]
                 started = time.perf_counter()
-                reply = conn.request("move_messages", {"ids": ids, "folder": "Target"},
+                reply = conn.request("move_messages", {"ids": ids, "folder": "ToCore%d" % round_},
                                      timeout=600)
                 core.append(time.perf_counter() - started)
                 assert reply["ok"] and reply["result"]["moved"] == len(ids), reply
                 left = conn.call("count_messages", {"folder": folder})["result"]
                 assert left == args.count - len(ids), left
-                anchor.append(anchor_move(server, "Anchor%d" % round_, chosen, "Target"))
+                anchor.append(anchor_move(server, "Anchor%d" % round_, chosen,
+                                          "ToAnchor%d" % round_))
         finally:
             conn.disconnect()
             shutil.rmtree(plugin, ignore_errors=True)

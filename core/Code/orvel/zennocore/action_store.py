@@ -16,15 +16,14 @@ def rows(store, ids):
     if not ids:
         raise RequestError("the request needs ids")
     cursor = store.connection.cursor()
-    found = {}
     wanted = sorted(set(ids))
-    for start in range(0, len(wanted), 500):
-        chunk = wanted[start:start + 500]
-        for row in cursor.execute(
-                "SELECT id, account, folder, uid, flags, seen FROM messages WHERE id IN (%s)"
-                % ",".join("?" * len(chunk)), chunk):
-            entry = rowshim.apsw_row(cursor, row)
-            found[entry["id"]] = entry
+    # One statement for the whole selection, however large.
+    found = {}
+    for row in cursor.execute(
+            "SELECT id, account, folder, uid, flags, seen FROM messages WHERE id IN "
+            "(SELECT value FROM json_each(?))", (json.dumps(wanted),)):
+        entry = rowshim.apsw_row(cursor, row)
+        found[entry["id"]] = entry
     missing = [i for i in wanted if i not in found]
     if missing:
         raise RequestError("no message %s" % ", ".join(str(i) for i in missing[:10]))
@@ -43,11 +42,17 @@ def relocate(store, moves):
     """moves: [(id, folder, uid)]: each message's new place; a None folder
     takes the message out of the store (gone on the server, or to be read by
     the next sync of its folder)."""
+    gone = [i for i, folder, _ in moves if folder is None]
+    placed = [(i, folder, uid) for i, folder, uid in moves if folder is not None]
     with store.writing() as cursor:
-        cursor.executemany("DELETE FROM messages WHERE id = ?",
-                           [(i,) for i, folder, _ in moves if folder is None])
-        cursor.executemany("UPDATE OR REPLACE messages SET folder = ?, uid = ? WHERE id = ?",
-                           [(folder, uid, i) for i, folder, uid in moves if folder is not None])
+        if gone:
+            cursor.execute("DELETE FROM messages WHERE id IN (SELECT value FROM json_each(?))",
+                           (json.dumps(gone),))
+        if placed:
+            # One statement through SQLite rather than a row at a time.
+            cursor.execute("UPDATE OR REPLACE messages SET folder = j.value ->> 1, "
+                           "uid = j.value ->> 2 FROM json_each(?) AS j "
+                           "WHERE messages.id = j.value ->> 0", (json.dumps(placed),))
 
 
 def took_over(store, account, folder, before, uids):
