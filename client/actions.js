@@ -135,6 +135,9 @@ Actions.prototype.send = function (operation, args, words) {
                                   listed: self.store.state.list.rows.filter(function (row) {
                                     return row && taken.has(row.id);
                                   }).length });
+    // The store has the action now: the list and its count as it says (the
+    // pending note asked after it, so that it is the status line's last word).
+    self.reload(true);
     if (result.pending) self.notePending();
     self.refreshFolders();
   }, function (error) {
