@@ -3,6 +3,7 @@
 // by a sync at start and a watch of INBOX; the keys, search and new mail.
 // What it shows is the store's (store.js): the views below draw from it.
 import { AccountForm } from "./account.js";
+import { Actions } from "./actions.js";
 import { Compose } from "./compose.js";
 import { ConnectionState } from "./connection.js";
 import { CoreClient } from "./core_client.js";
@@ -112,6 +113,9 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   reader.open(message);
   layout.show("message");
 });
+// Selections, the actions on them, their undo and the folder editing.
+var actions = new Actions({ session: session, store: store, list: list, reload: reloadList,
+                            refreshFolders: refreshFolders });
 
 var firstPainted = false;
 function firstRows(rows) {
@@ -208,6 +212,10 @@ function unsolicited(operation, reply) {
     connection.update(news);
     return;
   }
+  if (operation === "action_dropped") {
+    actions.dropped(news);
+    return;
+  }
   if (operation === "watch_ended") {
     // The Core tries again by itself; an end is for good ("Try now" restarts it).
     connection.ended(news);
@@ -279,6 +287,11 @@ document.addEventListener("keydown", function (event) {
   // Keys from the mail's own view come dispatched on the document.
   var inMessage = target === document || $("reader").contains(target);
   var inList = target === $("list");
+  if (!typing && !$("main").hidden && actions.handleKey(event)) {
+    event.preventDefault();
+    trace("key", { key: event.key, selected: state.list.selected });
+    return;
+  }
   if (event.ctrlKey && !event.altKey && !event.metaKey) {
     if (controlKey(event.key)) event.preventDefault();
     return;

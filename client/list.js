@@ -27,7 +27,10 @@ export function MessageList(viewport, store, fetchPage, onChoose) {
   viewport.addEventListener("scroll", function () { self.schedule(); }, { passive: true });
   viewport.addEventListener("click", function (event) {
     var row = event.target.closest(".row");
-    if (row && row.dataset.index !== "") self.select(Number(row.dataset.index), true);
+    if (!row || row.dataset.index === "") return;
+    // Shift and Ctrl clicks mark rows (actions.js) instead of opening one.
+    if (self.onRowClick && self.onRowClick(event, Number(row.dataset.index))) return;
+    self.select(Number(row.dataset.index), true);
   });
   window.addEventListener("resize", function () { self.schedule(); });
   store.subscribe(["list"], function () { self.draw(); });
@@ -148,8 +151,12 @@ MessageList.prototype.draw = function () {
     var selected = index === list.selected;
     row.style.transform = "translateY(" + index * this.rowHeight + "px)";
     row.style.display = "";
-    if (row.index === index && row.message === message && row.drawnSelected === selected)
+    var marked = !!(message && this.selection && this.selection.has(message.id));
+    if (row.index === index && row.message === message && row.drawnSelected === selected &&
+        row.drawnMarked === marked)
       continue;
+    row.drawnMarked = marked;
+    row.classList.toggle("marked", marked);
     row.index = index;
     row.message = message;
     row.drawnSelected = selected;

@@ -10,7 +10,7 @@ NEEDS = [
     ("get_message", {}, "get_message needs id"),
     ("get_body", {"password": "x"}, "get_body needs id"),
     ("open_message", {"password": "x"}, "open_message needs id"),
-    ("set_flags", {"seen": True}, "set_flags needs id"),
+    ("set_flags", {"seen": True}, "set_flags needs id or ids"),
     ("save_attachment", {"part": "2", "path": "/tmp/x"}, "save_attachment needs id"),
     ("save_attachment", {"id": 1, "path": "/tmp/x"}, "save_attachment needs part"),
     ("save_attachment", {"id": 1, "part": "2"}, "save_attachment needs path"),

@@ -25,6 +25,7 @@ from .errors import RequestError
 from .imap import ImapError
 from .mailops import MailService
 from .mailstore import MailStore
+from .message_actions import MessageActions
 from .open_message import MessageOpener
 
 
@@ -61,7 +62,8 @@ class Core:
         self._operations = registry.bind({
             "core": self, "mail": self.mail, "client": client, "headers": headers,
             "fetch": fetch, "codecs": codecs_ops,
-            "opener": MessageOpener(self.mail)})
+            "opener": MessageOpener(self.mail),
+            "actions": MessageActions(self.mail, self._mail_store, self.send_unsolicited)})
         # Answered from the raw message, before any JSON is read.
         self._raw = {name.encode(): handler for name, (operation, handler)
                      in self._operations.items() if operation.raw}

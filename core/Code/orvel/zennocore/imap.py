@@ -608,6 +608,10 @@ class ImapClient:
         self.command(b"STATUS " + self._mailbox(folder) + b" (" + items + b")", on_status)
         return found
 
+    def mailbox_argument(self, folder):
+        """A folder's name as a command's argument (see _mailbox)."""
+        return self._mailbox(folder)
+
     def _mailbox(self, folder):
         """A folder's name as the server listed it. A fresh connection lists
         the folders before it names one whose listed bytes may differ."""

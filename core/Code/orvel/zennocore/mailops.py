@@ -120,6 +120,9 @@ class MailService:
         self._folder_locks = {}
         # Account name: the password account_unlock gave. Never on disk.
         self._credentials = {}
+        # Called with (account, client) after each new session logs in, before
+        # its first request (the pending actions are sent there).
+        self.after_login = []
 
     def close(self):
         self.prefetch.stop()
@@ -187,11 +190,18 @@ class MailService:
         or its certificate did not verify."""
         return isinstance(exc, (LoginRefused, MissingPassword, CertificateRefused))
 
+    def account_of(self, args, key="name"):
+        """The account a request names under `key` (the first one without)."""
+        return self._account(args, key)
+
     def account_unlock(self, args):
         """Holds the account's password in memory for logins without one."""
         account = self._account(args)
         self._credentials[account["name"]] = args["password"]
         return {"name": account["name"]}
+
+    def has_password(self, name):
+        return name in self._credentials
 
     @contextlib.contextmanager
     def _session(self, account, password=None):
@@ -201,7 +211,13 @@ class MailService:
         replaced by a fresh one (session.py)."""
         session = self._sessions.setdefault(account["name"], _Session())
         with session.lock:
-            yield LazyClient(session, lambda: self._login(account, password))
+            def login():
+                client = self._login(account, password)
+                for hook in self.after_login:
+                    hook(account, client)
+                return client
+
+            yield LazyClient(session, login)
 
     def session(self, account, password=None):
         """The account's logged-in client, for other parts of the Core (a

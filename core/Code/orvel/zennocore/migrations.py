@@ -158,11 +158,19 @@ def _kept_and_modseq(cursor):
     cursor.execute(KEPT_PARTS)
 
 
+def _pending_actions(cursor):
+    """Actions taken while the server could not be reached, kept until it has
+    them: each a JSON body in the order taken (message_actions)."""
+    cursor.execute("CREATE TABLE IF NOT EXISTS pending_actions (id INTEGER PRIMARY KEY, "
+                   "account TEXT NOT NULL, body TEXT NOT NULL, created REAL NOT NULL)")
+
+
 # (version, step): in order, each step reaching its version from the one before.
 STEPS = [
     (1, _versioned),
     (2, _folder_attributes),
     (3, _kept_and_modseq),
+    (4, _pending_actions),
 ]
 
 

@@ -29,6 +29,8 @@ TYPES = {
     "object": lambda value: isinstance(value, dict),
     "list of strings": lambda value: isinstance(value, list) and
     all(isinstance(item, str) for item in value),
+    "list of integers": lambda value: isinstance(value, list) and
+    all(_is_integer(item) for item in value),
 }
 
 
@@ -108,6 +110,16 @@ def _json_kind(value):
 _PASSWORD = may("password", "string",
                 "the account's password; without it the one `account_unlock` gave")
 _ID = need("id", "integer", "a message's id")
+_IDS = may("ids", "list of integers", "messages' ids, from any folders of one account")
+_IDS_NEEDED = need("ids", "list of integers", "messages' ids, from any folders of one "
+                   "account")
+_UNDONE = "`undo`: a token for `undo`, good for ten seconds"
+_MOVED = (
+    "`folder`, `moved`, `gone` (no longer on the server), `ids`, `undo`: one `UID MOVE` a "
+    "folder (else `UID COPY`, `\\Deleted` and `UID EXPUNGE` of those, or without UIDPLUS "
+    "the originals left flagged `\\Deleted` and out of the store), where each went read "
+    "from `COPYUID`; while the server cannot be reached: `pending: true`, the store changed "
+    "at once and the action sent in order once a session logs in")
 
 OPERATIONS = [
     # -- the mail window's ----------------------------------------------------
@@ -194,10 +206,54 @@ OPERATIONS = [
         "writes it under, and `kept`: whether it is kept for reading without the server); without `part`, the first plain-text part, else the first HTML "
         "part; a part that is not text comes as Base64 `data`; a part past `part_limit` "
         "comes as `too_large: true` with its `size` and no text", server=True),
-    Operation("set_flags", "mail.set_flags", [
-        _ID, _PASSWORD, may("seen", "boolean"), may("flagged", "boolean")],
-        "`id`, `seen`, `flagged`, `flags`: stored on the server (`UID STORE`) and then in the "
-        "store, as the server answered; one of `seen` and `flagged` is needed", server=True),
+    Operation("set_flags", "actions.set_flags", [
+        may("id", "integer", "a message's id"), _IDS, _PASSWORD, may("seen", "boolean"),
+        may("flagged", "boolean")],
+        "with `id`: `id`, `seen`, `flagged`, `flags`: stored on the server (`UID STORE`) and "
+        "then in the store, as the server answered; with `ids`: `changed`, one `UID STORE` a "
+        "folder for the whole selection; one of `seen` and `flagged` is needed; both answer "
+        + _UNDONE, server=True),
+    Operation("move_messages", "actions.move_messages", [
+        _IDS_NEEDED, need("folder", "string", "server name"), _PASSWORD],
+        _MOVED, server=True),
+    Operation("trash_messages", "actions.trash_messages", [
+        _IDS_NEEDED, _PASSWORD, may("confirmed", "boolean", "the user agreed to delete the "
+                                   "messages already in the Trash for good")],
+        "as `move_messages`, to the `\\Trash` folder (found by attribute, then by name, made "
+        "when missing); messages already in the Trash are deleted for good only with "
+        "`confirmed` (else `needs_confirm`: how many, and nothing is done), `deleted` "
+        "counts them (no undo)", server=True),
+    Operation("archive_messages", "actions.archive_messages", [_IDS_NEEDED, _PASSWORD],
+              "as `move_messages`, to the `\\Archive` folder, else one named \"Archive\" "
+              "(made when missing)", server=True),
+    Operation("junk_messages", "actions.junk_messages", [
+        _IDS_NEEDED, may("junk", "boolean", "false: not junk", default=True), _PASSWORD],
+        "as `move_messages`: junk to the `\\Junk` folder with the keyword `$Junk` (and "
+        "without `$NotJunk`) where the server keeps keywords; not junk the other way round, "
+        "out of the Junk folder to the Inbox", server=True),
+    Operation("mark_all_read", "actions.mark_all_read", [
+        may("account", "string"), need("folder", "string"), _PASSWORD],
+        "`changed`, " + _UNDONE, server=True),
+    Operation("create_folder", "actions.create_folder", [
+        may("account", "string"), need("name", "string", "the new folder's own name"),
+        may("parent", "string", "the folder it goes below; default: the top"), _PASSWORD],
+        "`folder`: its server name, `undo`", server=True),
+    Operation("rename_folder", "actions.rename_folder", [
+        may("account", "string"), need("folder", "string"),
+        need("name", "string", "its new own name, under the same parent"), _PASSWORD],
+        "`folder`: its new server name (the folders below it follow), `undo`", server=True),
+    Operation("delete_folder", "actions.delete_folder", [
+        may("account", "string"), need("folder", "string"), _PASSWORD],
+        "`folder`, `messages`: how many went to the Trash with it; `undo` makes it again "
+        "with them; a folder that holds folders is refused", server=True),
+    Operation("undo", "actions.undo", [need("token", "string"), _PASSWORD],
+              "`undone`: the action of the token is put back (the messages in their folders "
+              "with their flags); `ok: false` (\"nothing to undo\") once its ten seconds are "
+              "over or the user acted on the same messages again", server=True),
+    Operation("pending_actions", "actions.pending_actions", [may("name", "string")],
+              "`pending`: the actions taken offline that the server has yet to get, in order "
+              "(each `id`, `action`, `messages`); `dropped`: the notes of `action_dropped` "
+              "since the last call"),
     Operation("watch", "mail.watch", [may("name", "string"), _PASSWORD, need("folder", "string")],
               "`watching`: the folder, once it is synced and in IDLE (for INBOX, the other "
               "folders followed through NOTIFY, else a STATUS round every `status_interval` "
@@ -297,6 +353,8 @@ UNSOLICITED = [
     ("connection", "`account`, `state` (\"online\"; \"connecting\" with `next_try`, epoch "
      "seconds, and the last `error`; \"offline\" with the `error` when trying again cannot "
      "help), `last_sync` (epoch seconds of the last completed sync, or null)"),
+    ("action_dropped", "`account`, `action`, `messages`, `error`: an action taken offline "
+     "no longer fitted (its messages were gone from the server) and was dropped"),
     ("auth_needed", "`account`, `error`: a login without a password in the request (with the "
      "one `account_unlock` gave, or none) failed; the request that needed it answers "
      "`ok: false` too, and the page asks the user"),
