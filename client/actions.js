@@ -5,7 +5,7 @@
 // Core's words in the status line, when the action fails; the undo bar says
 // what was done and undoes it (Ctrl+Z, `z`). An action the server could not
 // take yet is kept by the Core and shown as waiting for the connection.
-import { t } from "./i18n.js";
+import { t, tn } from "./i18n.js";
 import { FolderEditor } from "./folder_edit.js";
 import { FolderPicker } from "./folder_picker.js";
 import { removeRows } from "./list_removal.js";
@@ -32,8 +32,24 @@ export function Actions(env) {
   this.dragAndDrop(env.list.viewport, document.getElementById("folders"));
 }
 
-function plural(key, count) {
-  return count === 1 ? key + "_one" : key;
+// What an action did to `count` messages, in the catalog's plural forms
+// (each key written out whole, so that the catalogs' check sees it).
+function counted(words, count, params) {
+  switch (words) {
+    case "actions.trashed": return tn("actions.trashed", count, params);
+    case "actions.archived": return tn("actions.archived", count, params);
+    case "actions.junked": return tn("actions.junked", count, params);
+    case "actions.moved": return tn("actions.moved", count, params);
+    case "actions.deleted": return tn("actions.deleted", count, params);
+    case "actions.delete_forever": return tn("actions.delete_forever", count, params);
+    case "actions.waiting": return tn("actions.waiting", count, params);
+    case "actions.dropped": return tn("actions.dropped", count, params);
+    case "actions.flagged": return tn("actions.flagged", count, params);
+    case "actions.unflagged": return tn("actions.unflagged", count, params);
+    case "actions.read": return tn("actions.read", count, params);
+    case "actions.unread": return tn("actions.unread", count, params);
+  }
+  return words;
 }
 
 // -- choosing ------------------------------------------------------------------
@@ -125,9 +141,8 @@ Actions.prototype.send = function (operation, args, words) {
       self.confirmForever(operation, args, words, result.needs_confirm);
       return;
     }
-    var text = result.deleted && !result.moved ? t(plural("actions.deleted", result.deleted),
-                                                   { count: result.deleted })
-        : t(plural(words, count), { count: count, folder: self.folderDisplay(args.folder) });
+    var text = result.deleted && !result.moved ? counted("actions.deleted", result.deleted, null)
+        : counted(words, count, { count: count, folder: self.folderDisplay(args.folder) });
     self.undoBar.show(text, result.undo, result.pending ? t("actions.pending") : "");
     var taken = new Set(args.ids);
     self.session.trace("acted", { operation: operation, pending: !!result.pending,
@@ -161,7 +176,7 @@ Actions.prototype.flagSelection = function (flag) {
     self.session.call("set_flags", args, function (result) {
       var words = flag === "seen" ? (value ? "actions.read" : "actions.unread")
           : (value ? "actions.flagged" : "actions.unflagged");
-      self.undoBar.show(t(plural(words, ids.length), { count: ids.length }), result.undo,
+      self.undoBar.show(counted(words, ids.length, { count: ids.length }), result.undo,
                         result.pending ? t("actions.pending") : "");
       self.session.trace("acted", { operation: "set_flags", pending: !!result.pending,
                                     undo: !!result.undo, total: list.total, listed: 0 });
@@ -178,7 +193,7 @@ Actions.prototype.trash = function () {
 // Messages in the Trash go for good only once the user says so.
 Actions.prototype.confirmForever = function (operation, args, words, count) {
   var self = this;
-  this.editor.ask(t(plural("actions.delete_forever", count), { count: count }), null,
+  this.editor.ask(counted("actions.delete_forever", count, { count: count }), null,
                   t("actions.delete"), function () {
     self.send(operation, Object.assign({}, args, { confirmed: true }), words);
   }, function () { self.reload(true); });
@@ -216,13 +231,13 @@ Actions.prototype.notePending = function () {
   var self = this;
   this.session.call("pending_actions", { name: this.store.state.account.name }, function (result) {
     var count = result.pending.length;
-    if (count) self.session.status(t(plural("actions.waiting", count), { count: count }));
+    if (count) self.session.status(counted("actions.waiting", count, { count: count }));
   });
 };
 
 // The Core dropped an action taken offline: its messages were gone.
 Actions.prototype.dropped = function (note) {
-  this.undoBar.show(t(plural("actions.dropped", note.messages), { count: note.messages }), null,
+  this.undoBar.show(counted("actions.dropped", note.messages, { count: note.messages }), null,
                     note.error);
   this.reload(true);
   this.refreshFolders();

@@ -2,7 +2,7 @@
 // the pane, Rename and Delete on a folder's context menu (right click, or the
 // menu key). Each asks in a small box of its own; deleting says how many
 // messages go to the Trash with the folder.
-import { t } from "./i18n.js";
+import { t, tn } from "./i18n.js";
 
 export function FolderEditor(pane, actions) {
   this.pane = pane;
@@ -88,14 +88,15 @@ FolderEditor.prototype.menu = function (name, x, y) {
   var box = this.menuBox;
   var self = this;
   box.textContent = "";
-  [["folders.mark_read", function () { self.markRead(name); }],
-   ["folders.rename", function () { self.rename(name); }],
-   ["folders.delete", function () { self.remove(name); }]].forEach(function (entry) {
+  // Each: its words, what it does, whether INBOX has it.
+  [[t("folders.mark_read"), function () { self.markRead(name); }, true],
+   [t("folders.rename"), function () { self.rename(name); }, false],
+   [t("folders.delete"), function () { self.remove(name); }, false]].forEach(function (entry) {
     var item = document.createElement("button");
     item.type = "button";
     item.setAttribute("role", "menuitem");
-    item.textContent = t(entry[0]);
-    item.disabled = name === "INBOX" && entry[0] !== "folders.mark_read";
+    item.textContent = entry[0];
+    item.disabled = name === "INBOX" && !entry[2];
     item.addEventListener("click", function () { box.hidden = true; entry[1](); });
     box.appendChild(item);
   });
@@ -130,8 +131,7 @@ FolderEditor.prototype.remove = function (folder) {
   var self = this;
   var count = this.actions.folderMessages(folder);
   var shown = this.actions.folderDisplay(folder);
-  this.ask(t(count === 1 ? "folders.delete_question_one" : "folders.delete_question",
-             { name: shown, count: count }), null, t("folders.delete"), function () {
+  this.ask(tn("folders.delete_question", count, { name: shown }), null, t("folders.delete"), function () {
     self.actions.folderCall("delete_folder", { folder: folder },
                             t("folders.deleted", { name: shown }));
   });

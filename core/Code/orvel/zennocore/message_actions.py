@@ -430,8 +430,10 @@ class MessageActions:
             if password is None and not self._mail.has_password(name):
                 continue
             try:
-                with self._mail.session(account, password):
-                    pass
+                # The session logs in when first used: NOOP makes it, and the
+                # login sends what is pending.
+                with self._mail.session(account, password) as client:
+                    client.command(b"NOOP")
             except (ImapError, OSError, RequestError):
                 continue
         self._passwords.pop(name, None)
