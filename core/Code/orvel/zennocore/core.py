@@ -25,6 +25,8 @@ from .imap import ImapError
 from .mailops import MailService
 from .mailstore import MailStore
 from .open_message import MessageOpener
+from .outbox import Sender
+from .smtp import SmtpError
 
 
 def _text(value):
@@ -55,10 +57,12 @@ class Core:
         self.sunk = 0
         self._arrivals = []
         client = client_ops.ClientOperations(self._mail_store, self.mail, plugin_dir)
+        self.sender = Sender(self._mail_store, self.mail, plugin_dir, self.send_unsolicited)
+        self.mail.on_unlock = self.sender.kick
         self._operations = registry.bind({
             "core": self, "mail": self.mail, "client": client, "headers": headers,
             "fetch": fetch, "codecs": codecs_ops,
-            "opener": MessageOpener(self.mail)})
+            "opener": MessageOpener(self.mail), "send": self.sender})
         # Answered from the raw message, before any JSON is read.
         self._raw = {name.encode(): handler for name, (operation, handler)
                      in self._operations.items() if operation.raw}
@@ -98,7 +102,7 @@ class Core:
     def _run(self, name, handler, args, request_id):
         try:
             return self._reply(name, request_id, result=handler(args))
-        except (RequestError, ImapError) as exc:
+        except (RequestError, ImapError, SmtpError) as exc:
             return self._reply(name, request_id, error=str(exc))
         except (ValueError, TypeError, KeyError, OSError) as exc:
             return self._reply(name, request_id, error=str(exc) or exc.__class__.__name__)
@@ -128,6 +132,7 @@ class Core:
 
     def stop_tasks(self):
         """Ends the server operations and watches of the connection."""
+        self.sender.close()
         self.mail.close()
         tasks, self._tasks = self._tasks, set()
         gevent.killall(list(tasks), block=True, timeout=5)

@@ -24,10 +24,12 @@ from . import fetchitems
 from . import folder_attributes
 from . import mailsync
 from . import part_stream
+from . import smtp
 from .core_settings import core_settings
 from .errors import RequestError
 from .filenames import part_names
 from .imap import Idle, ImapClient, ImapError, parse_reply
+from .outgoing_settings import outgoing_settings
 
 DEFAULT_TIMEOUT = 30.0
 # Servers may end an IDLE after 30 minutes; it is renewed well before.
@@ -94,6 +96,8 @@ class MailService:
         self._folder_locks = {}
         # Account name: the password account_unlock gave. Never on disk.
         self._credentials = {}
+        # Called once a password is held (the outbox may go out now).
+        self.on_unlock = None
 
     def close(self):
         watchers = list(self._watches.values())
@@ -150,10 +154,16 @@ class MailService:
             self._send_unsolicited("auth_needed", {"account": name, "error": str(exc)})
             raise
 
+    def held_password(self, name):
+        """The password account_unlock gave for the account, or None."""
+        return self._credentials.get(name)
+
     def account_unlock(self, args):
         """Holds the account's password in memory for logins without one."""
         account = self._account(args)
         self._credentials[account["name"]] = args["password"]
+        if self.on_unlock is not None:
+            self.on_unlock()
         return {"name": account["name"]}
 
     @contextlib.contextmanager
@@ -194,6 +204,7 @@ class MailService:
         account = {"name": name, "host": host, "port": port, "security": security,
                    "user": _need(args, "user"), "ca_file": ca_file or None,
                    "timeout": float(timeout)}
+        account.update(outgoing_settings(args, host, account["user"]))
         self._store().set_account(account)
         # Settings changed: the next call logs in afresh, with a password
         # given for these settings.
@@ -204,8 +215,13 @@ class MailService:
         return {"name": name}
 
     def account_test(self, args):
-        client = self._login(self._account(args), args.get("password"))
+        account = self._account(args)
+        client = self._login(account, args.get("password"))
         client.logout()
+        if account.get("smtp_host"):
+            # The outgoing server takes the incoming password unless it has its own.
+            smtp.login_test(account, args.get("smtp_password") or args.get("password") or
+                            self._credentials.get(account["name"]))
         return {"ok": True}
 
     # -- sync -----------------------------------------------------------------

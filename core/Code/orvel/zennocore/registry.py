@@ -29,6 +29,8 @@ TYPES = {
     "object": lambda value: isinstance(value, dict),
     "list of strings": lambda value: isinstance(value, list) and
     all(isinstance(item, str) for item in value),
+    "list of objects": lambda value: isinstance(value, list) and
+    all(isinstance(item, dict) for item in value),
 }
 
 
@@ -129,7 +131,14 @@ OPERATIONS = [
         may("security", "string", "\"tls\": implicit TLS, \"starttls\", or \"none\": plain "
             "text, only to a loopback host", default="tls"),
         need("user", "string"), may("ca_file", "string"),
-        may("timeout", "number", "seconds", default=30)],
+        may("timeout", "number", "seconds", default=30),
+        may("smtp_host", "string", "the outgoing server; default: `host`"),
+        may("smtp_port", "integer", "default 465 for \"tls\", 587 for \"starttls\""),
+        may("smtp_security", "string", "\"tls\", \"starttls\", or \"none\" only to a loopback "
+            "host", default="tls"),
+        may("smtp_user", "string", "default: `user`"), may("from_name", "string"),
+        may("from_address", "string", "default: `user` when it is an address"),
+        may("signature", "string")],
         "`name`; the account is stored (never a password), its session, if any, ends and the "
         "password `account_unlock` gave is forgotten"),
     Operation("account_unlock", "mail.account_unlock", [
@@ -137,9 +146,11 @@ OPERATIONS = [
         "`name`: the Core holds the password in memory (never on disk) for work that runs "
         "without a request of the page, and for requests that carry none; a login with it "
         "that the server refuses sends `auth_needed`"),
-    Operation("account_test", "mail.account_test", [may("name", "string"), _PASSWORD],
-              "`{\"ok\": true}` once logged in and out; else the server's or the TLS error text",
-              server=True),
+    Operation("account_test", "mail.account_test", [
+        may("name", "string"), _PASSWORD,
+        may("smtp_password", "string", "the outgoing server's, when not the same")],
+        "`{\"ok\": true}` once logged in and out of the incoming server and of the outgoing "
+        "one, when the account has one; else the server's or the TLS error text", server=True),
     Operation("sync", "mail.sync", [
         may("name", "string"), _PASSWORD, may("folders", "list of strings", "server names")],
         "`folders` (each `name`, `messages`, `new`, `changed`, `removed`), the totals "
@@ -217,6 +228,29 @@ OPERATIONS = [
         "harmless path component without bidi controls or marks, at most 255 bytes of UTF-8 "
         "with its extension kept; parts named alike numbered, \"name (2).ext\", so each part "
         "has a file of its own), for `Desktop.open`", server=True),
+    Operation("send", "send.send", [
+        need("account", "string"), _PASSWORD,
+        may("smtp_password", "string", "the outgoing server's, when not the same"),
+        may("to", "list of strings", "\"Name <address>\" or a bare address"),
+        may("cc", "list of strings"), may("bcc", "list of strings", "only the Sent copy shows them"),
+        may("subject", "string"), may("text", "string"),
+        may("attachments", "list of objects", "each a local `path`, or `id` and `part` of a "
+            "stored message"),
+        may("reply_to", "integer", "the id of the message answered"),
+        may("forward_of", "integer", "the id of the message forwarded"),
+        may("in_reply_to", "string"), may("references", "string"),
+        may("draft_id", "integer", "the UID in Drafts of the draft this replaces")],
+        "`message_id` and `id` once the outgoing server took it and the Sent copy is stored; "
+        "`queued: true`, `id`, `reason` when it could not be sent now (it stays in the outbox "
+        "and is tried again); an address that does not parse, no recipient, an unreadable "
+        "attachment or a refusal by the server (5xx, naming the refused address) answer "
+        "`ok: false`, and then nothing was sent", server=True),
+    Operation("list_outbox", "send.list_outbox", result=(
+        "messages waiting in the outbox: `id`, `account`, `message_id`, `state` (\"queued\", "
+        "\"sent\": waiting for its Sent copy, \"refused\"), `attempts`, `next_try`, `error`, "
+        "`to`, `cc`, `bcc`, `subject`, `text`, `created`")),
+    Operation("cancel_outbox", "send.cancel_outbox", [need("id", "integer")],
+              "`id`, `cancelled`: the message leaves the outbox unsent"),
     Operation("quit", "core.op_quit", result=(
         "`{\"closing\": true}`; then the Core closes its outgoing queue and returns, so the "
         "page sees its connection drop")),
@@ -276,6 +310,9 @@ UNSOLICITED = [
      "most 10); the changes are in the store when it arrives"),
     ("watch_ended", "`account`, `folder`, `error`: the watch's connection failed; `watch` "
      "starts it again"),
+    ("outbox_refused", "`id`, `error`, `address`, `fields` (as `list_outbox`): a later try of "
+     "a message in the outbox was refused by the outgoing server; it stays in the outbox, "
+     "refused, for the page to bring back to the compose view"),
     ("auth_needed", "`account`, `error`: a login without a password in the request (with the "
      "one `account_unlock` gave, or none) failed; the request that needed it answers "
      "`ok: false` too, and the page asks the user"),
