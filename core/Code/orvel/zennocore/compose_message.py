@@ -50,8 +50,10 @@ def parse_recipient(text):
     when it is no address."""
     refuse_line_breaks("a recipient", text)
     found = email.utils.getaddresses([text])
+    angled = "<" in text or ">" in text
     if len(found) != 1 or not _ADDRESS.match(found[0][1]) or \
-            (found[0][0] == "" and "<" not in text and found[0][1] != text.strip()):
+            (angled and (text.count("<") != 1 or not text.rstrip().endswith(">"))) or \
+            (not angled and found[0][1] != text.strip()):
         raise RequestError("not an address: %s" % text)
     return found[0]
 

@@ -27,6 +27,8 @@ from .mailstore import MailStore
 from .open_message import MessageOpener
 from .outbox import Sender
 from .smtp import SmtpError
+from .suggest import Suggestions
+from .templates import Templates
 
 
 def _text(value):
@@ -62,7 +64,8 @@ class Core:
         self._operations = registry.bind({
             "core": self, "mail": self.mail, "client": client, "headers": headers,
             "fetch": fetch, "codecs": codecs_ops,
-            "opener": MessageOpener(self.mail), "send": self.sender})
+            "opener": MessageOpener(self.mail), "send": self.sender,
+            "templates": Templates(self.mail), "suggest": Suggestions(self._mail_store, self.mail)})
         # Answered from the raw message, before any JSON is read.
         self._raw = {name.encode(): handler for name, (operation, handler)
                      in self._operations.items() if operation.raw}

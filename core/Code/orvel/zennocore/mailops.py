@@ -10,7 +10,6 @@ in again; a watch keeps its own connection in IDLE.
 """
 
 import contextlib
-import ipaddress
 import re
 import time
 
@@ -29,6 +28,7 @@ from .core_settings import core_settings
 from .errors import RequestError
 from .filenames import part_names
 from .imap import Idle, ImapClient, ImapError, parse_reply
+from .netaddr import is_loopback as _is_loopback
 from .outgoing_settings import outgoing_settings
 
 DEFAULT_TIMEOUT = 30.0
@@ -40,15 +40,6 @@ _CHANGE_WORDS = (b"EXISTS", b"EXPUNGE", b"FETCH")
 PLAIN_TEXT = {"part": "TEXT", "type": "text/plain", "charset": "", "encoding": "7bit", "size": 0,
               "filename": "", "attachment": False, "id": "", "disposition": "",
               "embedded": False}
-
-
-def _is_loopback(host):
-    if host == "localhost":
-        return True
-    try:
-        return ipaddress.ip_address(host).is_loopback
-    except ValueError:
-        return False
 
 
 def _need(args, name, kind=str):

@@ -21,6 +21,7 @@ import gevent
 import gevent.event
 
 from . import compose_message
+from . import drafts
 from . import imap_append
 from . import smtp
 from .errors import RequestError
@@ -147,10 +148,13 @@ class Sender:
                 self._start_retrier()
                 return {"queued": True, "id": outbox_id, "reason": str(exc),
                         "message_id": fields["message_id"]}
+            # Back to the compose view, which still holds it: the outbox forgets it.
             self._forget(row)
-            raise RequestError(str(exc) + (" (refused: %s)" % exc.address
-                                           if exc.address else ""))
+            raise
         return {"message_id": fields["message_id"], "id": outbox_id}
+
+    def save_draft(self, args):
+        return drafts.save_draft(self, args)
 
     def list_outbox(self, args):
         cursor = self._store().connection.cursor()

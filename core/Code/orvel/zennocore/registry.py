@@ -111,6 +111,18 @@ _PASSWORD = may("password", "string",
                 "the account's password; without it the one `account_unlock` gave")
 _ID = need("id", "integer", "a message's id")
 
+_MESSAGE_FIELDS = [
+    need("account", "string"), _PASSWORD,
+    may("to", "list of strings", "\"Name <address>\" or a bare address"),
+    may("cc", "list of strings"), may("bcc", "list of strings", "only the Sent copy shows them"),
+    may("subject", "string"), may("text", "string"),
+    may("attachments", "list of objects", "each a local `path`, or `id` and `part` of a "
+        "stored message"),
+    may("reply_to", "integer", "the id of the message answered"),
+    may("forward_of", "integer", "the id of the message forwarded"),
+    may("in_reply_to", "string"), may("references", "string"),
+    may("draft_id", "integer", "the UID in Drafts of the draft this replaces")]
+
 OPERATIONS = [
     # -- the mail window's ----------------------------------------------------
     Operation("version", "core.op_version", result=(
@@ -228,23 +240,34 @@ OPERATIONS = [
         "harmless path component without bidi controls or marks, at most 255 bytes of UTF-8 "
         "with its extension kept; parts named alike numbered, \"name (2).ext\", so each part "
         "has a file of its own), for `Desktop.open`", server=True),
-    Operation("send", "send.send", [
-        need("account", "string"), _PASSWORD,
-        may("smtp_password", "string", "the outgoing server's, when not the same"),
-        may("to", "list of strings", "\"Name <address>\" or a bare address"),
-        may("cc", "list of strings"), may("bcc", "list of strings", "only the Sent copy shows them"),
-        may("subject", "string"), may("text", "string"),
-        may("attachments", "list of objects", "each a local `path`, or `id` and `part` of a "
-            "stored message"),
-        may("reply_to", "integer", "the id of the message answered"),
-        may("forward_of", "integer", "the id of the message forwarded"),
-        may("in_reply_to", "string"), may("references", "string"),
-        may("draft_id", "integer", "the UID in Drafts of the draft this replaces")],
+    Operation("send", "send.send", _MESSAGE_FIELDS + [
+        may("smtp_password", "string", "the outgoing server's, when not the same")],
         "`message_id` and `id` once the outgoing server took it and the Sent copy is stored; "
         "`queued: true`, `id`, `reason` when it could not be sent now (it stays in the outbox "
         "and is tried again); an address that does not parse, no recipient, an unreadable "
         "attachment or a refusal by the server (5xx, naming the refused address) answer "
         "`ok: false`, and then nothing was sent", server=True),
+    Operation("save_draft", "send.save_draft", _MESSAGE_FIELDS,
+              "`draft_id` (its UID), `folder`, `message_id`: the draft is in the Drafts folder "
+              "(special use `\\Drafts`, else the usual name, else made), and the one of "
+              "`draft_id` is removed", server=True),
+    Operation("reply_template", "templates.reply_template", [
+        _ID, _PASSWORD, may("all", "boolean", "to everyone but the user")],
+        "the compose view's fields: `to`, `cc`, `bcc`, `subject` (\"Re: \" once), `text` (the "
+        "quoted text after \"On DATE, NAME wrote:\"), `in_reply_to`, `references`, "
+        "`reply_to` (the id)", server=True),
+    Operation("forward_template", "templates.forward_template", [_ID, _PASSWORD],
+              "the compose view's fields: `subject` (\"Fwd: \" once), `text` (the original's "
+              "header fields and text), `attachments` (each `id`, `part`, `name`, `size`), "
+              "`forward_of`", server=True),
+    Operation("draft_template", "templates.draft_template", [_ID, _PASSWORD],
+              "a stored draft's fields to resume it: `to`, `cc`, `bcc`, `subject`, `text`, "
+              "`attachments`, `draft_id`", server=True),
+    Operation("address_suggest", "suggest.address_suggest", [
+        need("prefix", "string"), may("account", "string"), may("limit", "integer", default=8)],
+        "`name` and `address` pairs that start with the prefix (a word of the name, or the "
+        "address): first those the user wrote to, by how often and how lately, then senders "
+        "of stored mail"),
     Operation("list_outbox", "send.list_outbox", result=(
         "messages waiting in the outbox: `id`, `account`, `message_id`, `state` (\"queued\", "
         "\"sent\": waiting for its Sent copy, \"refused\"), `attempts`, `next_try`, `error`, "

@@ -1,0 +1,113 @@
+"""Messages sent by the Core through a private Postfix, read back from the
+recipients' mailboxes over IMAP and compared with what was sent."""
+
+import email.utils
+import os
+
+import pytest
+
+from conftest import BOB, CAROL, mailbox, send
+
+TEXT = ("Grüße aus Köln – the first line is long enough that it has to be wrapped somewhere "
+        "near the seventy-sixth column, and then some more words follow.\n"
+        "From the start of a line\n"
+        ".a dot first\n"
+        "  two spaces first\n"
+        "\n"
+        "-- \n"
+        "Zoë")
+
+
+def unflow(text):
+    """RFC 3676 decoding, as a reader would do it."""
+    lines, joining = [], False
+    for line in text.replace("\r\n", "\n").split("\n"):
+        if line.startswith(" "):
+            line = line[1:]
+        if joining:
+            lines[-1] += line
+        else:
+            lines.append(line)
+        joining = line.endswith(" ") and line != "-- "
+    return "\n".join(lines)
+
+
+def addresses(msg, name):
+    return email.utils.getaddresses([str(v) for v in msg.get_all(name, [])])
+
+
+def test_a_message_arrives_as_written_and_its_sent_copy_keeps_bcc(core, servers):
+    dovecot, _ = servers
+    reply = send(core, dovecot, to=["Bob Bäcker <%s>" % BOB], cc=[CAROL], bcc=[dovecot.user],
+                 subject="Grüße – 日本 and a subject long enough to be folded over two lines",
+                 text=TEXT)
+    assert reply["ok"], reply
+    message_id = reply["result"]["message_id"]
+    for user in (BOB, CAROL, None):
+        got, = mailbox(dovecot, user)
+        assert got["Message-ID"] == message_id
+        assert addresses(got, "From") == [("Zoë Ånström", dovecot.user)]
+        assert addresses(got, "To") == [("Bob Bäcker", BOB)]
+        assert addresses(got, "Cc") == [("", CAROL)]
+        assert got["Subject"] == "Grüße – 日本 and a subject long enough to be folded over two lines"
+        assert "Bcc" not in got
+        assert got.get_content_type() == "text/plain"
+        assert got.get_param("format") == "flowed"
+        assert got["Content-Transfer-Encoding"] in ("quoted-printable", "8bit")
+        assert unflow(got.get_content().rstrip("\r\n")) == TEXT
+        assert all(len(line) <= 78 for line in got.raw.split(b"\r\n"))
+        assert got.raw.isascii()
+    sent, = mailbox(dovecot, folder="Sent")
+    assert sent["Message-ID"] == message_id
+    assert addresses(sent, "Bcc") == [("", dovecot.user)]
+    assert "\\Seen" in sent.flags
+    assert core.call("list_outbox")["result"] == []
+
+
+def test_attachments_arrive_byte_for_byte(core, servers, tmp_path):
+    dovecot, _ = servers
+    files = {"data.bin": os.urandom(5 << 20), "Übersicht – März 2027.pdf": b"%PDF-1.4 tiny",
+             "notes.txt": b"line one\r\n.line two\n"}
+    paths = []
+    for name, data in files.items():
+        path = tmp_path / name
+        path.write_bytes(data)
+        paths.append({"path": str(path)})
+    reply = send(core, dovecot, to=[BOB], subject="files", text="See the files.",
+                 attachments=paths)
+    assert reply["ok"], reply
+    got, = mailbox(dovecot, BOB)
+    received = {part.get_filename(): part.get_content() for part in got.iter_attachments()}
+    received = {name: data.encode() if isinstance(data, str) else data
+                for name, data in received.items()}
+    assert received.keys() == files.keys()
+    assert received["data.bin"] == files["data.bin"]
+    assert received["Übersicht – März 2027.pdf"] == files["Übersicht – März 2027.pdf"]
+    assert received["notes.txt"].replace(b"\r\n", b"\n") == b"line one\n.line two\n"
+    assert got.get_body(("plain",)).get_content().strip() == "See the files."
+
+
+@pytest.mark.parametrize("fields, words", [
+    ({"to": ["not an address"]}, "not an address"),
+    ({"to": ["Bob <bob@example.org"], "cc": []}, "not an address"),
+    ({"to": []}, "no recipient"),
+    ({"to": [BOB], "subject": "two\r\nBcc: x@example.org"}, "line break"),
+    ({"to": [BOB], "attachments": [{"path": "/nonexistent/file.pdf"}]}, "cannot read"),
+])
+def test_what_cannot_be_sent_is_refused_before_anything_is_sent(core, servers, fields, words):
+    dovecot, postfix = servers
+    reply = send(core, dovecot, **fields)
+    assert not reply["ok"]
+    assert words in reply["error"]
+    assert core.call("list_outbox")["result"] == []
+    # Nobody logged in: the Core did not even connect.
+    assert "auth=" not in postfix.log()
+
+
+def test_a_refused_recipient_sends_nothing_and_is_named(core, servers):
+    dovecot, postfix = servers
+    reply = send(core, dovecot, to=[BOB, "nobody@example.org"], subject="x", text="x")
+    assert not reply["ok"]
+    assert "nobody@example.org" in reply["error"] and "550" in reply["error"]
+    assert core.call("list_outbox")["result"] == []
+    assert mailbox(dovecot, BOB, count=1, timeout=1) == []
