@@ -4,6 +4,8 @@
 // What it shows is the store's (store.js): the views below draw from it.
 import { AccountForm } from "./account.js";
 import { Compose } from "./compose.js";
+import { composeActions } from "./compose_actions.js";
+import { OutboxView } from "./outbox_view.js";
 import { CoreClient } from "./core_client.js";
 import { Format } from "./format.js";
 import { MessageList } from "./list.js";
@@ -24,6 +26,11 @@ let searchTimer = null;
 let bench = null;
 const form = new AccountForm(session, startMain);
 const reader = new Reader(session, function (message) { setFlags(message, { seen: true }); });
+// Writing mail: the compose view in the reading pane, the outbox in the folder pane.
+const compose = new Compose(session);
+const writing = composeActions(session, compose);
+const outbox = new OutboxView(session, compose);
+compose.onSent = function () { outbox.refresh(); };
 
 // -- views ------------------------------------------------------------------
 
@@ -71,6 +78,7 @@ function drawFolders(folders, folderCounts, folder) {
     item.addEventListener("click", function () { chooseFolder(f.name); });
     nav.appendChild(item);
   });
+  outbox.draw();  // the Outbox entry, while messages wait in it
 }
 
 function refreshFolders(done) {
@@ -97,7 +105,12 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   if (state.searching) return;
   call("list_messages", { account: state.account.name, folder: state.folder,
                           order: "-date", offset: offset, limit: limit }, done);
-}, function (message) { reader.open(message); });
+}, function (message) {
+  // A message in Drafts opens in the compose view, to be written on.
+  if (writing.isDrafts(state.folder)) { writing.resume(message); return; }
+  reader.open(message);
+});
+
 
 var firstPainted = false;
 function firstRows(rows) {
@@ -186,6 +199,7 @@ function unsolicited(operation, reply) {
       form.show(state.account, news.error);
     return;
   }
+  if (operation === "outbox_refused") { outbox.refused(news); return; }
   if (operation === "watch_ended") {
     status("Watch ended: " + news.error + "; retrying");
     setTimeout(watchInbox, 5000);
@@ -244,6 +258,7 @@ document.addEventListener("keydown", function (event) {
     case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
     case "u": if (current) setFlags(current, { seen: !current.seen }); break;
     case "/": $("search").focus(); break;
+    case "c": case "r": case "a": case "f": writing.start(event.key, current); break;
     default: return;
   }
   event.preventDefault();
@@ -268,6 +283,7 @@ function startMain() {
     return;
   }
   status("Syncing\u2026");
+  outbox.refresh();
   call("sync", { name: state.account.name }, function (result) {
     trace("synced", { messages: result.messages, new: result.new });
     reloadList(true);
@@ -281,7 +297,7 @@ var client = session.client = new CoreClient(function () {
 
 function start(stored) {
   // mailto links wait for the window (and its settings) to be ready.
-  zenno.addSendEmailListener(function (url) { trace("compose", Compose.show(url)); });
+  zenno.addSendEmailListener(function (url) { trace("compose", compose.openMailto(url)); });
   zenno.composerReady(true);
   if (stored) {
     // Set up before: the settings are in the Core's store, the password in the keyring.

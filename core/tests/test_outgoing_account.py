@@ -7,7 +7,7 @@ BASE = {"name": "a", "host": "imap.example.org", "user": "ann@example.org"}
 
 
 @pytest.mark.parametrize("given, stored", [
-    ({}, {"smtp_host": "imap.example.org", "smtp_port": 465, "smtp_security": "tls",
+    ({}, {"smtp_host": None, "smtp_port": 465, "smtp_security": "tls",
           "smtp_user": "ann@example.org", "from_address": "ann@example.org", "from_name": ""}),
     ({"smtp_security": "starttls", "smtp_host": "smtp.example.org", "smtp_user": "ann2"},
      {"smtp_host": "smtp.example.org", "smtp_port": 587, "smtp_user": "ann2"}),
@@ -25,7 +25,8 @@ def test_defaults_follow_the_incoming_server(connection, given, stored):
 
 @pytest.mark.parametrize("given, error", [
     ({"smtp_security": "ssl"}, 'smtp_security is "tls", "starttls" or "none"'),
-    ({"smtp_security": "none"}, "plain text is only allowed to a loopback host"),
+    ({"smtp_security": "none", "smtp_host": "smtp.example.org"},
+     "plain text is only allowed to a loopback host"),
     ({"smtp_port": 0}, "smtp_port must be a number from 1 to 65535"),
     ({"from_name": "Ann\r\nBcc: x@example.org"}, "from_name may not hold a line break"),
     ({"from_address": "not an address"}, "from_address is no address"),

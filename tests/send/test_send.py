@@ -111,3 +111,14 @@ def test_a_refused_recipient_sends_nothing_and_is_named(core, servers):
     assert "nobody@example.org" in reply["error"] and "550" in reply["error"]
     assert core.call("list_outbox")["result"] == []
     assert mailbox(dovecot, BOB, count=1, timeout=1) == []
+
+
+def test_account_test_logs_in_to_the_outgoing_server_and_tells_its_failure(core, servers):
+    dovecot, postfix = servers
+    tested = core.request("account_test", {"name": "test", "password": dovecot.password})
+    assert tested == {"ok": True, "result": {"ok": True, "outgoing": True}}
+    assert "ehlo=1 auth=1 quit=1" in postfix.log()
+    postfix.stop()
+    tested = core.request("account_test", {"name": "test", "password": dovecot.password})
+    assert tested["ok"] and tested["result"]["outgoing"] is False
+    assert "refused" in tested["result"]["outgoing_error"].lower()

@@ -195,7 +195,7 @@ class MailService:
         account = {"name": name, "host": host, "port": port, "security": security,
                    "user": _need(args, "user"), "ca_file": ca_file or None,
                    "timeout": float(timeout)}
-        account.update(outgoing_settings(args, host, account["user"]))
+        account.update(outgoing_settings(args, account["user"]))
         self._store().set_account(account)
         # Settings changed: the next call logs in afresh, with a password
         # given for these settings.
@@ -209,11 +209,17 @@ class MailService:
         account = self._account(args)
         client = self._login(account, args.get("password"))
         client.logout()
+        answer = {"ok": True}
         if account.get("smtp_host"):
-            # The outgoing server takes the incoming password unless it has its own.
-            smtp.login_test(account, args.get("smtp_password") or args.get("password") or
-                            self._credentials.get(account["name"]))
-        return {"ok": True}
+            # The outgoing server takes the incoming password unless it has its
+            # own. Mail can be read without it: its failure is told, not fatal.
+            try:
+                smtp.login_test(account, args.get("smtp_password") or args.get("password") or
+                                self._credentials.get(account["name"]))
+                answer["outgoing"] = True
+            except smtp.SmtpError as exc:
+                answer.update(outgoing=False, outgoing_error=str(exc))
+        return answer
 
     # -- sync -----------------------------------------------------------------
 

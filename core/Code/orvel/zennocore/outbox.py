@@ -140,7 +140,8 @@ class Sender:
                             time.time()))
             outbox_id = self._store().connection.last_insert_rowid()
         row = self._row(outbox_id)
-        password = args.get("smtp_password") or args.get("password")
+        password = args.get("smtp_password") or args.get("password") or \
+            self._mail.held_password(account["name"])
         try:
             self._attempt(row, account, password, args.get("password"))
         except smtp.SmtpError as exc:

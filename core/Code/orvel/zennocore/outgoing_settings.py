@@ -1,6 +1,7 @@
 """An account's outgoing server and sender, as account_set takes them: the
-defaults follow the incoming server's settings (its host, its user, and the
-user as the sender's address when it is one)."""
+defaults follow the incoming server's settings (its user, and the user as the
+sender's address when it is one). Without `smtp_host` the account has no
+outgoing server: it reads mail, and sending says what is missing."""
 
 from .errors import RequestError
 from .netaddr import is_loopback
@@ -9,15 +10,13 @@ SMTP_SECURITY = ("tls", "starttls", "none")
 SMTP_PORTS = {"tls": 465, "starttls": 587, "none": 25}
 
 
-def outgoing_settings(args, host, user):
+def outgoing_settings(args, user):
     """The outgoing columns of an account from account_set's arguments."""
-    smtp_host = args.get("smtp_host") or host
-    if not isinstance(smtp_host, str):
-        raise RequestError("smtp_host must be a host name")
+    smtp_host = args.get("smtp_host") or None
     security = args.get("smtp_security") or "tls"
     if security not in SMTP_SECURITY:
         raise RequestError('smtp_security is "tls", "starttls" or "none"')
-    if security == "none" and not is_loopback(smtp_host):
+    if security == "none" and smtp_host and not is_loopback(smtp_host):
         raise RequestError("plain text is only allowed to a loopback host")
     port = args.get("smtp_port", SMTP_PORTS[security])
     if not isinstance(port, int) or isinstance(port, bool) or not 0 < port < 65536:

@@ -144,7 +144,7 @@ OPERATIONS = [
             "text, only to a loopback host", default="tls"),
         need("user", "string"), may("ca_file", "string"),
         may("timeout", "number", "seconds", default=30),
-        may("smtp_host", "string", "the outgoing server; default: `host`"),
+        may("smtp_host", "string", "the outgoing server; without it the account cannot send"),
         may("smtp_port", "integer", "default 465 for \"tls\", 587 for \"starttls\""),
         may("smtp_security", "string", "\"tls\", \"starttls\", or \"none\" only to a loopback "
             "host", default="tls"),
@@ -161,8 +161,10 @@ OPERATIONS = [
     Operation("account_test", "mail.account_test", [
         may("name", "string"), _PASSWORD,
         may("smtp_password", "string", "the outgoing server's, when not the same")],
-        "`{\"ok\": true}` once logged in and out of the incoming server and of the outgoing "
-        "one, when the account has one; else the server's or the TLS error text", server=True),
+        "`{\"ok\": true}` once logged in and out of the incoming server, with `outgoing: true` "
+        "once logged in to the outgoing one too, when the account has one; `outgoing: false` with `outgoing_error` when only the outgoing "
+        "login failed (mail can still be read); else the server's or the TLS error text",
+        server=True),
     Operation("sync", "mail.sync", [
         may("name", "string"), _PASSWORD, may("folders", "list of strings", "server names")],
         "`folders` (each `name`, `messages`, `new`, `changed`, `removed`), the totals "
