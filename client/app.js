@@ -94,6 +94,7 @@ function refreshFolders(done) {
 }
 
 function chooseFolder(name) {
+  outbox.hide();
   store.update({ folder: name });
   leaveSearch();
   reloadList();
@@ -106,6 +107,7 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   call("list_messages", { account: state.account.name, folder: state.folder,
                           order: "-date", offset: offset, limit: limit }, done);
 }, function (message) {
+  outbox.hide();
   // A message in Drafts opens in the compose view, to be written on.
   if (writing.isDrafts(state.folder)) { writing.resume(message); return; }
   reader.open(message);
@@ -258,7 +260,7 @@ document.addEventListener("keydown", function (event) {
     case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
     case "u": if (current) setFlags(current, { seen: !current.seen }); break;
     case "/": $("search").focus(); break;
-    case "c": case "r": case "a": case "f": writing.start(event.key, current); break;
+    case "c": case "r": case "a": case "f": writing.start(event.key, current, event.timeStamp); break;
     default: return;
   }
   event.preventDefault();

@@ -75,6 +75,16 @@ P.wire = function () {
     if (/^(to|cc|bcc)$/.test(event.target.name)) self.suggest(event.target);
   });
   form.addEventListener("keydown", function (event) {
+    if (self.suggestionKey(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
+    if (event.key === "Enter" && !event.ctrlKey && event.target.tagName === "INPUT") {
+      // Enter in a field never sends: only Ctrl+Enter or the button does.
+      event.preventDefault();
+      return;
+    }
     if (event.key === "Enter" && event.ctrlKey) {
       event.preventDefault();
       event.stopPropagation();
@@ -82,7 +92,8 @@ P.wire = function () {
     } else if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
-      self.close();
+      if (self.suggesting) self.hideSuggestions();
+      else self.close();
     }
   });
   document.getElementById("compose-close").addEventListener("click", function () {
@@ -92,6 +103,10 @@ P.wire = function () {
     self.pickFiles();
   });
   // Files dropped on the view are attached; the window never navigates to them.
+  // Suggestions go with the field they were for.
+  form.addEventListener("focusout", function (event) {
+    if (self.suggesting && event.target === self.suggesting.input) self.hideSuggestions();
+  });
   form.addEventListener("dragover", function (event) { event.preventDefault(); });
   form.addEventListener("drop", function (event) {
     event.preventDefault();
@@ -107,7 +122,8 @@ P.isOpen = function () { return !this.form.hidden; };
 // Opens a message to write: `fields` as a template answers them (to, cc,
 // bcc, subject, text, attachments, reply_to, forward_of, in_reply_to,
 // references, draft_id). Another message being written stays in its tab.
-P.open = function (fields, kind) {
+// `since`, the key's event time, times the view until it is painted.
+P.open = function (fields, kind, since) {
   this.keep();
   var account = this.session.store.state.account || {};
   var text = fields.text || "";
@@ -120,6 +136,15 @@ P.open = function (fields, kind) {
   this.show(draft);
   this.session.trace("compose-open", { kind: draft.kind, to: draft.to, cc: draft.cc,
                                        subject: draft.subject, tabs: this.drafts.length });
+  if (since !== undefined) {
+    var session = this.session;
+    // The second frame callback runs once the frame with the view is out.
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () {
+        session.trace("compose-painted", { kind: draft.kind, ms: performance.now() - since });
+      });
+    });
+  }
   return draft;
 };
 
@@ -157,6 +182,8 @@ P.show = function (draft) {
   this.drawTabs();
   document.getElementById("reader-empty").hidden = true;
   document.getElementById("reader-message").hidden = true;
+  var outboxList = document.getElementById("outbox-list");
+  if (outboxList) outboxList.hidden = true;
   this.form.hidden = false;
   (draft.to.length ? (draft.kind === "reply" ? el.body : el.subject) : el.to).focus();
   if (draft.kind === "reply" && el.body === document.activeElement) el.body.setSelectionRange(0, 0);
@@ -217,30 +244,77 @@ P.pickFiles = function () {
   }, "");
 };
 
-// Suggestions for the address being typed: the datalist offers the field's
-// whole value with its last address completed.
+// Suggestions for the address being typed, under the fields: Down and Up
+// choose one, Enter or a click puts it in place of what was typed.
 P.suggest = function (input) {
   var self = this;
   clearTimeout(this.suggestTimer);
   this.suggestTimer = setTimeout(function () {
     var value = input.value;
-    var cut = value.lastIndexOf(",");
-    var before = cut >= 0 ? value.slice(0, cut + 1) + " " : "";
-    var prefix = value.slice(cut + 1).trim();
-    var list = document.getElementById("compose-suggest");
-    if (prefix.length < 1) { list.textContent = ""; return; }
+    var prefix = value.slice(value.lastIndexOf(",") + 1).trim();
+    if (!prefix) { self.hideSuggestions(); return; }
     self.session.call("address_suggest", { account: self.session.store.state.account.name,
                                            prefix: prefix, limit: 8 }, function (found) {
       if (input.value !== value) return;
-      list.textContent = "";
-      found.forEach(function (s) {
-        var option = document.createElement("option");
-        option.value = before + (s.name ? s.name + " <" + s.address + ">" : s.address);
-        list.appendChild(option);
-      });
+      self.showSuggestions(input, found);
       self.session.trace("suggested", { prefix: prefix, found: found });
     });
   }, SUGGEST_DELAY_MS);
+};
+
+P.showSuggestions = function (input, found) {
+  var self = this;
+  var list = document.getElementById("compose-suggest");
+  list.textContent = "";
+  this.suggesting = found.length ? { input: input, items: found, chosen: -1 } : null;
+  found.forEach(function (s, index) {
+    var item = document.createElement("li");
+    item.setAttribute("role", "option");
+    item.textContent = s.name ? s.name + " <" + s.address + ">" : s.address;
+    item.addEventListener("mousedown", function (event) {
+      event.preventDefault();
+      self.suggesting.chosen = index;
+      self.takeSuggestion();
+    });
+    list.appendChild(item);
+  });
+  list.hidden = !found.length;
+};
+
+P.hideSuggestions = function () {
+  this.suggesting = null;
+  document.getElementById("compose-suggest").hidden = true;
+};
+
+// Down, Up and Enter while suggestions show: true when the key was theirs.
+P.suggestionKey = function (event) {
+  var open = this.suggesting;
+  if (!open || event.target !== open.input) return false;
+  if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    var count = open.items.length;
+    open.chosen = (open.chosen + (event.key === "ArrowDown" ? 1 : count - 1 + (open.chosen < 0)))
+      % count;
+    document.querySelectorAll("#compose-suggest li").forEach(function (li, index) {
+      li.setAttribute("aria-selected", String(index === open.chosen));
+    });
+    return true;
+  }
+  if (event.key === "Enter" && !event.ctrlKey && open.chosen >= 0) {
+    this.takeSuggestion();
+    return true;
+  }
+  return false;
+};
+
+P.takeSuggestion = function () {
+  var open = this.suggesting;
+  var s = open.items[open.chosen];
+  var value = open.input.value;
+  var cut = value.lastIndexOf(",");
+  open.input.value = (cut >= 0 ? value.slice(0, cut + 1) + " " : "") +
+    (s.name ? s.name + " <" + s.address + ">" : s.address) + ", ";
+  this.hideSuggestions();
+  if (this.current) this.current.dirty = true;
 };
 
 P.fieldsOf = function (draft) {
@@ -287,6 +361,7 @@ P.remove = function (draft) {
     this.show(this.drafts[this.drafts.length - 1]);
     return;
   }
+  this.hideSuggestions();
   this.form.hidden = true;
   document.getElementById("reader-empty").hidden = false;
   this.onClosed();
@@ -317,7 +392,7 @@ P.send = function () {
   this.session.call("send", this.fieldsOf(draft), function (result) {
     draft.sending = false;
     button.disabled = false;
-    if (result.queued) self.session.status(t("compose.queued", { reason: result.reason }));
+    if (result.queued) self.session.status(t("compose.queued"));
     else self.session.status(t("compose.sent"));
     self.session.trace("sent", result);
     self.remove(draft);

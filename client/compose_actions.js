@@ -16,17 +16,18 @@ export function composeActions(session, compose) {
     });
   }
 
-  function start(key, current) {
-    if (key === "c") { compose.open({}, "new"); return; }
+  // `since`: the key's event time, for the view's time to paint.
+  function start(key, current, since) {
+    if (key === "c") { compose.open({}, "new", since); return; }
     if (!current) return;
     if (key === "f") {
       session.call("forward_template", { id: current.id }, function (fields) {
-        compose.open(fields, "forward");
+        compose.open(fields, "forward", since);
       });
       return;
     }
     session.call("reply_template", { id: current.id, all: key === "a" }, function (fields) {
-      compose.open(fields, "reply");
+      compose.open(fields, "reply", since);
     });
   }
 

@@ -26,8 +26,12 @@ P.refresh = function () {
     if (self.showing) self.showList();
     // Waiting messages go out by themselves: the entry follows them.
     if (items.length) self.timer = setTimeout(function () { self.refresh(); }, POLL_MS);
+    var entry = document.querySelector("#folders .folder.outbox");
+    var box = entry ? entry.getBoundingClientRect() : null;
     self.session.trace("outbox", { count: items.length,
-                                   states: items.map(function (i) { return i.state; }) });
+                                   states: items.map(function (i) { return i.state; }),
+                                   entry: box && { x: box.x, y: box.y, width: box.width,
+                                                   height: box.height } });
   }, function () {});
 };
 
@@ -48,7 +52,15 @@ P.draw = function () {
   count.textContent = String(this.items.length);
   item.appendChild(name);
   item.appendChild(count);
-  item.addEventListener("click", function () { self.showing = true; self.showList(); });
+  item.addEventListener("click", function () {
+    self.showing = true;
+    document.querySelectorAll("#folders .folder.current").forEach(function (el) {
+      el.classList.remove("current");
+    });
+    item.classList.add("current");
+    self.showList();
+    self.session.trace("outbox-shown", { count: self.items.length });
+  });
   nav.appendChild(item);
 };
 
@@ -99,6 +111,7 @@ P.showList = function () {
 };
 
 P.hide = function () {
+  if (!this.showing) return;
   this.showing = false;
   var list = document.getElementById("outbox-list");
   if (list) list.hidden = true;
@@ -118,6 +131,7 @@ P.edit = function (item, error) {
   var self = this;
   this.cancel(item, function () {
     self.hide();
+    document.getElementById("reader-empty").hidden = false;
     var draft = self.compose.open({ to: item.to, cc: item.cc, bcc: item.bcc,
                                     subject: item.subject, text: item.text,
                                     reply_to: item.reply_to, draft_id: item.draft_id }, "new");

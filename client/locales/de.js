@@ -19,7 +19,7 @@ export const de = {
   "compose.title.draft": "Entwurf",
   "compose.sending": "Wird gesendet\u2026",
   "compose.sent": "Nachricht gesendet.",
-  "compose.queued": "Die Nachricht wartet im Postausgang: {reason}",
+  "compose.queued": "Die Nachricht wartet im Postausgang.",
   "compose.refused": "Nicht gesendet: {error}",
   "outbox.name": "Postausgang",
   "outbox.title": "Postausgang",

@@ -20,7 +20,7 @@ export const en = {
   "compose.title.draft": "Draft",
   "compose.sending": "Sending\u2026",
   "compose.sent": "Message sent.",
-  "compose.queued": "The message waits in the Outbox: {reason}",
+  "compose.queued": "The message waits in the Outbox.",
   "compose.refused": "Not sent: {error}",
   "outbox.name": "Outbox",
   "outbox.title": "Outbox",
