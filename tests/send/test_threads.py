@@ -25,6 +25,15 @@ def stored_original(core, dovecot):
     return row["id"]
 
 
+def inbox_flags(dovecot):
+    """The flags of the first message in the user's INBOX, the original."""
+    imap = dovecot.client()
+    imap.select("INBOX")
+    _, flags = imap.fetch("1", "(FLAGS)")
+    imap.logout()
+    return flags[0].decode()
+
+
 def template(core, dovecot, operation, **args):
     reply = core.request(operation, dict({"password": dovecot.password}, **args))
     assert reply["ok"], reply
@@ -51,11 +60,7 @@ def test_reply_and_reply_all_thread_and_leave_the_user_out(core, servers):
         assert got["Subject"] == "Re: Plans"
     again = template(core, dovecot, "reply_template", id=original)
     assert again["subject"] == "Re: Plans"
-    imap = dovecot.client()
-    imap.select("INBOX")
-    _, flags = imap.fetch("1", "(FLAGS)")
-    imap.logout()
-    assert b"\\Answered" in flags[0]
+    assert "\\Answered" in inbox_flags(dovecot)
 
 
 def test_a_forward_carries_the_original_attachments(core, servers):
@@ -65,12 +70,14 @@ def test_a_forward_carries_the_original_attachments(core, servers):
     assert forward["subject"] == "Fwd: Plans"
     assert [a["name"] for a in forward["attachments"]] == ["plan.bin"]
     sent = send(core, dovecot, to=[CAROL], subject=forward["subject"], text=forward["text"],
+                forward_of=forward["forward_of"],
                 attachments=[{"id": a["id"], "part": a["part"]} for a in forward["attachments"]])
     assert sent["ok"], sent
     got, = mailbox(dovecot, CAROL)
     part, = got.iter_attachments()
     assert (part.get_filename(), part.get_content()) == ("plan.bin", bytes(range(6)))
     assert "Shall we meet?" in got.get_body(("plain",)).get_content()
+    assert "$Forwarded" in inbox_flags(dovecot)
 
 
 def test_a_draft_is_saved_replaced_resumed_and_sent(core, servers):

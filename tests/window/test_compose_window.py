@@ -46,6 +46,15 @@ def bobs_mail(dovecot, count, timeout=20):
         time.sleep(0.2)
 
 
+def new_message(run, to, subject):
+    """c, then the address and the subject typed in."""
+    run.key("c")
+    run.wait("compose-open", lambda d: d["kind"] == "new")
+    run.type(to)
+    run.key("Tab", "Tab", "Tab")
+    run.type(subject)
+
+
 def click(run, box):
     run.click(box["x"] + box["width"] / 2, box["y"] + box["height"] / 2)
 
@@ -67,11 +76,7 @@ def test_compose_reply_refusal_and_outbox(tmp_path, servers, scheme):
             run.focus()
 
             # A new message: c, the fields, Ctrl+Enter.
-            run.key("c")
-            run.wait("compose-open", lambda d: d["kind"] == "new")
-            run.type(BOB)
-            run.key("Tab", "Tab", "Tab")
-            run.type("Plans for März")
+            new_message(run, BOB, "Plans for März")
             run.key("Tab")
             run.type("See you there.")
             run.screenshot("compose-" + scheme)
@@ -98,25 +103,19 @@ def test_compose_reply_refusal_and_outbox(tmp_path, servers, scheme):
             assert answer.get_content().replace("\r\n", "\n").startswith("Noon is fine.")
 
             # A recipient the server refuses: the text stays, the address is named.
-            run.key("c")
-            run.wait("compose-open", lambda d: d["kind"] == "new")
-            run.type("nobody@example.org")
-            run.key("Tab", "Tab", "Tab")
-            run.type("To nobody")
+            new_message(run, "nobody@example.org", "To nobody")
             run.key("ctrl+Return")
             refused = run.wait("send-refused", timeout=30)
             assert "nobody@example.org" in refused["error"]
             run.screenshot("refused-send-" + scheme)
             run.key("Escape")
             run.wait("compose-closed", lambda d: d["subject"] == "To nobody")
+            # What was typed stays, as a draft on the server.
+            assert run.wait("draft-saved", lambda d: d["subject"] == "To nobody")["draft_id"]
 
             # The server away: the message waits in the Outbox, then goes.
             postfix.stop()
-            run.key("c")
-            run.wait("compose-open", lambda d: d["kind"] == "new")
-            run.type(BOB)
-            run.key("Tab", "Tab", "Tab")
-            run.type("While the server is away")
+            new_message(run, BOB, "While the server is away")
             run.key("ctrl+Return")
             assert run.wait("sent", timeout=30)["queued"] is True
             waiting = run.wait("outbox", lambda d: d["count"] == 1 and d["entry"])

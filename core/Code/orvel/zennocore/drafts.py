@@ -10,7 +10,7 @@ from .sending_folders import find_folder
 
 
 def save_draft(sender, args):
-    account, fields, bcc = sender._fields(args)
+    account, fields, bcc = sender._fields(args, sending=False)
     attachments = sender._attachments(args)
     path = os.path.join(sender._outbox_dir(), "draft-" + fields["message_id"].strip("<>"))
     try:

@@ -60,6 +60,7 @@ class Sender:
         return [compose_message.parse_recipient(value) for value in values]
 
     def _attachments(self, args):
+        password = args.get("password")
         found = []
         for item in args.get("attachments") or []:
             if not isinstance(item, dict):
@@ -67,14 +68,14 @@ class Sender:
             if "path" in item:
                 found.append(compose_message.local_attachment(item["path"]))
             elif isinstance(item.get("id"), int) and isinstance(item.get("part"), str):
-                found.append(self._stored_part(item["id"], item["part"]))
+                found.append(self._stored_part(item["id"], item["part"], password))
             else:
                 raise RequestError("each attachment is an object with path, or id and part")
         return found
 
-    def _stored_part(self, message_id, wanted):
+    def _stored_part(self, message_id, wanted, password=None):
         row, account = self._mail.message(message_id)
-        with self._mail.session(account) as client:
+        with self._mail.session(account, password) as client:
             parts = self._mail.parts(client, row)
             part = next((p for p in parts if p["part"] == wanted), None)
             if part is None:
@@ -83,18 +84,20 @@ class Sender:
         name = part.get("filename") or "attachment"
         return compose_message.Attachment(name, part.get("type"), lambda: io.BytesIO(data))
 
-    def _fields(self, args):
+    def _fields(self, args, sending=True):
+        """(account, the message's fields, Bcc pairs); a draft needs no outgoing server."""
         account = self._mail._account(args, "account")
-        if not account.get("smtp_host") or not account.get("from_address"):
+        if sending and (not account.get("smtp_host") or not account.get("from_address")):
             raise RequestError("the account %s has no outgoing server or sender address set"
                                % account["name"])
         to, cc, bcc = (self._recipients(args, key) for key in ("to", "cc", "bcc"))
         subject = args.get("subject") or ""
         compose_message.refuse_line_breaks("the subject", subject)
         fields = {"from_name": account["from_name"] or "", "to": to, "cc": cc,
-                  "from_address": account["from_address"], "subject": subject,
+                  "from_address": account["from_address"] or account["user"],
+                  "subject": subject,
                   "text": args.get("text") or "",
-                  "message_id": compose_message.new_message_id(account["from_address"])}
+                  "message_id": compose_message.new_message_id(account["from_address"] or "")}
         for key in ("in_reply_to", "references"):
             if args.get(key):
                 fields[key] = args[key]
@@ -130,6 +133,7 @@ class Sender:
         kept = {"to": args.get("to") or [], "cc": args.get("cc") or [],
                 "bcc": args.get("bcc") or [], "subject": fields["subject"],
                 "text": fields["text"], "reply_to": args.get("reply_to"),
+                "forward_of": args.get("forward_of"),
                 "draft_id": args.get("draft_id"),
                 "bcc_line": compose_message.bcc_line(bcc).decode("utf-8")}
         with self._store().writing() as cursor:
@@ -244,11 +248,11 @@ class Sender:
                     imap_append.append_file(client, folder, b"\\Seen",
                                             kept["bcc_line"].encode("utf-8"), handle,
                                             os.path.getsize(row["path"]))
-                if kept.get("reply_to") is not None:
-                    original = self._store().get_message(kept["reply_to"])
-                    if original.get("uid") is not None:
-                        imap_append.add_flag(client, original["folder"], original["uid"],
-                                             b"\\Answered")
+                for key, flag in (("reply_to", b"\\Answered"), ("forward_of", b"$Forwarded")):
+                    if kept.get(key) is not None:
+                        original = self._store().get_message(kept[key])
+                        if original.get("uid") is not None:
+                            imap_append.add_flag(client, original["folder"], original["uid"], flag)
                 if kept.get("draft_id") is not None:
                     drafts = find_folder(client, "\\Drafts")
                     imap_append.remove_uid(client, drafts, kept["draft_id"])
@@ -305,6 +309,9 @@ class Sender:
             return
         try:
             self._attempt(row, account, password)
+        except OSError as exc:
+            # Its file is gone or unreadable: it can never go out as it was.
+            self._set(row, state="refused", error="the message's file cannot be read: %s" % exc)
         except smtp.SmtpError as exc:
             if not exc.temporary:
                 self._send_unsolicited("outbox_refused", {
