@@ -299,7 +299,11 @@ var client = session.client = new CoreClient(function () {
 
 function start(stored) {
   // mailto links wait for the window (and its settings) to be ready.
-  zenno.addSendEmailListener(function (url) { trace("compose", compose.openMailto(url)); });
+  zenno.addSendEmailListener(function (url) {
+    var draft = compose.openMailto(url);
+    trace("compose", { to: draft.to, cc: draft.cc, bcc: draft.bcc, subject: draft.subject,
+                       text: draft.text });
+  });
   zenno.composerReady(true);
   if (stored) {
     // Set up before: the settings are in the Core's store, the password in the keyring.

@@ -134,8 +134,11 @@ P.open = function (fields, kind, since) {
                             { text: text, kind: kind || "new", dirty: false, error: "" });
   this.drafts.push(draft);
   this.show(draft);
-  this.session.trace("compose-open", { kind: draft.kind, to: draft.to, cc: draft.cc,
-                                       subject: draft.subject, tabs: this.drafts.length });
+  var attach = document.getElementById("compose-attach").getBoundingClientRect();
+  this.session.trace("compose-open", {
+    kind: draft.kind, to: draft.to, cc: draft.cc, bcc: draft.bcc, subject: draft.subject,
+    text: draft.text, tabs: this.drafts.length,
+    attach: { x: attach.x, y: attach.y, width: attach.width, height: attach.height } });
   if (since !== undefined) {
     var session = this.session;
     // The second frame callback runs once the frame with the view is out.
@@ -201,6 +204,7 @@ P.drawTabs = function () {
     tab.setAttribute("aria-selected", String(draft === self.current));
     tab.textContent = draft.subject || t("compose.untitled");
     tab.addEventListener("click", function () { self.keep(); self.show(draft); });
+    tab.dataset.subject = draft.subject;
     tabs.appendChild(tab);
   });
 };
@@ -233,6 +237,9 @@ P.attach = function (item) {
   this.current.attachments.push(item);
   this.current.dirty = true;
   this.drawAttachments();
+  this.session.trace("attached", { names: this.current.attachments.map(function (a) {
+    return a.name || a.path.split("/").pop();
+  }) });
   this.scheduleDraft();
 };
 

@@ -78,6 +78,8 @@ Session.prototype.setPassword = function (account, secret) {
 Session.prototype.unlock = function (account, done, fail) {
   var secret = this.password(account);
   if (!secret) return false;
-  this.call("account_unlock", { name: account.name, password: secret }, done, fail);
+  // The answer needs no handling when the caller gives none.
+  this.call("account_unlock", { name: account.name, password: secret },
+            done || function () {}, fail);
   return true;
 };

@@ -15,6 +15,7 @@ from window_session import Window, write_config
 from xvfb import private_display
 
 BOB = "bob@example.org"
+CAROL = "carol@example.org"
 QUESTION = (b"From: Bob Stone <bob@example.org>\r\nTo: ann@example.org\r\n"
             b"Subject: Lunch on Friday?\r\nDate: Wed, 04 Mar 2026 09:00:00 +0000\r\n"
             b"Message-ID: <lunch@example.org>\r\n\r\nShall we meet at noon?\r\n")
@@ -22,7 +23,7 @@ QUESTION = (b"From: Bob Stone <bob@example.org>\r\nTo: ann@example.org\r\n"
 
 @pytest.fixture(scope="module")
 def servers():
-    with Dovecot(delivery=True, more_users={BOB: "pw-bob"}) as dovecot:
+    with Dovecot(delivery=True, more_users={BOB: "pw-bob", CAROL: "pw-carol"}) as dovecot:
         dovecot.start()
         imap = dovecot.client()
         append(imap, "INBOX", QUESTION)
@@ -130,3 +131,47 @@ def test_compose_reply_refusal_and_outbox(tmp_path, servers, scheme):
             run.close()
             if postfix.process is None:
                 postfix.start()
+
+
+def test_a_second_mailto_opens_beside_the_first_and_files_attach_from_the_dialog(
+        tmp_path, servers):
+    dovecot, postfix = servers
+    before = len(bobs_mail(dovecot, 0, timeout=0))
+    attached = tmp_path / "Plan für März.bin"
+    attached.write_bytes(bytes(range(256)) * 40)
+    with private_display() as display:
+        run = Window(tmp_path, display, options=[
+            "--open-dialog", str(attached),
+            "--send", 'Zenno.OpenComposerWindow.Request:["mailto:%s?subject=First&body=kept"]'
+            % BOB,
+            "--send", 'Zenno.OpenComposerWindow.Request:["mailto:%s?cc=%s&subject=Second"]'
+            % (CAROL, BOB)])
+        account = dovecot.account(name="test")
+        account.update(postfix.account())
+        write_config(run.plugin, account, dovecot.password)
+        try:
+            run.start()
+            first = run.wait("compose-open", lambda d: d["subject"] == "First")
+            second = run.wait("compose-open", lambda d: d["subject"] == "Second")
+            assert (first["tabs"], second["tabs"]) == (1, 2)
+            assert second["cc"] == [BOB]
+            run.wait("synced", timeout=60)
+            run.focus()
+            run.screenshot("compose-two-mailto-light")
+            # The second is shown: its Attach button, answered by the dialog.
+            click(run, second["attach"])
+            assert run.wait("attached")["names"] == [attached.name]
+            run.key("ctrl+Return")
+            run.wait("sent", timeout=30)
+            # The first is shown again as it was, and goes too.
+            run.key("ctrl+Return")
+            run.wait("sent", timeout=30)
+            got = bobs_mail(dovecot, before + 2)[before:]
+            by_subject = {m["Subject"]: m for m in got}
+            assert set(by_subject) == {"First", "Second"}
+            assert by_subject["First"].get_content().strip() == "kept"
+            part, = by_subject["Second"].iter_attachments()
+            assert (part.get_filename(), part.get_content()) == (attached.name,
+                                                                 attached.read_bytes())
+        finally:
+            run.close()

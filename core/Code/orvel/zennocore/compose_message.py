@@ -4,6 +4,11 @@ the text as UTF-8 format=flowed (RFC 3676), quoted-printable where it is not
 plain ASCII, and attachments in Base64 with RFC 2231 file names. An
 attachment is read in pieces, never held whole.
 
+The standard library's email encodes the header fields; its whole-message
+builder is not used for the rest: it holds the message in memory several
+times over (for a 20 MiB attachment, some 160 MiB more and 15 times the time
+of writing it out in pieces).
+
 Bcc is never in the file: the Sent copy gets it as a first line of its own
 (`bcc_line`), the recipients never see it.
 """
