@@ -111,38 +111,59 @@ class Postfix:
             os.mkdir(data, 0o700)
             owner = pwd.getpwnam("postfix")
             os.chown(data, owner.pw_uid, owner.pw_gid)
-            self.submission_port, self.smtps_port = free_ports(2)
             users = [dovecot.user] + list(dovecot.more_users)
-            config = {"root": self.root, "size_limit": size_limit,
-                      "domains": ", ".join(domains),
-                      "mailboxes": ", ".join("%s=ok" % user for user in users),
-                      "lmtp_port": dovecot.lmtp_port, "auth_socket": dovecot.auth_socket,
-                      "tls": os.path.join(dovecot.root, "tls"),
-                      "submission_port": self.submission_port, "smtps_port": self.smtps_port}
-            with open(os.path.join(self.root, "main.cf"), "w") as handle:
-                handle.write(_MAIN.format(**config))
-            with open(os.path.join(self.root, "master.cf"), "w") as handle:
-                handle.write(_MASTER.format(**config))
+            self._config = {"root": self.root, "size_limit": size_limit,
+                            "domains": ", ".join(domains),
+                            "mailboxes": ", ".join("%s=ok" % user for user in users),
+                            "lmtp_port": dovecot.lmtp_port, "auth_socket": dovecot.auth_socket,
+                            "tls": os.path.join(dovecot.root, "tls")}
+            self._ever_started = False
+            self._write_config()
         except BaseException:
             self.close()
             raise
 
+    def _write_config(self):
+        self.submission_port, self.smtps_port = free_ports(2)
+        config = dict(self._config, submission_port=self.submission_port,
+                      smtps_port=self.smtps_port)
+        with open(os.path.join(self.root, "main.cf"), "w") as handle:
+            handle.write(_MAIN.format(**config))
+        with open(os.path.join(self.root, "master.cf"), "w") as handle:
+            handle.write(_MASTER.format(**config))
+
     def start(self, timeout=30.0):
         subprocess.run([POSTFIX, "-c", self.root, "check"], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        # The master itself, not detached (-d), so that its process group is
-        # the one started here.
-        self.process = subprocess.Popen([MASTER, "-c", self.root, "-d"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and self.process.poll() is None:
-            if self._answers():
-                return self
-            time.sleep(0.05)
+        for attempt in range(3):
+            # The master itself, not detached (-d), so that its process group is
+            # the one started here.
+            errors = open(os.path.join(self.root, "master.err"), "w+")
+            self.process = subprocess.Popen([MASTER, "-c", self.root, "-d"],
+                                            stdout=subprocess.DEVNULL, stderr=errors,
+                                            start_new_session=True)
+            while time.monotonic() < deadline and self.process.poll() is None:
+                if self._answers():
+                    errors.close()
+                    self._ever_started = True
+                    return self
+                time.sleep(0.05)
+            errors.seek(0)
+            error = errors.read()
+            errors.close()
+            if self.process.poll() is None:
+                break
+            self.process = None
+            # Another program may take a port between its choice and the
+            # master's first start; later starts keep the ports clients know.
+            if self._ever_started or attempt == 2:
+                break
+            self._write_config()
         log = self.log()
         self.stop()
-        raise RuntimeError("postfix did not answer on port %d\n%s" % (self.submission_port, log))
+        raise RuntimeError("postfix did not answer on port %d\n%s\n%s"
+                           % (self.submission_port, error, log))
 
     def _answers(self):
         try:

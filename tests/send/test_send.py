@@ -3,10 +3,13 @@ recipients' mailboxes over IMAP and compared with what was sent."""
 
 import email.utils
 import os
+import socket
+import time
 
 import pytest
 
-from conftest import BOB, CAROL, mailbox, send
+from conftest import BOB, CAROL, mailbox, send, set_account
+from dovecot import make_certificates
 
 TEXT = ("Grüße aus Köln – the first line is long enough that it has to be wrapped somewhere "
         "near the seventy-sixth column, and then some more words follow.\n"
@@ -122,3 +125,36 @@ def test_account_test_logs_in_to_the_outgoing_server_and_tells_its_failure(core,
     tested = core.request("account_test", {"name": "test", "password": dovecot.password})
     assert tested["ok"] and tested["result"]["outgoing"] is False
     assert "refused" in tested["result"]["outgoing_error"].lower()
+
+
+def test_starttls_submission_delivers(core, servers):
+    dovecot, postfix = servers
+    set_account(core, dovecot, postfix, **postfix.account("starttls"))
+    reply = send(core, dovecot, to=[BOB], subject="over STARTTLS", text="x")
+    assert reply["ok"], reply
+    assert [m["Subject"] for m in mailbox(dovecot, BOB)] == ["over STARTTLS"]
+
+
+def test_a_certificate_of_another_authority_is_refused_and_nothing_is_queued(
+        core, servers, tmp_path):
+    dovecot, postfix = servers
+    other = make_certificates(str(tmp_path), name="other")
+    set_account(core, dovecot, postfix, ca_file=other)
+    # The incoming server's CA is the account's too: only the outgoing login is tried here.
+    reply = send(core, dovecot, to=[BOB], subject="x", text="x")
+    assert not reply["ok"] and "certificate" in reply["error"]
+    assert core.call("list_outbox")["result"] == []
+
+
+def test_a_server_that_never_greets_times_out_and_the_message_waits(core, servers):
+    dovecot, postfix = servers
+    silent = socket.create_server(("127.0.0.1", 0))  # accepts in the kernel, says nothing
+    try:
+        set_account(core, dovecot, postfix, smtp_port=silent.getsockname()[1], timeout=1)
+        started = time.monotonic()
+        reply = send(core, dovecot, to=[BOB], subject="x", text="x")
+        assert reply["ok"] and reply["result"]["queued"], reply
+        assert "in time" in reply["result"]["reason"]
+        assert time.monotonic() - started < 10
+    finally:
+        silent.close()
