@@ -140,7 +140,7 @@ def test_a_certificate_of_another_authority_is_refused_and_nothing_is_queued(
     dovecot, postfix = servers
     other = make_certificates(str(tmp_path), name="other")
     set_account(core, dovecot, postfix, ca_file=other)
-    # The incoming server's CA is the account's too: only the outgoing login is tried here.
+    # send reaches the outgoing server first; its certificate is not of that authority.
     reply = send(core, dovecot, to=[BOB], subject="x", text="x")
     assert not reply["ok"] and "certificate" in reply["error"]
     assert core.call("list_outbox")["result"] == []
