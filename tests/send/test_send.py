@@ -21,6 +21,10 @@ TEXT = ("Grüße aus Köln – the first line is long enough that it has to be w
         "Zoë")
 
 
+# Long enough that its encoded words fold over lines.
+LONG_NAME = "Carolina Ñúñez-Øverås de la Peña y Müller-Lüdenscheidt Gräfin von Ärgern"
+
+
 def unflow(text):
     """RFC 3676 decoding, as a reader would do it."""
     lines, joining = [], False
@@ -41,7 +45,8 @@ def addresses(msg, name):
 
 def test_a_message_arrives_as_written_and_its_sent_copy_keeps_bcc(core, servers):
     dovecot, _ = servers
-    reply = send(core, dovecot, to=["Bob Bäcker <%s>" % BOB], cc=[CAROL], bcc=[dovecot.user],
+    reply = send(core, dovecot, to=["Bob Bäcker <%s>" % BOB], cc=["%s <%s>" % (LONG_NAME, CAROL)],
+                 bcc=[dovecot.user],
                  subject="Grüße – 日本 and a subject long enough to be folded over two lines",
                  text=TEXT)
     assert reply["ok"], reply
@@ -51,14 +56,14 @@ def test_a_message_arrives_as_written_and_its_sent_copy_keeps_bcc(core, servers)
         assert got["Message-ID"] == message_id
         assert addresses(got, "From") == [("Zoë Ånström", dovecot.user)]
         assert addresses(got, "To") == [("Bob Bäcker", BOB)]
-        assert addresses(got, "Cc") == [("", CAROL)]
+        assert addresses(got, "Cc") == [(LONG_NAME, CAROL)]
         assert got["Subject"] == "Grüße – 日本 and a subject long enough to be folded over two lines"
         assert "Bcc" not in got
         assert got.get_content_type() == "text/plain"
         assert got.get_param("format") == "flowed"
         assert got["Content-Transfer-Encoding"] in ("quoted-printable", "8bit")
         assert unflow(got.get_content().rstrip("\r\n")) == TEXT
-        assert all(len(line) <= 78 for line in got.raw.split(b"\r\n"))
+        assert all(len(line) <= 78 and b"\n" not in line for line in got.raw.split(b"\r\n"))
         assert got.raw.isascii()
     sent, = mailbox(dovecot, folder="Sent")
     assert sent["Message-ID"] == message_id

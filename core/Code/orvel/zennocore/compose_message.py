@@ -13,6 +13,7 @@ Bcc is never in the file: the Sent copy gets it as a first line of its own
 (`bcc_line`), the recipients never see it.
 """
 
+import base64
 import binascii
 import email.header
 import email.utils
@@ -31,6 +32,10 @@ from .errors import RequestError
 _PIECE = 57 * 16384
 _FLOWED_WIDTH = 76
 _ADDRESS = re.compile(r"\A[^\s@<>(),;:\"\[\]\\]+@[^\s@<>(),;:\"\[\]\\]+\Z")
+_SPECIALS = re.compile(r'[()<>@,;:\\".\[\]]')
+# 45 bytes of text are 60 of Base64: an encoded word of 72 characters.
+_ENCODED_BYTES = 45
+_FOLD_AT = 76
 _TOKEN_SAFE = re.compile(r"\A[A-Za-z0-9!#$%&'*+.^_`{|}~ -]*\Z")
 
 
@@ -63,12 +68,55 @@ def parse_recipient(text):
     return found[0]
 
 
+def _encoded_words(text):
+    """`text` as RFC 2047 encoded words of whole characters, each at most 75
+    characters long, a space kept at the end of the word before it."""
+    words, piece = [], ""
+    for char in text:
+        if len((piece + char).encode("utf-8")) > _ENCODED_BYTES:
+            cut = piece.rfind(" ") + 1 or len(piece)
+            words.append(piece[:cut])
+            piece = piece[cut:]
+        piece += char
+    words.append(piece)
+    return ["=?utf-8?b?%s?=" % base64.b64encode(w.encode("utf-8")).decode("ascii")
+            for w in words if w]
+
+
+def _phrase(name):
+    """A display name as words of a phrase (RFC 5322, 2047): plain atoms where
+    they can be, and each run of words that cannot (not ASCII, or holding a
+    special) as encoded words. Runs never meet, so no reader has to decide
+    what the white space between two encoded words means."""
+    tokens, run = [], []
+    for word in name.split():
+        if word.isascii() and not _SPECIALS.search(word):
+            if run:
+                tokens.extend(_encoded_words(" ".join(run)))
+                run = []
+            tokens.append(word)
+        else:
+            run.append(word)
+    if run:
+        tokens.extend(_encoded_words(" ".join(run)))
+    return tokens
+
+
 def format_address(name, address):
+    """"Name <address>" as a header holds it, folded where it is long."""
     if not name:
         return address
     if name.isascii():
         return email.utils.formataddr((name, address))
-    return email.header.Header(name, "utf-8").encode() + " <" + address + ">"
+    lines, line = [], ""
+    for token in _phrase(name) + ["<%s>" % address]:
+        if line and len(line) + 1 + len(token) > _FOLD_AT:
+            lines.append(line)
+            line = token
+        else:
+            line = token if not line else line + " " + token
+    lines.append(line)
+    return "\r\n ".join(lines)
 
 
 def _header(name, value):
