@@ -106,12 +106,16 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   if (state.searching) return;
   call("list_messages", { account: state.account.name, folder: state.folder,
                           order: "-date", offset: offset, limit: limit }, done);
-}, function (message) {
+}, function (message) { openMessage(message); });
+
+// A message opened by a click or Enter; one in Drafts opens in the compose
+// view, to be written on, and messages being written step aside for others.
+function openMessage(message, since) {
   outbox.hide();
-  // A message in Drafts opens in the compose view, to be written on.
   if (writing.isDrafts(state.folder)) { writing.resume(message); return; }
-  reader.open(message);
-});
+  compose.park();
+  reader.open(message, since);
+}
 
 
 var firstPainted = false;
@@ -256,7 +260,7 @@ document.addEventListener("keydown", function (event) {
   switch (event.key) {
     case "ArrowDown": case "j": list.move(1); break;
     case "ArrowUp": case "k": list.move(-1); break;
-    case "Enter": if (current) reader.open(current, event.timeStamp); break;
+    case "Enter": if (current) openMessage(current, event.timeStamp); break;
     case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
     case "u": if (current) setFlags(current, { seen: !current.seen }); break;
     case "/": $("search").focus(); break;

@@ -374,6 +374,20 @@ P.remove = function (draft) {
   this.onClosed();
 };
 
+// Another message opened in the reading pane: the messages being written
+// step aside, saved as drafts, and come back with their tabs when the view
+// opens next.
+P.park = function () {
+  if (!this.isOpen()) return;
+  var self = this;
+  this.keep();
+  clearTimeout(this.timer);
+  this.drafts.forEach(function (draft) { self.saveDraft(draft); });
+  this.hideSuggestions();
+  this.form.hidden = true;
+  this.session.trace("compose-parked", { tabs: this.drafts.length });
+};
+
 // Escape or Close: the text stays as a draft on the server.
 P.close = function () {
   var draft = this.current;
