@@ -6,6 +6,7 @@ import time
 
 from conftest import BOB, mailbox, send, set_account
 from core_connection import Connection
+from dovecot import free_port
 from postfix import Postfix
 
 
@@ -51,3 +52,23 @@ def test_a_message_past_the_servers_size_is_refused_before_upload(core, servers,
         # Logged in and left without a MAIL command.
         assert "auth=1 quit=1" in small.log() and "mail=" not in small.log()
     assert core.call("list_outbox")["result"] == []
+
+
+def test_a_sent_copy_that_fails_is_stored_later_without_sending_again(core, servers):
+    dovecot, postfix = servers
+    # The incoming server unreachable: the outgoing one takes the message all the same.
+    set_account(core, dovecot, postfix, port=free_port())
+    reply = send(core, dovecot, to=[BOB], subject="once", text="only once")
+    assert reply["ok"] and reply["result"]["sent_copy_pending"], reply
+    waiting, = core.call("list_outbox")["result"]
+    assert waiting["state"] == "sent" and "Sent copy" in waiting["error"]
+
+    set_account(core, dovecot, postfix)
+    assert core.call("account_unlock", {"name": "test", "password": dovecot.password})["ok"]
+    deadline = time.monotonic() + 30
+    while core.call("list_outbox")["result"] and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert core.call("list_outbox")["result"] == []
+    message_id = reply["result"]["message_id"]
+    assert [m["Message-ID"] for m in mailbox(dovecot, folder="Sent")] == [message_id]
+    assert [m["Message-ID"] for m in mailbox(dovecot, BOB, count=2, timeout=3)] == [message_id]

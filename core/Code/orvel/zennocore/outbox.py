@@ -156,7 +156,11 @@ class Sender:
             # Back to the compose view, which still holds it: the outbox forgets it.
             self._forget(row)
             raise
-        return {"message_id": fields["message_id"], "id": outbox_id}
+        answer = {"message_id": fields["message_id"], "id": outbox_id}
+        if self._row(outbox_id) is not None:
+            # Accepted, but its Sent copy is still to be stored (tried again).
+            answer["sent_copy_pending"] = True
+        return answer
 
     def save_draft(self, args):
         return drafts.save_draft(self, args)
@@ -260,7 +264,9 @@ class Sender:
             # The message went out; what is left is the user's copy. The row
             # stays (state "sent") and the copy is tried again later.
             self._set(row, error="sent; the Sent copy failed: %s" % exc,
-                      next_try=time.time() + LAST_DELAY)
+                      attempts=row["attempts"] + 1,
+                      next_try=time.time() + backoff(row["attempts"] + 1))
+            self._start_retrier()
             return
         self._note_written(account["name"], kept)
         self._forget(row)

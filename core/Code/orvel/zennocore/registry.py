@@ -244,7 +244,8 @@ OPERATIONS = [
         "has a file of its own), for `Desktop.open`", server=True),
     Operation("send", "send.send", _MESSAGE_FIELDS + [
         may("smtp_password", "string", "the outgoing server's, when not the same")],
-        "`message_id` and `id` once the outgoing server took it and the Sent copy is stored; "
+        "`message_id` and `id` once the outgoing server took it and the Sent copy is stored "
+        "(`sent_copy_pending: true` when that failed: it is tried again, never the sending); "
         "`queued: true`, `id`, `reason` when it could not be sent now (it stays in the outbox "
         "and is tried again); an address that does not parse, no recipient, an unreadable "
         "attachment or a refusal by the server (5xx, naming the refused address) answer "
