@@ -5,6 +5,7 @@
 import { AccountForm } from "./account.js";
 import { Actions } from "./actions.js";
 import { Compose } from "./compose.js";
+import { composeActions } from "./compose_actions.js";
 import { ConnectionState } from "./connection.js";
 import { CoreClient } from "./core_client.js";
 import { FolderTree } from "./folders.js";
@@ -12,6 +13,7 @@ import { Format } from "./format.js";
 import { bare, t, tn, translatePage } from "./i18n.js";
 import { Layout } from "./layout.js";
 import { MessageList } from "./list.js";
+import { OutboxView } from "./outbox_view.js";
 import { Reader } from "./reader.js";
 import { credentialKey, Session } from "./session.js";
 import { Shortcuts } from "./shortcuts.js";
@@ -43,6 +45,11 @@ let statusTimer = null;
 const connection = new ConnectionState(session, document.querySelector(".middle .toolbar"), function () {
   watchInbox();
 });
+// Writing mail: the compose view in the reading pane, the outbox in the folder pane.
+const compose = new Compose(session);
+const writing = composeActions(session, compose);
+const outbox = new OutboxView(session, compose);
+compose.onSent = function () { outbox.refresh(); };
 
 // -- views ------------------------------------------------------------------
 
@@ -64,6 +71,7 @@ store.subscribe(["status"], function () {
 // drawn by the page itself until the Core names the folders.
 store.subscribe(["folders", "counts", "folder"], function (now) {
   folders.draw(now.folders, now.counts, now.folder);
+  outbox.draw();  // the Outbox entry, while messages wait in it
 });
 
 // The window title and the launcher badge carry the unread mail.
@@ -97,6 +105,7 @@ function refreshFolders(done) {
 
 function chooseFolder(name) {
   if (name !== state.folder) reader.clear();
+  outbox.hide();
   store.update({ folder: name });
   layout.show("list");
   leaveSearch();
@@ -109,13 +118,21 @@ var list = new MessageList($("list"), store, function (offset, limit, done) {
   if (state.searching) return;
   call("list_messages", { account: state.account.name, folder: state.folder,
                           order: "-date", offset: offset, limit: limit }, done);
-}, function (message) {
-  reader.open(message);
-  layout.show("message");
-});
+}, function (message) { openMessage(message); });
 // Selections, the actions on them, their undo and the folder editing.
 var actions = new Actions({ session: session, store: store, list: list, reload: reloadList,
                             refreshFolders: refreshFolders });
+
+// A message opened by a click or Enter; one in Drafts opens in the compose
+// view, to be written on, and messages being written step aside for others.
+function openMessage(message, since) {
+  outbox.hide();
+  layout.show("message");
+  if (writing.isDrafts(state.folder)) { writing.resume(message); return; }
+  compose.park();
+  reader.open(message, since);
+}
+
 
 var firstPainted = false;
 function firstRows(rows) {
@@ -216,6 +233,7 @@ function unsolicited(operation, reply) {
     actions.dropped(news);
     return;
   }
+  if (operation === "outbox_refused") { outbox.refused(news); return; }
   if (operation === "watch_ended") {
     // The Core tries again by itself; an end is for good ("Try now" restarts it).
     connection.ended(news);
@@ -328,15 +346,13 @@ document.addEventListener("keydown", function (event) {
     case " ": if (control) return; readOn(event.shiftKey ? -1 : 1); break;
     case "Enter":
       if (control) return;
-      if (current) {
-        reader.open(current, event.timeStamp);
-        layout.show("message");
-      }
+      if (current) openMessage(current, event.timeStamp);
       break;
     case "s": if (current) setFlags(current, { flagged: !current.flagged }); break;
     case "u": if (current) setFlags(current, { seen: !current.seen }); break;
     case "/": $("search").focus(); break;
     case "?": shortcuts.show(); break;
+    case "c": case "r": case "a": case "f": writing.start(event.key, current, event.timeStamp); break;
     default: return;
   }
   event.preventDefault();
@@ -372,6 +388,7 @@ function startMain() {
     return;
   }
   status(t("status.syncing"));
+  outbox.refresh();
   call("sync", { name: state.account.name }, function (result) {
     trace("synced", { messages: result.messages, new: result.new });
     reloadList(true);
@@ -389,7 +406,11 @@ var client = session.client = new CoreClient(function () {
 
 function start(stored) {
   // mailto links wait for the window (and its settings) to be ready.
-  zenno.addSendEmailListener(function (url) { trace("compose", Compose.show(url)); });
+  zenno.addSendEmailListener(function (url) {
+    var draft = compose.openMailto(url);
+    trace("compose", { to: draft.to, cc: draft.cc, bcc: draft.bcc, subject: draft.subject,
+                       text: draft.text });
+  });
   zenno.composerReady(true);
   if (stored) {
     // Set up before: the settings are in the Core's store, the password in the keyring.

@@ -165,10 +165,34 @@ service auth-worker {
 """
 
 
-class Dovecot:
-    """One private server; a context manager that removes everything it made."""
+# With delivery: LMTP on a loopback port, and an authentication socket that
+# a private Postfix logs its submission users in through (smtpd_sasl_type =
+# dovecot).
+_DELIVERY = """\
+service lmtp {{
+  inet_listener lmtp {{
+    address = 127.0.0.1
+    port = {lmtp_port}
+  }}
+}}
+service auth {{
+  unix_listener auth-client {{
+    mode = 0666
+  }}
+}}
+"""
 
-    def __init__(self, user="ann@example.org", password=None, directory=None):
+
+class Dovecot:
+    """One private server; a context manager that removes everything it made.
+    `delivery` adds LMTP and the authentication socket a mail server submits
+    through (`lmtp_port`, `auth_socket`); `more_users` maps more user names to
+    their passwords."""
+
+    def __init__(self, user="ann@example.org", password=None, directory=None, delivery=False,
+                 more_users=None):
+        self.delivery = delivery
+        self.more_users = dict(more_users or {})
         self.user = user
         self.password = password or "pw-" + secrets.token_hex(8)
         self.root = directory or private_run.make_dir("imap")
@@ -188,6 +212,8 @@ class Dovecot:
         self.mail_uid = NOBODY_UID if self.as_root else os.getuid()
         self.mail_gid = NOBODY_GID if self.as_root else os.getgid()
         self.imap_port, self.imaps_port = free_ports(2)
+        self.lmtp_port = free_port() if self.delivery else None
+        self.auth_socket = os.path.join(self.root, "run", "auth-client")
         self._ever_started = False
         self.host = "127.0.0.1"
         tls = os.path.join(self.root, "tls")
@@ -217,9 +243,14 @@ class Dovecot:
                                       imaps_port=self.imaps_port, login_user=login_user,
                                       login_chroot=chroot, unprivileged=unprivileged,
                                       mail_uid=self.mail_uid, mail_gid=self.mail_gid))
+            if self.delivery:
+                conf.write("protocols = imap lmtp\n")
+                conf.write(_DELIVERY.format(lmtp_port=self.lmtp_port))
         users = os.path.join(self.root, "users")
         with open(users, "w") as handle:
             handle.write("%s:{PLAIN}%s\n" % (self.user, self.password))
+            for user, password in self.more_users.items():
+                handle.write("%s:{PLAIN}%s\n" % (user, password))
         os.chmod(users, 0o644 if self.as_root else 0o600)
 
     def _folder_dir(self, folder):
@@ -335,11 +366,12 @@ class Dovecot:
 
     # -- a second client, as another program changing the mailbox ---------
 
-    def client(self):
-        """An imaplib client logged in over implicit TLS, verified against the CA."""
+    def client(self, user=None):
+        """An imaplib client logged in over implicit TLS, verified against the
+        CA: as the server's user, or as one of `more_users`."""
         context = ssl.create_default_context(cafile=self.ca_file)
         imap = imaplib.IMAP4_SSL(self.host, self.imaps_port, ssl_context=context, timeout=20)
-        imap.login(self.user, self.password)
+        imap.login(user or self.user, self.more_users[user] if user else self.password)
         return imap
 
     def account(self, name="test", security="tls", **extra):

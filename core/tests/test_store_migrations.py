@@ -64,6 +64,7 @@ def unfilled_searches(store, monkeypatch):
 MESSAGES = "SELECT id, account, folder, uid, flags, seen, flagged, message_id, subject, " \
            "from_name, from_addr, to_addrs, date, sent_at, size, attachments, structure " \
            "FROM messages ORDER BY id"
+ACCOUNTS = "SELECT name, host, port, security, user, ca_file, timeout FROM accounts"
 FOLDERS = "SELECT account, name, delimiter, uidvalidity, uidnext, highest_uid FROM folders " \
           "ORDER BY name"
 
@@ -71,7 +72,7 @@ FOLDERS = "SELECT account, name, delimiter, uidvalidity, uidnext, highest_uid FR
 @pytest.mark.parametrize("name", OLD_STORES)
 def test_a_store_of_the_build_before_versions_opens_with_all_it_held(tmp_path, monkeypatch, name):
     path = copy(tmp_path, name)
-    before = {sql: rows(path, sql) for sql in (MESSAGES, FOLDERS, "SELECT * FROM accounts")}
+    before = {sql: rows(path, sql) for sql in (MESSAGES, FOLDERS, ACCOUNTS)}
     assert rows(path, "PRAGMA user_version") == [(0,)]
     assert len(before[MESSAGES]) == 40 and len(before[FOLDERS]) > 1
     assert any(flagged for *_, flagged in rows(path, "SELECT seen, flagged FROM messages"))

@@ -393,7 +393,8 @@ def test_first_run_form_attachments_and_mailto_in_dark(tmp_path, server):
 def first_run(tmp_path, server, display, blob, saved):
     run = Window(tmp_path, display, dark=True, options=[
         "--save-dialog", str(saved),
-        "--send", 'Zenno.OpenComposerWindow.Request:["mailto:ann@example.org?subject=Hello%20there"]'])
+        "--send", 'Zenno.OpenComposerWindow.Request:["mailto:ann@example.org?subject=Hello%20there'
+                  '&cc=bob@example.org,carol@example.org&bcc=dave%40example.org&body=a+b%0D%0Ac"]'])
     opened_files = fake_opener(tmp_path, "opener", ["application/octet-stream"])
     settings = server.account(name="mine")
     write_config(run.plugin, settings)  # no password: the form asks for it
@@ -412,7 +413,9 @@ def first_run(tmp_path, server, display, blob, saved):
         run.wait("synced", timeout=60)
         rows = run.wait("rows", lambda d: "Quarterly numbers" in d["subjects"])
         compose = run.wait("compose")
-        assert (compose["to"], compose["subject"]) == ("ann@example.org", "Hello there")
+        assert (compose["to"], compose["cc"], compose["subject"]) == (
+            ["ann@example.org"], ["bob@example.org", "carol@example.org"], "Hello there")
+        assert (compose["bcc"], compose["text"]) == (["dave@example.org"], "a+b\nc")
         run.screenshot("compose-dark")
         run.key(*["j"] * (rows["subjects"].index("Quarterly numbers") + 1), "Return")
         shown = run.wait("opened", lambda d: d["subject"] == "Quarterly numbers")

@@ -27,6 +27,10 @@ from .mailops import MailService
 from .mailstore import MailStore
 from .message_actions import MessageActions
 from .open_message import MessageOpener
+from .outbox import Sender
+from .smtp import SmtpError
+from .suggest import Suggestions
+from .templates import Templates
 
 
 def _text(value):
@@ -59,11 +63,15 @@ class Core:
         self.sunk = 0
         self._arrivals = []
         client = client_ops.ClientOperations(self._mail_store, self.mail, plugin_dir)
+        self.sender = Sender(self._mail_store, self.mail, plugin_dir, self.send_unsolicited)
+        self.mail.on_unlock = self.sender.kick
         self._operations = registry.bind({
             "core": self, "mail": self.mail, "client": client, "headers": headers,
             "fetch": fetch, "codecs": codecs_ops,
             "opener": MessageOpener(self.mail),
-            "actions": MessageActions(self.mail, self._mail_store, self.send_unsolicited)})
+            "actions": MessageActions(self.mail, self._mail_store, self.send_unsolicited),
+            "send": self.sender, "templates": Templates(self.mail),
+            "suggest": Suggestions(self._mail_store, self.mail)})
         # Answered from the raw message, before any JSON is read.
         self._raw = {name.encode(): handler for name, (operation, handler)
                      in self._operations.items() if operation.raw}
@@ -103,7 +111,7 @@ class Core:
     def _run(self, name, handler, args, request_id):
         try:
             return self._reply(name, request_id, result=handler(args))
-        except (RequestError, ImapError) as exc:
+        except (RequestError, ImapError, SmtpError) as exc:
             return self._reply(name, request_id, error=str(exc))
         except (ValueError, TypeError, KeyError, OSError) as exc:
             return self._reply(name, request_id, error=str(exc) or exc.__class__.__name__)
@@ -133,6 +141,7 @@ class Core:
 
     def stop_tasks(self):
         """Ends the server operations and watches of the connection."""
+        self.sender.close()
         self.mail.close()
         tasks, self._tasks = self._tasks, set()
         gevent.killall(list(tasks), block=True, timeout=5)

@@ -10,7 +10,6 @@ in again; a watch keeps its own connection (follow.py).
 """
 
 import contextlib
-import ipaddress
 import re
 import time
 
@@ -25,12 +24,15 @@ from . import folder_attributes
 from . import kept_bodies
 from . import mailsync
 from . import part_stream
+from . import smtp
 from .connection_state import ConnectionStates
 from .core_settings import core_settings
 from .errors import RequestError
 from .filenames import part_names
 from .follow import INBOX, Follower
 from .imap import CertificateRefused, ImapClient, ImapError, parse_reply
+from .netaddr import is_loopback as _is_loopback
+from .outgoing_settings import outgoing_settings
 from .prefetch import Prefetcher
 from .session import LazyClient, Unreachable
 from .sync_settings import NOTIFY_FOLDERS, sync_settings
@@ -41,15 +43,6 @@ PREVIEW_LENGTH = 200
 PLAIN_TEXT = {"part": "TEXT", "type": "text/plain", "charset": "", "encoding": "7bit", "size": 0,
               "filename": "", "attachment": False, "id": "", "disposition": "",
               "embedded": False}
-
-
-def _is_loopback(host):
-    if host == "localhost":
-        return True
-    try:
-        return ipaddress.ip_address(host).is_loopback
-    except ValueError:
-        return False
 
 
 def _need(args, name, kind=str):
@@ -123,6 +116,8 @@ class MailService:
         # Called with (account, client) after each new session logs in, before
         # its first request (the pending actions are sent there).
         self.after_login = []
+        # Called once a password is held (the outbox may go out now).
+        self.on_unlock = None
 
     def close(self):
         self.prefetch.stop()
@@ -194,10 +189,16 @@ class MailService:
         """The account a request names under `key` (the first one without)."""
         return self._account(args, key)
 
+    def held_password(self, name):
+        """The password account_unlock gave for the account, or None."""
+        return self._credentials.get(name)
+
     def account_unlock(self, args):
         """Holds the account's password in memory for logins without one."""
         account = self._account(args)
         self._credentials[account["name"]] = args["password"]
+        if self.on_unlock is not None:
+            self.on_unlock()
         return {"name": account["name"]}
 
     def has_password(self, name):
@@ -252,6 +253,7 @@ class MailService:
         account = {"name": name, "host": host, "port": port, "security": security,
                    "user": _need(args, "user"), "ca_file": ca_file or None,
                    "timeout": float(timeout)}
+        account.update(outgoing_settings(args, account["user"]))
         self._store().set_account(account)
         # Settings changed: the next call logs in afresh, with a password
         # given for these settings.
@@ -262,9 +264,20 @@ class MailService:
         return {"name": name}
 
     def account_test(self, args):
-        client = self._login(self._account(args), args.get("password"))
+        account = self._account(args)
+        client = self._login(account, args.get("password"))
         client.logout()
-        return {"ok": True}
+        answer = {"ok": True}
+        if account.get("smtp_host"):
+            # The outgoing server takes the incoming password unless it has its
+            # own. Mail can be read without it: its failure is told, not fatal.
+            try:
+                smtp.login_test(account, args.get("smtp_password") or args.get("password") or
+                                self._credentials.get(account["name"]))
+                answer["outgoing"] = True
+            except smtp.SmtpError as exc:
+                answer.update(outgoing=False, outgoing_error=str(exc))
+        return answer
 
     # -- sync -----------------------------------------------------------------
 

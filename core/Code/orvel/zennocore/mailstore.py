@@ -182,13 +182,15 @@ class MailStore:
     # -- accounts and folders -----------------------------------------------
 
     def set_account(self, account):
+        columns = ["name", "host", "port", "security", "user", "ca_file", "timeout"] + \
+            [name for name, _ in migrations.OUTGOING_COLUMNS]
+        account = dict({name: None for name in columns}, **account)
         with self.writing() as cursor:
             cursor.execute(
-                "INSERT INTO accounts (name, host, port, security, user, ca_file, timeout) "
-                "VALUES (:name, :host, :port, :security, :user, :ca_file, :timeout) "
-                "ON CONFLICT(name) DO UPDATE SET host = excluded.host, port = excluded.port, "
-                "security = excluded.security, user = excluded.user, ca_file = excluded.ca_file, "
-                "timeout = excluded.timeout", account)
+                "INSERT INTO accounts (%s) VALUES (%s) ON CONFLICT(name) DO UPDATE SET %s" % (
+                    ", ".join(columns), ", ".join(":" + name for name in columns),
+                    ", ".join("%s = excluded.%s" % (name, name) for name in columns[1:])),
+                account)
 
     def account(self, name=None):
         """One account by name, or the first stored one; None when there is none."""

@@ -165,12 +165,51 @@ def _pending_actions(cursor):
                    "account TEXT NOT NULL, body TEXT NOT NULL, created REAL NOT NULL)")
 
 
+# The outgoing server of an account and how its mail is signed.
+OUTGOING_COLUMNS = [("smtp_host", "TEXT"), ("smtp_port", "INTEGER"), ("smtp_security", "TEXT"),
+                    ("smtp_user", "TEXT"), ("from_name", "TEXT"), ("from_address", "TEXT"),
+                    ("signature", "TEXT")]
+_SENDING_TABLES = """
+CREATE TABLE IF NOT EXISTS outbox (
+    id INTEGER PRIMARY KEY,
+    account TEXT NOT NULL,
+    message_id TEXT NOT NULL,
+    path TEXT NOT NULL,
+    sender TEXT NOT NULL,
+    recipients TEXT NOT NULL,
+    fields TEXT NOT NULL,
+    state TEXT NOT NULL DEFAULT 'queued',
+    attempts INTEGER NOT NULL DEFAULT 0,
+    next_try REAL NOT NULL DEFAULT 0,
+    error TEXT,
+    created REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS written_to (
+    account TEXT NOT NULL,
+    address TEXT NOT NULL,
+    name TEXT,
+    times INTEGER NOT NULL DEFAULT 0,
+    last REAL NOT NULL DEFAULT 0,
+    PRIMARY KEY (account, address)
+);
+"""
+
+
+def _sending(cursor):
+    """The outgoing server's columns of an account, the outbox (a message the
+    user sent is here before the first try, until the server took it) and
+    the addresses the user wrote to, for suggestions."""
+    _add_columns(cursor, "accounts", OUTGOING_COLUMNS)
+    cursor.execute(_SENDING_TABLES)
+
+
 # (version, step): in order, each step reaching its version from the one before.
 STEPS = [
     (1, _versioned),
     (2, _folder_attributes),
     (3, _kept_and_modseq),
     (4, _pending_actions),
+    (5, _sending),
 ]
 
 

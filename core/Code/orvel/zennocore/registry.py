@@ -31,6 +31,8 @@ TYPES = {
     all(isinstance(item, str) for item in value),
     "list of integers": lambda value: isinstance(value, list) and
     all(_is_integer(item) for item in value),
+    "list of objects": lambda value: isinstance(value, list) and
+    all(isinstance(item, dict) for item in value),
 }
 
 
@@ -121,6 +123,18 @@ _MOVED = (
     "from `COPYUID`; while the server cannot be reached: `pending: true`, the store changed "
     "at once and the action sent in order once a session logs in")
 
+_MESSAGE_FIELDS = [
+    need("account", "string"), _PASSWORD,
+    may("to", "list of strings", "\"Name <address>\" or a bare address"),
+    may("cc", "list of strings"), may("bcc", "list of strings", "only the Sent copy shows them"),
+    may("subject", "string"), may("text", "string"),
+    may("attachments", "list of objects", "each a local `path`, or `id` and `part` of a "
+        "stored message"),
+    may("reply_to", "integer", "the id of the message answered"),
+    may("forward_of", "integer", "the id of the message forwarded"),
+    may("in_reply_to", "string"), may("references", "string"),
+    may("draft_id", "integer", "the UID in Drafts of the draft this replaces")]
+
 OPERATIONS = [
     # -- the mail window's ----------------------------------------------------
     Operation("version", "core.op_version", result=(
@@ -141,7 +155,14 @@ OPERATIONS = [
         may("security", "string", "\"tls\": implicit TLS, \"starttls\", or \"none\": plain "
             "text, only to a loopback host", default="tls"),
         need("user", "string"), may("ca_file", "string"),
-        may("timeout", "number", "seconds", default=30)],
+        may("timeout", "number", "seconds", default=30),
+        may("smtp_host", "string", "the outgoing server; without it the account cannot send"),
+        may("smtp_port", "integer", "default 465 for \"tls\", 587 for \"starttls\""),
+        may("smtp_security", "string", "\"tls\", \"starttls\", or \"none\" only to a loopback "
+            "host", default="tls"),
+        may("smtp_user", "string", "default: `user`"), may("from_name", "string"),
+        may("from_address", "string", "default: `user` when it is an address"),
+        may("signature", "string")],
         "`name`; the account is stored (never a password), its session, if any, ends and the "
         "password `account_unlock` gave is forgotten"),
     Operation("account_unlock", "mail.account_unlock", [
@@ -149,9 +170,13 @@ OPERATIONS = [
         "`name`: the Core holds the password in memory (never on disk) for work that runs "
         "without a request of the page, and for requests that carry none; a login with it "
         "that the server refuses sends `auth_needed`"),
-    Operation("account_test", "mail.account_test", [may("name", "string"), _PASSWORD],
-              "`{\"ok\": true}` once logged in and out; else the server's or the TLS error text",
-              server=True),
+    Operation("account_test", "mail.account_test", [
+        may("name", "string"), _PASSWORD,
+        may("smtp_password", "string", "the outgoing server's, when not the same")],
+        "`{\"ok\": true}` once logged in and out of the incoming server, with `outgoing: true` "
+        "once logged in to the outgoing one too, when the account has one; `outgoing: false` with `outgoing_error` when only the outgoing "
+        "login failed (mail can still be read); else the server's or the TLS error text",
+        server=True),
     Operation("sync", "mail.sync", [
         may("name", "string"), _PASSWORD, may("folders", "list of strings", "server names")],
         "`folders` (each `name`, `messages`, `new`, `changed`, `removed`), the totals "
@@ -290,6 +315,41 @@ OPERATIONS = [
         "harmless path component without bidi controls or marks, at most 255 bytes of UTF-8 "
         "with its extension kept; parts named alike numbered, \"name (2).ext\", so each part "
         "has a file of its own), for `Desktop.open`", server=True),
+    Operation("send", "send.send", _MESSAGE_FIELDS + [
+        may("smtp_password", "string", "the outgoing server's, when not the same")],
+        "`message_id` and `id` once the outgoing server took it and the Sent copy is stored "
+        "(`sent_copy_pending: true` when that failed: it is tried again, never the sending); "
+        "`queued: true`, `id`, `reason` when it could not be sent now (it stays in the outbox "
+        "and is tried again); an address that does not parse, no recipient, an unreadable "
+        "attachment or a refusal by the server (5xx, naming the refused address) answer "
+        "`ok: false`, and then nothing was sent", server=True),
+    Operation("save_draft", "send.save_draft", _MESSAGE_FIELDS,
+              "`draft_id` (its UID), `folder`, `message_id`: the draft is in the Drafts folder "
+              "(special use `\\Drafts`, else the usual name, else made), and the one of "
+              "`draft_id` is removed", server=True),
+    Operation("reply_template", "templates.reply_template", [
+        _ID, _PASSWORD, may("all", "boolean", "to everyone but the user")],
+        "the compose view's fields: `to`, `cc`, `bcc`, `subject` (\"Re: \" once), `text` (the "
+        "quoted text after \"On DATE, NAME wrote:\"), `in_reply_to`, `references`, "
+        "`reply_to` (the id)", server=True),
+    Operation("forward_template", "templates.forward_template", [_ID, _PASSWORD],
+              "the compose view's fields: `subject` (\"Fwd: \" once), `text` (the original's "
+              "header fields and text), `attachments` (each `id`, `part`, `name`, `size`), "
+              "`forward_of`", server=True),
+    Operation("draft_template", "templates.draft_template", [_ID, _PASSWORD],
+              "a stored draft's fields to resume it: `to`, `cc`, `bcc`, `subject`, `text`, "
+              "`attachments`, `draft_id`", server=True),
+    Operation("address_suggest", "suggest.address_suggest", [
+        need("prefix", "string"), may("account", "string"), may("limit", "integer", default=8)],
+        "`name` and `address` pairs that start with the prefix (a word of the name, or the "
+        "address): first those the user wrote to, by how often and how lately, then senders "
+        "of stored mail"),
+    Operation("list_outbox", "send.list_outbox", result=(
+        "messages waiting in the outbox: `id`, `account`, `message_id`, `state` (\"queued\", "
+        "\"sent\": waiting for its Sent copy, \"refused\"), `attempts`, `next_try`, `error`, "
+        "`to`, `cc`, `bcc`, `subject`, `text`, `created`")),
+    Operation("cancel_outbox", "send.cancel_outbox", [need("id", "integer")],
+              "`id`, `cancelled`: the message leaves the outbox unsent"),
     Operation("quit", "core.op_quit", result=(
         "`{\"closing\": true}`; then the Core closes its outgoing queue and returns, so the "
         "page sees its connection drop")),
@@ -355,6 +415,9 @@ UNSOLICITED = [
      "help), `last_sync` (epoch seconds of the last completed sync, or null)"),
     ("action_dropped", "`account`, `action`, `messages`, `error`: an action taken offline "
      "no longer fitted (its messages were gone from the server) and was dropped"),
+    ("outbox_refused", "`id`, `error`, `address`, `fields` (as `list_outbox`): a later try of "
+     "a message in the outbox was refused by the outgoing server; it stays in the outbox, "
+     "refused, for the page to bring back to the compose view"),
     ("auth_needed", "`account`, `error`: a login without a password in the request (with the "
      "one `account_unlock` gave, or none) failed; the request that needed it answers "
      "`ok: false` too, and the page asks the user"),

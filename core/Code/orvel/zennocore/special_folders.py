@@ -21,8 +21,8 @@ USUAL_NAMES = {
     "\\Trash": ("Trash", "Deleted Items", "Deleted Messages", "Bin"),
     "\\Archive": ("Archive", "Archives"),
     "\\Junk": ("Junk", "Spam", "Junk E-mail", "Junk Email"),
-    "\\Drafts": ("Drafts",),
-    "\\Sent": ("Sent", "Sent Items", "Sent Messages"),
+    "\\Drafts": ("Drafts", "Draft"),
+    "\\Sent": ("Sent", "Sent Items", "Sent Messages", "Sent Mail"),
 }
 
 
