@@ -24,10 +24,6 @@ export function AccountForm(session, onConnected) {
   var elements = this.form.elements;
   this.typed = {};  // the outgoing fields the user typed in, which guesses leave alone
 
-  document.getElementById("setup-outgoing-legend").textContent = t("account.outgoing");
-  this.form.querySelectorAll("[data-key]").forEach(function (el) {
-    el.textContent = t(el.dataset.key);
-  });
 
   // The port follows the security while it is one of the two usual ones.
   elements.security.addEventListener("change", function (event) {

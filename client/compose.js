@@ -52,17 +52,20 @@ Compose.mailtoFields = function (url) {
 
 var P = Compose.prototype;
 
-P.translate = function () {
-  var set = function (id, key) { document.getElementById(id).textContent = t(key); };
-  set("compose-to-label", "compose.to");
-  set("compose-cc-label", "compose.cc");
-  set("compose-bcc-label", "compose.bcc");
-  set("compose-subject-label", "compose.subject");
-  set("compose-send", "compose.send");
-  set("compose-attach", "compose.attach");
-  set("compose-close", "compose.close");
-  this.form.elements.body.setAttribute("aria-label", t("compose.body"));
-};
+// Each key written out whole, for the catalogs' check.
+function titleOf(kind) {
+  switch (kind) {
+    case "reply": return t("compose.title.reply");
+    case "forward": return t("compose.title.forward");
+    case "draft": return t("compose.title.draft");
+    case "mailto": return t("compose.title.mailto");
+    default: return t("compose.title.new");
+  }
+}
+
+// The view's fixed words come from the page's data-i18n attributes
+// (translatePage); what changes with the message is set where it changes.
+P.translate = function () {};
 
 P.wire = function () {
   var self = this;
@@ -176,7 +179,7 @@ P.show = function (draft) {
   el.subject.value = draft.subject;
   el.body.value = draft.text;
   document.getElementById("compose-title").textContent =
-    t("compose.title." + draft.kind) + (draft.subject ? " \u2014 " + draft.subject : "");
+    titleOf(draft.kind) + (draft.subject ? " \u2014 " + draft.subject : "");
   document.getElementById("compose-error").textContent = draft.error || "";
   document.getElementById("compose-note").textContent = draft.note ||
     (this.session.outgoingError ? t("account.outgoing_failed",

@@ -64,6 +64,14 @@ P.draw = function () {
   nav.appendChild(item);
 };
 
+// Where a message of the outbox stands, each key written out whole.
+function stateText(item) {
+  var error = { error: item.error || "" };
+  if (item.state === "sent") return t("outbox.state.sent", error);
+  if (item.state === "refused") return t("outbox.state.refused", error);
+  return t("outbox.state.queued", error);
+}
+
 P.showList = function () {
   var self = this;
   var pane = document.getElementById("reader");
@@ -96,7 +104,7 @@ P.showList = function () {
     to.textContent = t("outbox.to", { to: item.to.concat(item.cc).join(", ") });
     var state = document.createElement("div");
     state.className = item.state === "refused" ? "error" : "hint";
-    state.textContent = t("outbox.state." + item.state, { error: item.error || "" });
+    state.textContent = stateText(item);
     var edit = document.createElement("button");
     edit.type = "button";
     edit.textContent = t("outbox.edit");

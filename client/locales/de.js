@@ -46,10 +46,8 @@ export const de = {
   "setup.password": "Passwort",
   "setup.connect": "Verbinden",
   "setup.noPassword": "Das Passwort ist nicht im Schl\u00fcsselbund.",
-  "compose.title": "Neue Nachricht",
   "compose.to": "An",
   "compose.subject": "Betreff",
-  "compose.notYet": "Das Senden von E-Mails ist in dieser Version von Zenno noch nicht m\u00f6glich.",
   "compose.close": "Schlie\u00dfen",
 
   // What mail holds: invitations, forwarded messages, the signed mark

@@ -47,10 +47,8 @@ export const en = {
   "setup.password": "Password",
   "setup.connect": "Connect",
   "setup.noPassword": "The password is not in the keyring.",
-  "compose.title": "New message",
   "compose.to": "To",
   "compose.subject": "Subject",
-  "compose.notYet": "Sending mail is not available in this version of Zenno yet.",
   "compose.close": "Close",
 
   // What mail holds: invitations, forwarded messages, the signed mark

@@ -17,7 +17,7 @@ CALL = re.compile(r'(?<![\w.$])(tn?)\(\s*("([^"\\]+)")?')
 ATTRIBUTE_KEY = re.compile(r'\bdata-i18n(?:-[a-z-]+)?="([^"]+)"')
 PLACEHOLDER = re.compile(r"\{(\w+)\}")
 # Names of protocols and an example host, the same in every language.
-UNTRANSLATED = {"Zenno", "TLS", "STARTTLS", "imap.example.org"}
+UNTRANSLATED = {"Zenno", "TLS", "STARTTLS", "imap.example.org", "smtp.example.org"}
 
 
 def parse_catalog(path):
