@@ -52,6 +52,8 @@ export function Reader(session, markSeen) {
     fillAddresses($("r-to"), full && full.to ? full.to : "");
     fillAddresses($("r-cc"), full && full.cc ? full.cc : "");
     $("r-cc-row").hidden = !(full && full.cc);
+    // A message sent to undisclosed recipients has no To to show.
+    $("r-to-row").hidden = !!full && !full.to;
     $("r-date").textContent = Format.full(message.date);
   };
 
