@@ -66,8 +66,16 @@ void OnScrolled(GObject* source, GAsyncResult* result, gpointer data) {
   delete call;
 }
 
-// Two frames of the view's own after the load: the document is on screen.
+// Two frames of the view's own after the document has loaded: the first
+// draws it, the second comes once that one is out. Asked for at the commit,
+// so that the first frame is the one that follows the load; asked once the
+// load has finished, it would wait for the frame after the one the load
+// itself brought.
 constexpr char kPaintedScript[] =
+    "if (document.readyState !== 'complete')"
+    "  await new Promise(function (done) {"
+    "    window.addEventListener('load', done, { once: true });"
+    "  });"
     "await new Promise(function (done) {"
     "  requestAnimationFrame(function () { requestAnimationFrame(done); });"
     "});"
@@ -75,6 +83,9 @@ constexpr char kPaintedScript[] =
 
 struct PaintCall {
   DocumentView::EventSink event;
+  // The document the call was made for, and the one shown now.
+  unsigned document;
+  std::shared_ptr<unsigned> shown;
 };
 
 void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
@@ -82,9 +93,11 @@ void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
       WEBKIT_WEB_VIEW(source), result, &error);
+  // A call that failed (its process ended) or that a later document
+  // overtook says nothing of what is on screen.
+  if (value && call->document == *call->shown) call->event("painted", "");
   if (value) g_object_unref(value);
   g_clear_error(&error);
-  call->event("painted", "");
   delete call;
 }
 
@@ -188,6 +201,7 @@ void DocumentView::Show(const std::string& html, int memory_limit_mib) {
   if (!view_ || memory_limit_mib != limit_ || loading_ || slow_) Make(memory_limit_mib);
   slow_ = false;
   started_ = g_get_monotonic_time();
+  ++*document_;
   // The view shows again once the new document has replaced the old one.
   shown_ = false;
   loading_ = true;
@@ -239,6 +253,7 @@ void DocumentView::Act(const std::string& action, const std::string& argument) {
     return;
   }
   if (action == "clear") {
+    ++*document_;
     shown_ = false;
     loading_ = false;
     find_.clear();
@@ -261,7 +276,7 @@ void DocumentView::Scroll(int direction) {
 void DocumentView::WhenPainted() {
   webkit_web_view_call_async_javascript_function(view_, kPaintedScript, -1, nullptr, kWorld,
                                                  nullptr, nullptr, OnPainted,
-                                                 new PaintCall{event_});
+                                                 new PaintCall{event_, *document_, document_});
 }
 
 void DocumentView::Print(const std::string& path) {
@@ -335,11 +350,11 @@ void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->shown_ = true;
     self->UpdateVisibility();
+    self->WhenPainted();
   } else if (event == WEBKIT_LOAD_FINISHED && self->shown_) {
     self->loading_ = false;
     self->slow_ = g_get_monotonic_time() - self->started_ > kSlowLoad;
     if (!self->find_.empty()) self->Act("find", std::string(self->find_));
-    self->WhenPainted();
   }
 }
 

@@ -9,6 +9,7 @@
 #define ZENNO_RUNTIME_SRC_WEBKIT_BROWSER_DOCUMENT_VIEW_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <webkit2/webkit2.h>
@@ -36,7 +37,8 @@ class DocumentView {
   void Drop();
   void UpdateVisibility();
   void Scroll(int direction);
-  // "painted" once the loaded document's first frames are out.
+  // "painted" once the committed document has loaded and its first frames
+  // are out.
   void WhenPainted();
   void Print(const std::string& path);
 
@@ -64,6 +66,9 @@ class DocumentView {
   bool loading_ = false;  // a document handed over has not finished loading
   bool slow_ = false;     // the last document took long to load
   gint64 started_ = 0;    // when the present document was handed over
+  // Counts the documents handed over (and clears), so that a late answer
+  // about an earlier one is told apart.
+  std::shared_ptr<unsigned> document_ = std::make_shared<unsigned>(0);
   double zoom_ = 1.0;
   std::string find_;
 };
