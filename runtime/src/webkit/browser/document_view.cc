@@ -129,6 +129,7 @@ DocumentView::DocumentView(GtkOverlay* overlay, WebKitWebView* main_view, EventS
 
 DocumentView::~DocumentView() {
   g_signal_handlers_disconnect_by_data(overlay_, this);
+  scrolls_.clear();
   Drop();
 }
 
@@ -192,6 +193,7 @@ void DocumentView::Drop() {
   context_ = nullptr;
   shown_ = false;
   loading_ = false;
+  RunScrolls();
 }
 
 void DocumentView::Show(const std::string& html, int memory_limit_mib) {
@@ -259,10 +261,17 @@ void DocumentView::Act(const std::string& action, const std::string& argument) {
     find_.clear();
     if (view_) webkit_web_view_stop_loading(view_);
     UpdateVisibility();
+    RunScrolls();
   }
 }
 
 void DocumentView::Scroll(int direction) {
+  // A key pressed right after the mail was opened scrolls the mail, once
+  // it has loaded.
+  if (view_ && loading_) {
+    scrolls_.push_back(direction);
+    return;
+  }
   if (!view_ || !shown_) {
     event_("scrolled", "end");
     return;
@@ -271,6 +280,17 @@ void DocumentView::Scroll(int direction) {
   webkit_web_view_evaluate_javascript(view_, script, -1, kWorld, nullptr, nullptr, OnScrolled,
                                       new ScrollCall{event_});
   g_free(script);
+}
+
+void DocumentView::RunScrolls() {
+  std::vector<int> waiting;
+  waiting.swap(scrolls_);
+  for (int direction : waiting) {
+    if (loading_)
+      event_("scrolled", "end");
+    else
+      Scroll(direction);
+  }
 }
 
 void DocumentView::WhenPainted() {
@@ -356,6 +376,8 @@ void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     self->slow_ = g_get_monotonic_time() - self->started_ > kSlowLoad;
     if (!self->find_.empty()) self->Act("find", std::string(self->find_));
   }
+  // A load that failed leaves nothing to scroll.
+  if (event == WEBKIT_LOAD_FINISHED) self->RunScrolls();
 }
 
 void DocumentView::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

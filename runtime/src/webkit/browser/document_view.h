@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -37,6 +38,9 @@ class DocumentView {
   void Drop();
   void UpdateVisibility();
   void Scroll(int direction);
+  // The scrolls that waited for the document's load: done now, or "end"
+  // when there is nothing to scroll.
+  void RunScrolls();
   // "painted" once the committed document has loaded and its first frames
   // are out.
   void WhenPainted();
@@ -69,6 +73,7 @@ class DocumentView {
   // Counts the documents handed over (and clears), so that a late answer
   // about an earlier one is told apart.
   std::shared_ptr<unsigned> document_ = std::make_shared<unsigned>(0);
+  std::vector<int> scrolls_;  // asked for while the document loads
   double zoom_ = 1.0;
   std::string find_;
 };
