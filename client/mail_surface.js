@@ -10,6 +10,9 @@
 export function MailSurface(module, slot) {
   this.module = module;
   this.slot = slot;
+  // Focused when the mail's view takes the keyboard, so that the window's
+  // keys (Page Up, Space) know they are in the message.
+  slot.tabIndex = -1;
   this.placed = "";
   this.shown = false;
   this.handlers = {};
@@ -49,6 +52,10 @@ MailSurface.create = function (slot) {
     if (event === "scrolled") {
       var done = this.scrolls.shift();
       if (done) done(detail === "end");
+      return;
+    }
+    if (event === "focused") {
+      this.slot.focus({ preventScroll: true });
       return;
     }
     if (event === "gone") {

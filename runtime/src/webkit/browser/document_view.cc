@@ -164,6 +164,7 @@ void DocumentView::Make(int memory_limit_mib) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(view_, "focus-in-event", G_CALLBACK(OnFocus), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnTerminated), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
@@ -362,6 +363,12 @@ gboolean DocumentView::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   gtk_widget_grab_focus(main);
   gtk_widget_event(main, reinterpret_cast<GdkEvent*>(event));
   return TRUE;
+}
+
+gboolean DocumentView::OnFocus(GtkWidget*, GdkEventFocus*, gpointer data) {
+  // A click took the keyboard into the mail: the page's keys act on it.
+  static_cast<DocumentView*>(data)->event_("focused", "");
+  return FALSE;
 }
 
 void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

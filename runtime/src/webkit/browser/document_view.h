@@ -51,6 +51,7 @@ class DocumentView {
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data);
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data);
+  static gboolean OnFocus(GtkWidget*, GdkEventFocus*, gpointer data);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                            gpointer data);
