@@ -443,6 +443,15 @@ export const MailView = (function () {
     var holder = doc.createElement("div");
     holder.setAttribute("style", "white-space: pre-wrap");
     if (exact) {
+      // Lines of a plain mail stay readable in a wide pane, as the page's
+      // own body text does.
+      holder.style.maxWidth = "80ch";
+      // A plain mail has no look of its own: it takes the window's, dark
+      // in the dark scheme.
+      var look = doc.createElement("style");
+      look.textContent = "@media (prefers-color-scheme: dark) { :root { color-scheme: dark; } " +
+          "body { background: #1c1e22; color: #e6e7e9; } }";
+      doc.head.appendChild(look);
       doc.body.setAttribute("dir", "auto");
       fillText(holder, text, true);
     } else {
