@@ -41,6 +41,10 @@ constexpr char kScrollScript[] =
 // the next document gets a new one.
 constexpr gint64 kSlowLoad = G_USEC_PER_SEC;
 
+// How long a committed document may load (its images, say) before the
+// view shows it as far as it has got.
+constexpr guint kShowLoadingMs = 100;
+
 // The scripts of the view's own, out of the document's sight.
 constexpr char kWorld[] = "zenno-document-view";
 
@@ -130,6 +134,7 @@ DocumentView::DocumentView(GtkOverlay* overlay, WebKitWebView* main_view, EventS
 DocumentView::~DocumentView() {
   g_signal_handlers_disconnect_by_data(overlay_, this);
   scrolls_.clear();
+  StopShowingLate();
   Drop();
 }
 
@@ -194,6 +199,7 @@ void DocumentView::Drop() {
   context_ = nullptr;
   shown_ = false;
   loading_ = false;
+  StopShowingLate();
   RunScrolls();
 }
 
@@ -205,9 +211,11 @@ void DocumentView::Show(const std::string& html, int memory_limit_mib) {
   slow_ = false;
   started_ = g_get_monotonic_time();
   ++*document_;
-  // The view shows again once the new document has replaced the old one.
+  // The view shows again once the new document has replaced the old one
+  // and loaded.
   shown_ = false;
   loading_ = true;
+  StopShowingLate();
   UpdateVisibility();
   webkit_web_view_load_html(view_, html.c_str(), kBlank);
 }
@@ -221,7 +229,7 @@ void DocumentView::Place(int x, int y, int width, int height, bool visible) {
 
 void DocumentView::UpdateVisibility() {
   if (!view_) return;
-  bool shown = visible_ && shown_;
+  bool shown = visible_ && shown_ && (!loading_ || late_);
   gtk_widget_set_visible(GTK_WIDGET(view_), shown);
   // A view that goes away gives the keyboard back to the window's page.
   if (!shown && gtk_widget_has_focus(GTK_WIDGET(view_)))
@@ -259,6 +267,7 @@ void DocumentView::Act(const std::string& action, const std::string& argument) {
     ++*document_;
     shown_ = false;
     loading_ = false;
+    StopShowingLate();
     find_.clear();
     if (view_) webkit_web_view_stop_loading(view_);
     UpdateVisibility();
@@ -376,15 +385,33 @@ void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
   if (!self->loading_) return;
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->shown_ = true;
-    self->UpdateVisibility();
     self->WhenPainted();
+    self->late_timer_ = g_timeout_add(kShowLoadingMs, OnLoadingLong, self);
   } else if (event == WEBKIT_LOAD_FINISHED && self->shown_) {
     self->loading_ = false;
+    self->StopShowingLate();
+    // Shown once loaded: the view's first frame then is the whole document,
+    // and the painted frames asked for at the commit start with it.
+    self->UpdateVisibility();
     self->slow_ = g_get_monotonic_time() - self->started_ > kSlowLoad;
     if (!self->find_.empty()) self->Act("find", std::string(self->find_));
   }
   // A load that failed leaves nothing to scroll.
   if (event == WEBKIT_LOAD_FINISHED) self->RunScrolls();
+}
+
+gboolean DocumentView::OnLoadingLong(gpointer data) {
+  DocumentView* self = static_cast<DocumentView*>(data);
+  self->late_timer_ = 0;
+  self->late_ = true;
+  self->UpdateVisibility();
+  return G_SOURCE_REMOVE;
+}
+
+void DocumentView::StopShowingLate() {
+  if (late_timer_) g_source_remove(late_timer_);
+  late_timer_ = 0;
+  late_ = false;
 }
 
 void DocumentView::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

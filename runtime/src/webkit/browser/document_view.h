@@ -53,6 +53,9 @@ class DocumentView {
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data);
   static gboolean OnFocus(GtkWidget*, GdkEventFocus*, gpointer data);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+  // A document still loading a while after its commit shows as it is.
+  static gboolean OnLoadingLong(gpointer data);
+  void StopShowingLate();
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                            gpointer data);
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -70,6 +73,8 @@ class DocumentView {
   bool shown_ = false;    // the present document is one handed over
   bool loading_ = false;  // a document handed over has not finished loading
   bool slow_ = false;     // the last document took long to load
+  bool late_ = false;     // shown before its load finished, as it took long
+  guint late_timer_ = 0;
   gint64 started_ = 0;    // when the present document was handed over
   // Counts the documents handed over (and clears), so that a late answer
   // about an earlier one is told apart.
