@@ -440,15 +440,18 @@ export const MailView = (function () {
   function plainDocument(text, exact) {
     var doc = parsed("<!DOCTYPE html><html><head></head><body></body></html>");
     ensureHeader(doc, false, pass(false));
-    // Plain text has no colours of its own: it follows the desktop's scheme,
-    // as the window does (an HTML mail keeps the light page it was written on).
-    var scheme = doc.createElement("style");
-    scheme.textContent = ":root { color-scheme: light dark; }";
-    doc.head.appendChild(scheme);
     var holder = doc.createElement("div");
-    // Lines of a readable length however wide the pane is.
-    holder.setAttribute("style", "white-space: pre-wrap; max-width: 80ch");
+    holder.setAttribute("style", "white-space: pre-wrap");
     if (exact) {
+      // Lines of a plain mail stay readable in a wide pane, as the page's
+      // own body text does.
+      holder.style.maxWidth = "80ch";
+      // A plain mail has no look of its own: it takes the window's, dark
+      // in the dark scheme.
+      var look = doc.createElement("style");
+      look.textContent = "@media (prefers-color-scheme: dark) { :root { color-scheme: dark; } " +
+          "body { background: #1c1e22; color: #e6e7e9; } }";
+      doc.head.appendChild(look);
       doc.body.setAttribute("dir", "auto");
       fillText(holder, text, true);
     } else {

@@ -41,6 +41,10 @@ constexpr char kScrollScript[] =
 // the next document gets a new one.
 constexpr gint64 kSlowLoad = G_USEC_PER_SEC;
 
+// How long a committed document may load (its images, say) before the
+// view shows it as far as it has got.
+constexpr guint kShowLoadingMs = 100;
+
 // The scripts of the view's own, out of the document's sight.
 constexpr char kWorld[] = "zenno-document-view";
 
@@ -66,8 +70,16 @@ void OnScrolled(GObject* source, GAsyncResult* result, gpointer data) {
   delete call;
 }
 
-// Two frames of the view's own after the load: the document is on screen.
+// Two frames of the view's own after the document has loaded: the first
+// draws it, the second comes once that one is out. Asked for at the commit,
+// so that the first frame is the one that follows the load; asked once the
+// load has finished, it would wait for the frame after the one the load
+// itself brought.
 constexpr char kPaintedScript[] =
+    "if (document.readyState !== 'complete')"
+    "  await new Promise(function (done) {"
+    "    window.addEventListener('load', done, { once: true });"
+    "  });"
     "await new Promise(function (done) {"
     "  requestAnimationFrame(function () { requestAnimationFrame(done); });"
     "});"
@@ -75,6 +87,9 @@ constexpr char kPaintedScript[] =
 
 struct PaintCall {
   DocumentView::EventSink event;
+  // The document the call was made for, and the one shown now.
+  unsigned document;
+  std::shared_ptr<unsigned> shown;
 };
 
 void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
@@ -82,9 +97,11 @@ void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
       WEBKIT_WEB_VIEW(source), result, &error);
+  // A call that failed (its process ended) or that a later document
+  // overtook says nothing of what is on screen.
+  if (value && call->document == *call->shown) call->event("painted", "");
   if (value) g_object_unref(value);
   g_clear_error(&error);
-  call->event("painted", "");
   delete call;
 }
 
@@ -116,6 +133,8 @@ DocumentView::DocumentView(GtkOverlay* overlay, WebKitWebView* main_view, EventS
 
 DocumentView::~DocumentView() {
   g_signal_handlers_disconnect_by_data(overlay_, this);
+  scrolls_.clear();
+  StopShowingLate();
   Drop();
 }
 
@@ -180,6 +199,8 @@ void DocumentView::Drop() {
   context_ = nullptr;
   shown_ = false;
   loading_ = false;
+  StopShowingLate();
+  RunScrolls();
 }
 
 void DocumentView::Show(const std::string& html, int memory_limit_mib) {
@@ -189,9 +210,12 @@ void DocumentView::Show(const std::string& html, int memory_limit_mib) {
   if (!view_ || memory_limit_mib != limit_ || loading_ || slow_) Make(memory_limit_mib);
   slow_ = false;
   started_ = g_get_monotonic_time();
-  // The view shows again once the new document has replaced the old one.
+  ++*document_;
+  // The view shows again once the new document has replaced the old one
+  // and loaded.
   shown_ = false;
   loading_ = true;
+  StopShowingLate();
   UpdateVisibility();
   webkit_web_view_load_html(view_, html.c_str(), kBlank);
 }
@@ -205,7 +229,7 @@ void DocumentView::Place(int x, int y, int width, int height, bool visible) {
 
 void DocumentView::UpdateVisibility() {
   if (!view_) return;
-  bool shown = visible_ && shown_;
+  bool shown = visible_ && shown_ && (!loading_ || late_);
   gtk_widget_set_visible(GTK_WIDGET(view_), shown);
   // A view that goes away gives the keyboard back to the window's page.
   if (!shown && gtk_widget_has_focus(GTK_WIDGET(view_)))
@@ -240,15 +264,24 @@ void DocumentView::Act(const std::string& action, const std::string& argument) {
     return;
   }
   if (action == "clear") {
+    ++*document_;
     shown_ = false;
     loading_ = false;
+    StopShowingLate();
     find_.clear();
     if (view_) webkit_web_view_stop_loading(view_);
     UpdateVisibility();
+    RunScrolls();
   }
 }
 
 void DocumentView::Scroll(int direction) {
+  // A key pressed right after the mail was opened scrolls the mail, once
+  // it has loaded.
+  if (view_ && loading_) {
+    scrolls_.push_back(direction);
+    return;
+  }
   if (!view_ || !shown_) {
     event_("scrolled", "end");
     return;
@@ -259,10 +292,21 @@ void DocumentView::Scroll(int direction) {
   g_free(script);
 }
 
+void DocumentView::RunScrolls() {
+  std::vector<int> waiting;
+  waiting.swap(scrolls_);
+  for (int direction : waiting) {
+    if (loading_)
+      event_("scrolled", "end");
+    else
+      Scroll(direction);
+  }
+}
+
 void DocumentView::WhenPainted() {
   webkit_web_view_call_async_javascript_function(view_, kPaintedScript, -1, nullptr, kWorld,
                                                  nullptr, nullptr, OnPainted,
-                                                 new PaintCall{event_});
+                                                 new PaintCall{event_, *document_, document_});
 }
 
 void DocumentView::Print(const std::string& path) {
@@ -342,13 +386,33 @@ void DocumentView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
   if (!self->loading_) return;
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->shown_ = true;
-    self->UpdateVisibility();
+    self->WhenPainted();
+    self->late_timer_ = g_timeout_add(kShowLoadingMs, OnLoadingLong, self);
   } else if (event == WEBKIT_LOAD_FINISHED && self->shown_) {
     self->loading_ = false;
+    self->StopShowingLate();
+    // Shown once loaded: the view's first frame then is the whole document,
+    // and the painted frames asked for at the commit start with it.
+    self->UpdateVisibility();
     self->slow_ = g_get_monotonic_time() - self->started_ > kSlowLoad;
     if (!self->find_.empty()) self->Act("find", std::string(self->find_));
-    self->WhenPainted();
   }
+  // A load that failed leaves nothing to scroll.
+  if (event == WEBKIT_LOAD_FINISHED) self->RunScrolls();
+}
+
+gboolean DocumentView::OnLoadingLong(gpointer data) {
+  DocumentView* self = static_cast<DocumentView*>(data);
+  self->late_timer_ = 0;
+  self->late_ = true;
+  self->UpdateVisibility();
+  return G_SOURCE_REMOVE;
+}
+
+void DocumentView::StopShowingLate() {
+  if (late_timer_) g_source_remove(late_timer_);
+  late_timer_ = 0;
+  late_ = false;
 }
 
 void DocumentView::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

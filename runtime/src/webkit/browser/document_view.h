@@ -9,7 +9,9 @@
 #define ZENNO_RUNTIME_SRC_WEBKIT_BROWSER_DOCUMENT_VIEW_H_
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -36,7 +38,11 @@ class DocumentView {
   void Drop();
   void UpdateVisibility();
   void Scroll(int direction);
-  // "painted" once the loaded document's first frames are out.
+  // The scrolls that waited for the document's load: done now, or "end"
+  // when there is nothing to scroll.
+  void RunScrolls();
+  // "painted" once the committed document has loaded and its first frames
+  // are out.
   void WhenPainted();
   void Print(const std::string& path);
 
@@ -47,6 +53,9 @@ class DocumentView {
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data);
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+  // A document still loading a while after its commit shows as it is.
+  static gboolean OnLoadingLong(gpointer data);
+  void StopShowingLate();
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                            gpointer data);
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -64,7 +73,13 @@ class DocumentView {
   bool shown_ = false;    // the present document is one handed over
   bool loading_ = false;  // a document handed over has not finished loading
   bool slow_ = false;     // the last document took long to load
+  bool late_ = false;     // shown before its load finished, as it took long
+  guint late_timer_ = 0;
   gint64 started_ = 0;    // when the present document was handed over
+  // Counts the documents handed over (and clears), so that a late answer
+  // about an earlier one is told apart.
+  std::shared_ptr<unsigned> document_ = std::make_shared<unsigned>(0);
+  std::vector<int> scrolls_;  // asked for while the document loads
   double zoom_ = 1.0;
   std::string find_;
 };
