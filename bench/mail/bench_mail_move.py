@@ -17,6 +17,7 @@ import argparse
 import os
 import pathlib
 import shutil
+import sqlite3
 import ssl
 import sys
 import tempfile
@@ -57,6 +58,16 @@ holds the same cached fields for them (a move copies those)."""
     return seconds
 
 
+def index_filling(path):
+    """Whether the store's search index is still being filled after a sync."""
+    db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5)
+    try:
+        return bool(db.execute("SELECT 1 FROM store_state WHERE name = 'search_fill_from'")
+                    .fetchall())
+    finally:
+        db.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.environ.get("ZENNO_BUILD_DIR") or
@@ -91,9 +102,10 @@ def main():
             assert synced["ok"], synced
             # The index fills in the background after a first sync: moves are
             # timed once it is full, as they are a minute after the first sync.
-            store = conn.core._mail_store()
+            # Read through a connection of the benchmark's own: the Core's is
+            # its thread's alone.
             deadline = time.monotonic() + 300
-            while store._search_fill_from() is not None and time.monotonic() < deadline:
+            while index_filling(conn.core._mail_store().path) and time.monotonic() < deadline:
                 time.sleep(0.2)
             core, anchor = [], []
             for round_ in range(args.rounds):
