@@ -13,10 +13,12 @@ import argparse
 import json
 import os
 import pathlib
+import random
 import shutil
 import statistics
 import sys
 import tempfile
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "bench" / "common"), str(ROOT / "localenv"),
@@ -25,6 +27,7 @@ sys.path[:0] = [str(ROOT / "bench" / "common"), str(ROOT / "localenv"),
 NAME = "bench_mail_view"
 SUBJECTS = ("Mail view bench: the newsletter", "Mail view bench: the reply")
 GOAL = 1.3
+FRAME = 1 / 60
 
 
 def newsletter(title):
@@ -91,6 +94,10 @@ def measured(run, rounds, select=None, check=None):
             run.drop_events()
             if select:
                 select(row)
+            # Each side draws on its own process's 60 Hz frames: a key at a
+            # random point of the frame keeps either side from always
+            # meeting its frames at the same phase.
+            time.sleep(random.uniform(0, FRAME))
             run.key("Return")
             if check:
                 check(row)
@@ -137,7 +144,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.environ.get("ZENNO_BUILD_DIR",
                                                           str(ROOT / "build")))
-    parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=20)
     args = parser.parse_args()
     os.environ["ZENNO_BUILD_DIR"] = args.build
     import bench_report
