@@ -22,10 +22,12 @@ export function MailSurface(module, slot) {
   var sync = function () { self.sync(); };
   new ResizeObserver(sync).observe(slot);
   new ResizeObserver(sync).observe(document.documentElement);
-  // The headers above the body change height with each message.
-  new MutationObserver(sync).observe(document.body, { subtree: true, childList: true,
-                                                       attributes: true,
-                                                       attributeFilter: ["hidden", "class"] });
+  // The headers above the body change height with each message. Only the
+  // reading pane is watched: the list's rows change on every scroll, and
+  // the panes' sizes come through the ResizeObservers.
+  var pane = document.getElementById("reader") || document.body;
+  new MutationObserver(sync).observe(pane, { subtree: true, childList: true, attributes: true,
+                                             attributeFilter: ["hidden", "class"] });
   window.addEventListener("resize", sync);
   document.addEventListener("scroll", sync, true);
 }

@@ -1,5 +1,6 @@
 """Fixtures of the mail window's tests: a private Dovecot with a few known
-messages beside generated ones, and the reference Core run in this process."""
+messages beside generated ones, the reference Core run in this process, and a
+private display for a module's windows."""
 
 import base64
 
@@ -8,6 +9,14 @@ import pytest
 import mailgen
 from core_connection import Connection
 from dovecot import Dovecot
+from xvfb import private_display
+
+@pytest.fixture(scope="module")
+def display():
+    """A private Xvfb for the windows of one test module."""
+    with private_display() as value:
+        yield value
+
 
 HOSTILE_NAME = "../../.profile\x07"
 

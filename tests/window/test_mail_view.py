@@ -67,12 +67,6 @@ def server():
         yield dovecot
 
 
-@pytest.fixture(scope="module")
-def display():
-    with private_display() as value:
-        yield value
-
-
 def settings(run, server, **extra):
     write_config(run.plugin, server.account(name="test"), server.password)
     path = run.plugin / "settings" / "client.json"

@@ -92,12 +92,6 @@ def wait_for_file(path, timeout=10):
 
 
 @pytest.fixture(scope="module")
-def display():
-    with private_display() as value:
-        yield value
-
-
-@pytest.fixture(scope="module")
 def server(web):
     known, _ = fixture_messages()
     # The second known message is replaced by one with encoded header and body.

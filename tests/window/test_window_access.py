@@ -11,7 +11,6 @@ import mailgen
 from atspi_tree import document, focused, until
 from dovecot import Dovecot
 from window_session import Window, write_config
-from xvfb import private_display
 
 LONG_SUBJECT = "Site survey, the full report"
 
@@ -35,12 +34,6 @@ def messages():
 def unread_by_folder():
     counts = collections.Counter(folder for folder, _, flags, _ in messages() if "S" not in flags)
     return counts
-
-
-@pytest.fixture(scope="module")
-def display():
-    with private_display() as value:
-        yield value
 
 
 @pytest.fixture(scope="module")

@@ -12,7 +12,6 @@ import pytest
 import mailgen
 from dovecot import Dovecot
 from window_session import Window, write_config
-from xvfb import private_display
 
 NOW = datetime.datetime.now(datetime.timezone.utc)
 OLD = datetime.datetime(2025, 12, 6, 20, 11, tzinfo=datetime.timezone.utc)
@@ -36,12 +35,6 @@ def messages():
         shown.append((mail("Neujahr", new_year), "1. Jan."))
     shown.append((mail("Nikolaus", OLD, [("liste.txt", b"x" * 1536)]), "06.12.2025"))
     return shown
-
-
-@pytest.fixture(scope="module")
-def display():
-    with private_display() as value:
-        yield value
 
 
 @pytest.fixture(scope="module")
