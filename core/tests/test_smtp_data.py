@@ -40,3 +40,17 @@ def test_dots_are_doubled_at_every_line_start_whatever_the_pieces(monkeypatch, p
 @pytest.mark.parametrize("piece", [1, 4, 1 << 20])
 def test_data_that_ends_its_last_line_ends_with_a_lone_dot(monkeypatch, piece):
     assert written(monkeypatch, b"a\r\n.b\r\n", piece) == b"a\r\n..b\r\n.\r\n"
+
+
+def test_a_reply_of_continuation_lines_without_end_is_refused(monkeypatch):
+    monkeypatch.setattr(smtp, "_REPLY_LIMIT", 4096)
+    client = smtp.SmtpClient("127.0.0.1", 25, "none", timeout=5)
+    client.sock, peer = socket.socketpair()
+    try:
+        # 200 lines of 66 bytes, none of them the last.
+        peer.sendall((b"250-" + b"x" * 60 + b"\r\n") * 200)
+        with pytest.raises(smtp.SmtpError, match="too long"):
+            client._reply()
+    finally:
+        client.close()
+        peer.close()

@@ -21,6 +21,9 @@ from .imap import _describe, _tls_context
 
 _CHUNK = 1 << 20
 _LINE_LIMIT = 64 * 1024
+# A reply of many lines (EHLO's) is bounded as a whole too: a server that
+# sends continuation lines without end would otherwise grow it forever.
+_REPLY_LIMIT = 1024 * 1024
 
 
 class SmtpError(Exception):
@@ -151,8 +154,13 @@ class SmtpClient:
     def _reply(self):
         """(code, [text of each line])."""
         lines = []
+        size = 0
         while True:
             line = self._line()
+            size += len(line) + 2
+            if size > _REPLY_LIMIT:
+                self.close()
+                raise SmtpError("the server's reply is too long")
             if len(line) < 3 or not line[:3].isdigit():
                 self.close()
                 raise SmtpError("unexpected reply: %s" % line[:200].decode("utf-8", "replace"))
